@@ -1,0 +1,62 @@
+# The front door: thin wrappers over CMake and Ninja.
+#   make demo     build the module and drive it through the simulated queue manager
+#   make test     build and run the whole suite, normal and sanitizer builds
+#   make bench    release build of the benchmarks, each beside its floor
+#   make fuzz     clang build of the fuzz targets, each run for FUZZ_SECONDS
+#   make install  copy the module and tools into $(DESTDIR)$(EXITDIR)
+
+BUILD    ?= build
+GENERATOR = -G Ninja
+JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
+EXITDIR  ?= /var/mqm/exits64/
+FUZZ_SECONDS ?= 60
+
+.PHONY: all demo test test-normal test-asan bench fuzz fuzz-smoke install clean
+
+all:
+	cmake -S . -B $(BUILD)/normal $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD)/normal -j $(JOBS)
+
+demo: all
+	$(BUILD)/normal/qmsim --module $(BUILD)/normal/talvek --home examples/ \
+	    --channels examples/channels.txt
+
+test: test-normal test-asan
+
+test-normal:
+	cmake -S . -B $(BUILD)/normal $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD)/normal -j $(JOBS)
+	cd $(BUILD)/normal && ctest --output-on-failure -j $(JOBS)
+
+test-asan:
+	cmake -S . -B $(BUILD)/asan $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DTALVEK_SANITIZE=ON
+	cmake --build $(BUILD)/asan -j $(JOBS)
+	cd $(BUILD)/asan && ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
+	    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+
+bench:
+	cmake -S . -B $(BUILD)/bench $(GENERATOR) -DCMAKE_BUILD_TYPE=Release \
+	    -DTALVEK_BENCH=ON -DTALVEK_TESTS=OFF
+	cmake --build $(BUILD)/bench -j $(JOBS)
+	@for b in $(BUILD)/bench/bench/bench_*; do echo "== $$b"; $$b --benchmark_min_time=0.2; done
+
+fuzz:
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD)/fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DTALVEK_FUZZ=ON -DTALVEK_TESTS=OFF
+	cmake --build $(BUILD)/fuzz -j $(JOBS)
+	@for f in $(BUILD)/fuzz/fuzz/fuzz_*; do n=$$(basename $$f); echo "== $$n"; \
+	    mkdir -p $(BUILD)/fuzz/corpus/$$n; \
+	    $$f -max_total_time=$(FUZZ_SECONDS) -timeout=10 $(BUILD)/fuzz/corpus/$$n fuzz/corpus/$$n || exit 1; done
+
+fuzz-smoke:
+	$(MAKE) fuzz FUZZ_SECONDS=10
+
+install: all
+	install -d -m 0755 $(DESTDIR)$(EXITDIR)
+	install -m 0755 $(BUILD)/normal/talvek $(DESTDIR)$(EXITDIR)talvek
+	@if [ ! -e $(DESTDIR)$(EXITDIR)talvek.ini ]; then \
+	    install -m 0644 examples/talvek.ini $(DESTDIR)$(EXITDIR)talvek.ini; \
+	else echo "keeping existing $(DESTDIR)$(EXITDIR)talvek.ini"; fi
+
+clean:
+	rm -rf $(BUILD)

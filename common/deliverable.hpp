@@ -1,0 +1,13 @@
+// The identity of the deliverable that the common library is linked into. Each
+// deliverable (the exit module, the version listing tool, the test build) defines
+// kDeliverable exactly once; the library reads it for its built-in defaults.
+#pragma once
+
+struct DeliverableIdentity {
+  const char* ProductName;     // shown on every log line, cut to 31 characters
+  const char* DefaultLogFile;  // used when a record's LogFile is empty
+  const char* PlatformLabel;   // e.g. "Linux x86 64-bit"; fixed at build time
+  const char* Version;         // what ZetGetVersion answers
+};
+
+extern const DeliverableIdentity kDeliverable;

@@ -1,0 +1,8 @@
+// common/zetcmn: the common utilities, one header per group.
+#pragma once
+
+#include "common/zetcmn/encoding.hpp"
+#include "common/zetcmn/pattern.hpp"
+#include "common/zetcmn/strings.hpp"
+#include "common/zetcmn/sysinfo.hpp"
+#include "common/zetcmn/text.hpp"

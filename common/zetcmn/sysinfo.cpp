@@ -1,0 +1,1 @@
+#include "common/zetcmn/sysinfo.hpp"

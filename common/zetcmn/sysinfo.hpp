@@ -1,0 +1,29 @@
+// System information: host name, effective user, day of the month, directories from
+// the environment, the environment dump, code decoding and short sleeps. Each fills
+// a caller-owned buffer of the size given.
+#pragma once
+
+struct LogIniFileParms;
+
+inline constexpr int HOST_NAME_SIZE = 189;
+inline constexpr int USER_ID_SIZE = 33;
+inline constexpr int DAY_SIZE = 3;
+inline constexpr int ENV_PATH_SIZE = 514;
+
+void GetHostName(char* out, const LogIniFileParms* parms);      // out: 189 bytes
+void GetSystemUserID(char* out, const LogIniFileParms* parms);  // out: 33 bytes
+void GetCurrentDay(char* out, const LogIniFileParms* parms);    // out: 3 bytes
+void GetPathEnvVariable(char* out, const char* defaultDir, const char* name,
+                        const LogIniFileParms* parms);          // out: 514 bytes
+void GetHomeEnvVariable(char* out, const char* defaultDir, const char* name,
+                        const char* suffix, const LogIniFileParms* parms);  // out: 514
+// At level D: a header line, then one line per environment entry. Values of
+// variables whose names look like secrets are written as "********".
+void DumpEnvironmentVariables(const LogIniFileParms* parms);
+// True when the variable name looks like it holds a secret.
+bool IsSecretVariableName(const char* name, int length);
+
+const char* GetPlatformName(char code, char* buffer);    // buffer: 2 bytes
+const char* GetApplicationType(char code, char* buffer); // buffer: 2 bytes
+int MilliSecondSleep(unsigned int milliseconds);
+int nodoff(int milliseconds);

@@ -1,0 +1,1 @@
+#include "common/zetio.hpp"

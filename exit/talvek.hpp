@@ -1,0 +1,109 @@
+// talvek: the channel auto-definition exit. The queue manager calls CE with the
+// channel exit parameters and the channel definition; the exit keeps its block MG
+// in the exit user area from the initialisation call to the termination call and
+// admits or refuses each automatic definition as its configuration says.
+#pragma once
+
+#include <cstddef>
+
+#include "common/zetio.hpp"
+#include "mq/mqi.hpp"
+
+#ifndef TALVEK_EXIT_DIR
+#define TALVEK_EXIT_DIR "/var/mqm/exits64/"
+#endif
+
+#define EYECATCHER_Version_Text "1.0.6.0"
+
+inline constexpr char kExitDirectory[] = TALVEK_EXIT_DIR;
+inline constexpr char kIniFileBaseName[] = "talvek.ini";
+inline constexpr char kEyeCatcher[] = "TALVEK";  // compared over exactly 6 characters
+inline constexpr std::size_t kEyeCatcherLength = 6;
+
+// Result codes of the exit's own operations.
+inline constexpr int EXIT_OK = 0;
+inline constexpr int EXIT_INVALID = 8;
+inline constexpr int EXIT_NO_MEMORY = 16;
+
+// Values read from a per-channel file for the current call.
+struct ChannelExitValues {
+  char Partner[49];
+  char ConName[265];
+  char MCAUser[13];
+  char ScyExit[129];
+  char ScyData[33];
+  char MsgExit[129];
+  char MsgData[33];
+  char SendExit[129];
+  char SendData[33];
+  char RcvExit[129];
+  char RcvData[33];
+};
+
+// Longest per-channel file suffix (".clusrcvr.ini").
+inline constexpr std::size_t kLongestChlSuffix = 13;
+
+// The exit's memory block, one per exit instance.
+struct MG {
+  char EyeCatcher[6];  // "TALVEK", no terminator
+  char UseChadIniFilePath;
+  char UseAllowIP;
+  char UseNamingStandard;
+  char AllowClusRcvr;
+  char AllowClusSdr;
+  char AllowRcvr;
+  char AllowSvrConn;
+  char SetConnectionName;
+  char SetMCAUser;
+  char SetSecurityExit;
+  char SetMessageExit;
+  char SetSendExit;
+  char SetReceiveExit;
+  LogIniFileParms* pLogIniFileParms;  // always &LogParms
+  LogIniFileParms LogParms;
+  char IniFileName[513];
+  char ExitPath[129];
+  char ChadIniFilePath[513];
+  char ChlIniFile[512 + 48 + kLongestChlSuffix + 1];
+  char RemoteUserId[13];
+  char ConName[265];
+  char ChannelName[21];
+  char QMgrName[49];
+  char PartnerName[49];
+  char AllowIP[2047];
+  char NamingStandard[2047];
+  ChannelExitValues ChlExitValues;
+};
+
+extern "C" {
+__attribute__((visibility("default"))) void MQStart(void);
+__attribute__((visibility("default"))) void CE(PMQCXP pChannelExitParms,
+                                               PMQCD pChannelDefinition);
+}
+
+// ---- Entry and lifecycle ------------------------------------------------------------
+// 0 on success, 16 when the block cannot be allocated.
+int InitExit(PMQCXP parms, PMQCD definition);
+// Fills the caller's block as a temporary block (zero, eyecatcher, default log
+// settings) and returns it.
+MG* SetupTempMG(MG* block);
+// A new block with its initial values, or null; always traces through DumpPointers.
+MG* AllocateMemory(PMQCXP parms);
+// Logs and releases the block. REQUIRES: block not null.
+void FreeMemory(MG* block);
+// 0 for a valid block (not null, eyecatcher in place), 8 otherwise (after an error
+// line through the default log settings).
+int DumpPointers(PMQCXP parms, const MG* block);
+
+// ---- Configuration ------------------------------------------------------------------
+int CheckForTALVEKHome(MG* block);
+int GetIniFileParms(MG* block);
+struct IniFile;
+void GetAllowIPIniFileParms(MG* block, IniFile* ini);
+void GetNamingStandardIniFileParms(MG* block, IniFile* ini);
+void PrintIniFileParms(MG* block);
+
+// ---- Admission ------------------------------------------------------------------------
+int GetExitInfo(PMQCXP parms, PMQCD definition, MG* block);
+// Decides one automatic definition with a valid block; sets ExitResponse.
+void ProcessAutoDefinition(PMQCXP parms, PMQCD definition, MG* block);

@@ -1,0 +1,100 @@
+#include "tests/support.hpp"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace testing_support {
+
+TempDir::TempDir() {
+  std::string tmpl = std::string(TALVEK_TEST_HOME) + "t.XXXXXX";
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back('\0');
+  if (mkdtemp(buf.data()) == nullptr) std::abort();
+  path_ = std::string(buf.data()) + "/";
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::string TempDir::Write(const std::string& name, const std::string& content) const {
+  std::string full = path_ + name;
+  std::ofstream out(full, std::ios::binary | std::ios::trunc);
+  out << content;
+  return full;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::vector<std::string> ReadLines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::istringstream in(ReadFile(path));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+void RemoveFile(const std::string& path) { ::unlink(path.c_str()); }
+
+std::string MaskLogLine(const std::string& line) {
+  static const std::regex stamp(R"(^\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}\.\d{3,})");
+  static const std::regex pidtid(R"(^(\S+ \S+) \{\d+:\d+\})");
+  static const std::regex pid(R"(^(\S+ \S+) \{\d+\})");
+  std::string s = std::regex_replace(line, stamp, "YYYY/MM/DD hh:mm:ss.mmm");
+  s = std::regex_replace(s, pidtid, "$1 {PID:TID}");
+  s = std::regex_replace(s, pid, "$1 {PID}");
+  return s;
+}
+
+std::vector<std::string> MaskedLogLines(const std::string& path) {
+  std::vector<std::string> out;
+  for (const auto& l : ReadLines(path)) out.push_back(MaskLogLine(l));
+  return out;
+}
+
+std::string LogMessage(const std::string& line) {
+  // Short layout: date time product label(3) ' ' message.
+  // Long layout: date time {..} product label(3) ' ' column ' ' message.
+  std::size_t p = 0;
+  for (int i = 0; i < 2; ++i) p = line.find(' ', p) + 1;  // past date and time
+  bool longLayout = p < line.size() && line[p] == '{';
+  if (longLayout) p = line.find(' ', p) + 1;      // past {pid:tid}
+  p = line.find(' ', p) + 1;                      // past product
+  p += 4;                                         // label and its space
+  if (longLayout) {
+    while (p < line.size() && line[p] == ' ') ++p;  // "I: " leaves two spaces
+    p = line.find(' ', p);                          // past the unit(line) column
+    while (p < line.size() && line[p] == ' ') ++p;
+  }
+  return p <= line.size() ? line.substr(p) : std::string();
+}
+
+std::string CaptureStdout(void (*fn)(void*), void* arg) {
+  std::fflush(stdout);
+  char tmpl[] = "/tmp/talvek-stdout.XXXXXX";
+  int fd = mkstemp(tmpl);
+  int saved = dup(1);
+  dup2(fd, 1);
+  fn(arg);
+  std::fflush(stdout);
+  dup2(saved, 1);
+  close(saved);
+  close(fd);
+  std::string out = ReadFile(tmpl);
+  unlink(tmpl);
+  return out;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,7 @@
+// Identity of the common library in the unit tests: the default log file lies in
+// the build tree.
+#include "common/deliverable.hpp"
+#include "common/platform.hpp"
+
+const DeliverableIdentity kDeliverable = {"TALVEK", TALVEK_TEST_DEFAULT_LOG, ZET_PLATFORM_LABEL,
+                                          "1.0.6.0"};
