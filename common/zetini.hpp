@@ -16,6 +16,25 @@ inline constexpr int INI_SLOT_SIZE = 2047;  // one kept line of up to 2046 chara
 inline constexpr int INI_OK = 0;
 inline constexpr int INI_FAILED = 8;
 
+// Longest file name a file control block holds (its name field less the terminator).
+// A longer name is refused, never cut: a cut name could open a different file.
+inline constexpr int INI_MAX_FILE_NAME = 512;
+// Longest section name whose header text "[name]" fits the 2048-byte header buffer.
+// A scoped lookup with a longer name gives its default.
+inline constexpr int INI_HEADER_SIZE = 2048;
+inline constexpr int INI_MAX_SECTION_NAME = INI_HEADER_SIZE - 3;
+
+// BufferLength of a handle holding lineCount lines: lineCount * 2047 rounded up to a
+// multiple of 16 (1 line: 2048, 2 lines: 4096, 3 lines: 6144).
+constexpr std::int64_t IniBufferLengthFor(std::int64_t lineCount) {
+  return (lineCount * INI_SLOT_SIZE + 15) / 16 * 16;
+}
+// Most kept lines a load accepts: BufferLength is a 32-bit signed integer. A file
+// with more is refused (result 8) and its lookups read the file directly.
+inline constexpr std::int32_t INI_MAX_LINES = 1049088;
+static_assert(IniBufferLengthFor(INI_MAX_LINES) <= INT32_MAX);
+static_assert(IniBufferLengthFor(INI_MAX_LINES + 1) > INT32_MAX);
+
 // The handle of a loaded file. A fresh handle is all zero except TrackModTime.
 struct IniFile {
   char* pIF;                   // the line buffer, or null when nothing is loaded
@@ -34,9 +53,26 @@ void IniTermFile(const LogIniFileParms* parms, IniFile* ini);
 // reopened (iRecLen 2046), 0 when not (fp null).
 int IniRetryFile(MyFile* file, const char* fileName, const LogIniFileParms* parms);
 // Reads the next kept line into file->data. 1 when there is one, 0 at the end or
-// when reading cannot go on.
+// when reading cannot go on. A read error reopens the file (up to 5 times per call,
+// without waiting) and reading starts again at its first line.
 int ReadLine(MyFile* file, const LogIniFileParms* parms);
+// Prepares file for reading fileName: clears the block, copies the name in and opens
+// it with mode "r", iRecLen 2046. Returns 0 when open; 8 when the name is longer than
+// INI_MAX_FILE_NAME (nothing is opened) or the open fails (fp is then null). Logs
+// nothing.
+int IniOpenFile(MyFile* file, const char* fileName);
 
+// The getters. Each finds the first line of key (in the whole file, or within the
+// first section whose header is "[section]"), takes the text after its first '=',
+// normalised with Trim, and converts it; when there is no such line, no '=', an
+// empty value or an unusable one, it returns its default. A handle holding a buffer
+// is read in memory (and is not changed); otherwise fileName is read directly, with
+// the same answer. The getters log nothing of their own.
+//
+// IniGetInt: an optional sign and the decimal digits after it; a value that does not
+// start with a number gives 0; values beyond 32 bits are clamped to INT32_MIN or
+// INT32_MAX. IniGetChar: a value of exactly one character, upper-cased (a-z only).
+// IniGetCharSpecial: '' gives 0, 'c' gives c, X'hh' or x'hh' the byte hh.
 int IniGetInt(IniFile* ini, const char* key, int defaultValue, const char* fileName,
               const LogIniFileParms* parms);
 char IniGetChar(IniFile* ini, const char* key, char defaultValue, const char* fileName,

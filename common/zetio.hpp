@@ -39,6 +39,15 @@ struct LogIniFileParms {
   char LogFile[513];  // empty: the deliverable's default log file
 };
 
+// The thread number shown on lines and in messages: the low 32 bits of ThreadId.
+inline std::uint32_t LogThreadNumber(pthread_t tid) {
+  static_assert(sizeof(pthread_t) >= sizeof(std::uint32_t));
+  return static_cast<std::uint32_t>(tid);
+}
+
+// True when every bit of tid is set: the long layout then shows no thread number.
+inline bool IsNoThreadId(pthread_t tid) { return tid == static_cast<pthread_t>(~pthread_t{0}); }
+
 // Gives the record its built-in defaults: the level and width given, this process
 // and thread, the deliverable's default log file and product name, daily rotation
 // on, 9 backups.

@@ -1,1 +1,143 @@
 #include "common/zetlogini.hpp"
+
+#include <pthread.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <type_traits>
+
+#include "common/deliverable.hpp"
+#include "common/fixed.hpp"
+#include "common/zetcmn/strings.hpp"
+#include "common/zetcmn/sysinfo.hpp"
+#include "common/zetini.hpp"
+#include "common/zetio.hpp"
+
+namespace {
+
+constexpr char kUnit[] = "common/zetlogini";
+
+// LogFile holds at most this many characters; token replacement works within it.
+constexpr std::size_t kLogFileMax = sizeof(LogIniFileParms::LogFile) - 1;
+
+constexpr int kDefaultBackups = 9;
+constexpr int kMinBackups = 1;
+constexpr int kMaxBackups = 99;
+
+// The low 32 bits of a thread identifier as a signed number, whether the platform's
+// pthread_t is an integer or a pointer.
+std::int32_t ThreadNumber(pthread_t tid) {
+  std::uintptr_t bits;
+  if constexpr (std::is_pointer_v<pthread_t>) {
+    bits = reinterpret_cast<std::uintptr_t>(tid);
+  } else {
+    bits = static_cast<std::uintptr_t>(tid);
+  }
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(bits));
+}
+
+// A name for the "%CHL%" or "%QM%" token is used only when it is not empty and
+// cannot move the log file into another directory.
+bool UsableNameToken(const char* value) {
+  return value[0] != '\0' && std::strchr(value, '/') == nullptr;
+}
+
+// Expands the tokens of parms->LogFile in place. The record stays the log
+// settings of every replacement, so traces follow the name as it is rewritten.
+void ExpandLogFileTokens(LogIniFileParms* parms, const LogFileTokens* tokens) {
+  char number[16];
+  std::snprintf(number, sizeof number, "%.5d", static_cast<int>(parms->ProcessId));
+  TokenReplacement(parms->LogFile, kLogFileMax, "%PID%", number, parms);
+  std::snprintf(number, sizeof number, "%.5d", static_cast<int>(ThreadNumber(parms->ThreadId)));
+  TokenReplacement(parms->LogFile, kLogFileMax, "%TID%", number, parms);
+
+  // The caller's names, bounded to their fields.
+  char channel[sizeof(LogFileTokens::ChannelName)] = {};
+  char qmgr[sizeof(LogFileTokens::QMgrName)] = {};
+  if (tokens != nullptr) {
+    CopyText(channel, tokens->ChannelName);
+    CopyText(qmgr, tokens->QMgrName);
+  }
+  if (UsableNameToken(channel)) {
+    TokenReplacement(parms->LogFile, kLogFileMax, "%CHL%", channel, parms);
+  }
+  if (UsableNameToken(qmgr)) {
+    TokenReplacement(parms->LogFile, kLogFileMax, "%QM%", qmgr, parms);
+  }
+
+  // The user lookup and its replacement trace nothing, whatever the level.
+  int savedMode = parms->LogMode;
+  parms->LogMode = LOG_LEVEL_NORMAL;
+  char user[USER_ID_SIZE] = {};
+  GetSystemUserID(user, parms);
+  TokenReplacement(parms->LogFile, kLogFileMax, "%UID%", user, parms);
+  parms->LogMode = savedMode;
+
+  parms->LogFile[kLogFileMax] = '\0';
+}
+
+// Puts directory in front of a bare log file name. A name that would not fit with
+// its directory is refused: the deliverable's default log file is used instead.
+void PlaceInDirectory(LogIniFileParms* parms, const char* directory) {
+  if (directory == nullptr) return;
+  std::size_t dirLen = std::strlen(directory);
+  std::size_t nameLen = std::strlen(parms->LogFile);
+  if (dirLen + nameLen <= kLogFileMax) {
+    PrefixPathToFileName(parms->LogFile, directory);
+    return;
+  }
+  char refused[sizeof(LogIniFileParms::LogFile)];
+  CopyText(refused, parms->LogFile);
+  CopyText(parms->LogFile, kDeliverable.DefaultLogFile);
+  LOG_IF(parms, LOG_ERROR, LABEL_ERROR,
+         "Error: LogFile '%s' with directory '%s' is longer than %d characters; using '%s'\n",
+         refused, directory, static_cast<int>(kLogFileMax), parms->LogFile);
+}
+
+}  // namespace
+
+char LogLevelLetter(int level) {
+  switch (level) {
+    case LOG_LEVEL_QUIET: return 'Q';
+    case LOG_LEVEL_NORMAL: return 'N';
+    case LOG_LEVEL_VERBOSE: return 'V';
+    case LOG_LEVEL_DEBUG: return 'D';
+    default: return 'N';
+  }
+}
+
+void GetLogIniFileParms(int defaultLevel, LogIniFileParms* parms, const LogFileTokens* tokens,
+                        IniFile* ini, const char* fileName, const char* directory) {
+  switch (IniGetChar(ini, "LogMode", LogLevelLetter(defaultLevel), fileName, parms)) {
+    case 'Q': parms->LogMode = LOG_LEVEL_QUIET; break;
+    case 'N': parms->LogMode = LOG_LEVEL_NORMAL; break;
+    case 'V': parms->LogMode = LOG_LEVEL_VERBOSE; break;
+    case 'D': parms->LogMode = LOG_LEVEL_DEBUG; break;
+    default: parms->LogMode = defaultLevel; break;
+  }
+
+  IniGetString(ini, "LogFile", kDeliverable.DefaultLogFile, parms->LogFile,
+               static_cast<int>(sizeof parms->LogFile), fileName, parms);
+  if (std::strchr(parms->LogFile, '%') != nullptr) ExpandLogFileTokens(parms, tokens);
+  if (std::strchr(parms->LogFile, '/') == nullptr) PlaceInDirectory(parms, directory);
+
+  char rotate = IniGetChar(ini, "RotateLogDaily", 'Y', fileName, parms);
+  parms->RotateLogDaily = (rotate == 'Y' || rotate == 'N') ? rotate : 'Y';
+
+  if (parms->RotateLogDaily == 'Y') {
+    int count = IniGetInt(ini, "BackupLogFileCount", kDefaultBackups, fileName, parms);
+    parms->BackupLogFileCount =
+        (count < kMinBackups || count > kMaxBackups) ? kDefaultBackups : count;
+  }
+}
+
+void PrintLogIniFileParms(const LogIniFileParms* parms) {
+  LOG_IF(parms, LOG_VERBOSE, LABEL_INFO, "%s = %c\n", "LogMode", LogLevelLetter(parms->LogMode));
+  LOG_IF(parms, LOG_VERBOSE, LABEL_INFO, "%s = %s\n", "LogFile", parms->LogFile);
+  LOG_IF(parms, LOG_VERBOSE, LABEL_INFO, "%s = %c\n", "RotateLogDaily", parms->RotateLogDaily);
+  if (parms->RotateLogDaily == 'Y') {
+    LOG_IF(parms, LOG_VERBOSE, LABEL_INFO, "%s = %d\n", "BackupLogFileCount",
+           static_cast<int>(parms->BackupLogFileCount));
+  }
+}

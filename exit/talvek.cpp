@@ -1,3 +1,199 @@
+// The exit's entry points and the lifecycle of its block: dispatch on the exit
+// identifier and reason, creation and validation of MG, the initialisation
+// sequence, and the closing trace line of each call.
 #include "exit/talvek.hpp"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "common/fixed.hpp"
+#include "common/zetcmn.hpp"
+#include "common/zetio.hpp"
+#include "mq/zetmq.hpp"
+
+namespace {
+
+constexpr char kUnit[] = "talvek";
+
+// Reasons at or below this value are dispatched; every other one is unsupported.
+constexpr MQULONG kHighestDispatchedReason = MQXR_AUTO_CLUSRCVR;
+
+constexpr int kDefaultColumnWidth = 16;
+
+void StoreBlock(MQCXP* parms, MG* block) {
+  static_assert(sizeof(block) <= sizeof(parms->ExitUserArea));
+  std::memcpy(parms->ExitUserArea, &block, sizeof(block));
+}
+
+// Renders the 16 bytes of the exit user area as 32 hex digits.
+void UserAreaHex(const MQCXP* parms, char (&hex)[64]) {
+  PrintHex(hex, parms->ExitUserArea, MQ_EXIT_USER_AREA_LENGTH);
+  hex[2 * MQ_EXIT_USER_AREA_LENGTH] = '\0';
+}
+
+}  // namespace
+
+MG* BlockFromUserArea(const MQCXP* parms) {
+  MG* block;
+  std::memcpy(&block, parms->ExitUserArea, sizeof(block));
+  return block;
+}
+
+bool IsValidBlock(const MG* block) {
+  return block != nullptr && std::memcmp(block->EyeCatcher, kEyeCatcher, kEyeCatcherLength) == 0;
+}
+
+MG* SetupTempMG(MG* block) {
+  std::memset(block, 0, sizeof(*block));
+  std::memcpy(block->EyeCatcher, kEyeCatcher, kEyeCatcherLength);
+  block->pLogIniFileParms = &block->LogParms;
+  SetDefaultLogIniFileParms(&block->LogParms, LOG_LEVEL_NORMAL, kDefaultColumnWidth);
+  return block;
+}
+
+int DumpPointers(PMQCXP parms, const MG* block) {
+  char hex[64] = {};
+  char idName[64];
+  char reasonName[64];
+  if (IsValidBlock(block)) {
+    const LogIniFileParms* log = block->pLogIniFileParms;
+    if (log->LogMode > LOG_VERBOSE) UserAreaHex(parms, hex);
+    LOG_IF(log, LOG_VERBOSE, LABEL_INFO,
+           "ExitId = %s : ExitReason = %s : pMG = %p : ExitUserArea = %s\n",
+           GetExitId(parms->ExitId, idName), GetExitReason(parms->ExitReason, reasonName),
+           static_cast<const void*>(block), hex);
+    return EXIT_OK;
+  }
+  // No block to log through: the built-in defaults, so the line always lands in
+  // the default log file.
+  LogIniFileParms fresh = {};
+  SetDefaultLogIniFileParms(&fresh, LOG_LEVEL_NORMAL, kDefaultColumnWidth);
+  UserAreaHex(parms, hex);
+  LOG_IF(&fresh, LOG_ERROR, LABEL_ERROR,
+         "ExitId = %s : ExitReason = %s : pMG = %p : ExitUserArea = %s\n",
+         GetExitId(parms->ExitId, idName), GetExitReason(parms->ExitReason, reasonName),
+         static_cast<const void*>(block), hex);
+  return EXIT_INVALID;
+}
+
+MG* AllocateMemory(PMQCXP parms) {
+  MG* block = static_cast<MG*>(std::malloc(sizeof(MG)));
+  if (block != nullptr) {
+    std::memset(block, 0, sizeof(*block));
+    std::memcpy(block->EyeCatcher, kEyeCatcher, kEyeCatcherLength);
+    block->pLogIniFileParms = &block->LogParms;
+    SetDefaultLogIniFileParms(&block->LogParms, LOG_LEVEL_NORMAL, kDefaultColumnWidth);
+    CopyText(block->ExitPath, kExitDirectory);
+    std::snprintf(block->IniFileName, sizeof(block->IniFileName), "%s%s", block->ExitPath,
+                  kIniFileBaseName);
+    // UseChadIniFilePath stays 0 until the configuration is read.
+    for (char* flag : {&block->UseAllowIP, &block->UseNamingStandard, &block->AllowClusRcvr,
+                       &block->AllowClusSdr, &block->AllowRcvr, &block->AllowSvrConn,
+                       &block->SetConnectionName, &block->SetMCAUser, &block->SetSecurityExit,
+                       &block->SetMessageExit, &block->SetSendExit, &block->SetReceiveExit}) {
+      *flag = 'N';
+    }
+  }
+  DumpPointers(parms, block);
+  return block;
+}
+
+void FreeMemory(MG* block) {
+  LOG_IF(block->pLogIniFileParms, LOG_DEBUG, LABEL_INFO, "FreeMemory()\n");
+  LOG_IF(block->pLogIniFileParms, LOG_VERBOSE, LABEL_INFO, "%s\n",
+         "---------------------------------------------------------------------");
+  std::free(block);
+}
+
+int InitExit(PMQCXP parms, PMQCD definition) {
+  MG* block = AllocateMemory(parms);
+  StoreBlock(parms, block);
+  if (block == nullptr) return EXIT_NO_MEMORY;
+
+  // The names feed the %QM% and %CHL% tokens of the log file name.
+  CopyField(block->QMgrName, definition->QMgrName);
+  RemoveTrailingBlanks(block->QMgrName);
+  CopyField(block->ChannelName, definition->ChannelName);
+  RemoveTrailingBlanks(block->ChannelName);
+
+  CheckForTALVEKHome(block);
+  int result = EXIT_OK;
+  if (FileExist(block->IniFileName, block->pLogIniFileParms) == MYFILE_OK) {
+    result = GetIniFileParms(block);
+  }
+  const LogIniFileParms* log = block->pLogIniFileParms;
+  if (log->LogMode > LOG_DEBUG) DumpEnvironmentVariables(log);
+  LOG_IF(log, LOG_DEBUG, LABEL_INFO, "-*-* MQXR_INIT *-*-\n");
+  DumpPointers(parms, block);
+  if (log->LogMode > LOG_VERBOSE) PrintIniFileParms(block);
+  return result;
+}
+
 extern "C" void MQStart(void) {}
-extern "C" void CE(PMQCXP, PMQCD) {}
+
+extern "C" void CE(PMQCXP parms, PMQCD definition) {
+  MG temp;
+  char name[80];
+
+  if (parms->ExitId != MQXT_CHANNEL_AUTO_DEF_EXIT) {
+    const LogIniFileParms* log = SetupTempMG(&temp)->pLogIniFileParms;
+    LOG_IF(log, LOG_ERROR, LABEL_ERROR, "Error: Invalid ExitId of %ld (%s)\n",
+           static_cast<long>(parms->ExitId), GetExitId(parms->ExitId, name));
+    parms->ExitResponse = MQXCC_CLOSE_CHANNEL;
+    return;
+  }
+
+  MG* block = BlockFromUserArea(parms);
+  const MQULONG reason = static_cast<MQULONG>(parms->ExitReason);
+  switch (reason > kHighestDispatchedReason ? 0 : parms->ExitReason) {
+    case MQXR_AUTO_CLUSSDR:
+    case MQXR_AUTO_RECEIVER:
+    case MQXR_AUTO_SVRCONN:
+    case MQXR_AUTO_CLUSRCVR:
+      if (DumpPointers(parms, block) != EXIT_OK) {
+        parms->ExitResponse = MQXCC_SUPPRESS_FUNCTION;
+        block = SetupTempMG(&temp);
+      } else {
+        ProcessAutoDefinition(parms, definition, block);
+      }
+      break;
+
+    case MQXR_INIT:
+      if (InitExit(parms, definition) == EXIT_OK) {
+        parms->ExitResponse = MQXCC_OK;
+        block = BlockFromUserArea(parms);
+      } else {
+        parms->ExitResponse = MQXCC_SUPPRESS_FUNCTION;
+        block = SetupTempMG(&temp);
+      }
+      break;
+
+    case MQXR_TERM: {
+      // Only a block that passes the check is ours to release: anything else in
+      // the user area is not something we allocated.
+      bool valid = DumpPointers(parms, block) == EXIT_OK;
+      if (valid) {
+        LOG_IF(block->pLogIniFileParms, LOG_DEBUG, LABEL_INFO, "-*-* MQXR_TERM *-*-\n");
+        LOG_IF(block->pLogIniFileParms, LOG_DEBUG, LABEL_INFO, "--- Leaving Exit ---\n");
+        FreeMemory(block);
+      }
+      parms->ExitResponse = MQXCC_OK;
+      return;
+    }
+
+    default: {
+      block = SetupTempMG(&temp);
+      LOG_IF(block->pLogIniFileParms, LOG_ERROR, LABEL_ERROR,
+             "Unsupported channel exit reason. ExitReason=%ld (%s)\n",
+             static_cast<long>(parms->ExitReason), GetExitReason(parms->ExitReason, name));
+      parms->ExitResponse = MQXCC_CLOSE_CHANNEL;
+      break;
+    }
+  }
+
+  if (IsValidBlock(block)) {
+    LOG_IF(block->pLogIniFileParms, LOG_DEBUG, LABEL_INFO,
+           "--- Leaving Exit : ExitResponse=%ld (%s)\n", static_cast<long>(parms->ExitResponse),
+           GetExitResponse(parms->ExitResponse, name));
+  }
+}

@@ -13,7 +13,13 @@
 #define TALVEK_EXIT_DIR "/var/mqm/exits64/"
 #endif
 
-#define EYECATCHER_Version_Text "1.0.6.0"
+// Identifying texts of the module (the version text is also what ZetGetVersion
+// answers).
+#define EYECATCHER_Version "1.0.6.0"
+extern const char EYECATCHER_EyeCatcher[];  // "TALVEK  "
+extern const char EYECATCHER_Datestamp[];   // build date, e.g. "Jul 18 2023"
+extern const char EYECATCHER_Timestamp[];   // build time, e.g. "15:18:09"
+extern const char EYECATCHER_Filename[];    // "talvek"
 
 inline constexpr char kExitDirectory[] = TALVEK_EXIT_DIR;
 inline constexpr char kIniFileBaseName[] = "talvek.ini";
@@ -107,3 +113,13 @@ void PrintIniFileParms(MG* block);
 int GetExitInfo(PMQCXP parms, PMQCD definition, MG* block);
 // Decides one automatic definition with a valid block; sets ExitResponse.
 void ProcessAutoDefinition(PMQCXP parms, PMQCD definition, MG* block);
+
+// ---- Overrides ------------------------------------------------------------------------
+// Applies the per-channel file to an admitted channel's definition. Always 0.
+int ProcessChad(PMQCXP parms, PMQCD definition, MG* block);
+
+// ---- Shared helpers --------------------------------------------------------------------
+// The block address kept in the first 8 bytes of the exit user area.
+MG* BlockFromUserArea(const MQCXP* parms);
+// True for a non-null block whose first 6 characters are "TALVEK".
+bool IsValidBlock(const MG* block);

@@ -1,1 +1,148 @@
 #include "tools/qmsim.hpp"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace qmsim {
+
+Module::~Module() {
+  if (handle_ != nullptr) dlclose(handle_);
+}
+
+bool Module::Load(const std::string& path, std::string* error) {
+  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle_ == nullptr) {
+    if (error) *error = dlerror();
+    return false;
+  }
+  ce_ = reinterpret_cast<MQ_CHANNEL_AUTO_DEF_EXIT*>(dlsym(handle_, "CE"));
+  get_version_ = reinterpret_cast<char* (*)(char**, int)>(dlsym(handle_, "ZetGetVersion"));
+  if (ce_ == nullptr) {
+    if (error) *error = "module exports no CE";
+    return false;
+  }
+  return true;
+}
+
+std::string Module::Version() const {
+  if (get_version_ == nullptr) return "";
+  char buffer[257] = {};
+  char* p = buffer;
+  get_version_(&p, 256);
+  return buffer;
+}
+
+MQLONG AutoReasonFor(MQLONG channelType) {
+  switch (channelType) {
+    case MQCHT_CLUSSDR: return MQXR_AUTO_CLUSSDR;
+    case MQCHT_RECEIVER: return MQXR_AUTO_RECEIVER;
+    case MQCHT_SVRCONN: return MQXR_AUTO_SVRCONN;
+    case MQCHT_CLUSRCVR: return MQXR_AUTO_CLUSRCVR;
+    default: return 0;
+  }
+}
+
+MQLONG ChannelTypeFromName(const std::string& name) {
+  if (name == "CLUSSDR") return MQCHT_CLUSSDR;
+  if (name == "CLUSRCVR") return MQCHT_CLUSRCVR;
+  if (name == "RCVR" || name == "RECEIVER") return MQCHT_RECEIVER;
+  if (name == "SVRCONN") return MQCHT_SVRCONN;
+  return 0;
+}
+
+void SetMQField(char* field, std::size_t width, const std::string& text) {
+  std::size_t n = std::min(width, text.size());
+  std::memcpy(field, text.data(), n);
+  std::memset(field + n, ' ', width - n);
+}
+
+std::string MQFieldText(const char* field, std::size_t width) {
+  std::string s(field, width);
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
+MQCD MakeDefinition(const Channel& channel) {
+  MQCD cd;
+  std::memset(&cd, 0, sizeof(cd));
+  // Every character field blank, as a queue manager hands them out.
+  SetMQField(cd.ChannelName, sizeof(cd.ChannelName), channel.name);
+  cd.Version = channel.cd_version;
+  cd.ChannelType = channel.type;
+  cd.TransportType = 2;  // TCP
+  SetMQField(cd.Desc, sizeof(cd.Desc), "");
+  SetMQField(cd.QMgrName, sizeof(cd.QMgrName), channel.qmgr);
+  SetMQField(cd.XmitQName, sizeof(cd.XmitQName), "");
+  SetMQField(cd.ShortConnectionName, sizeof(cd.ShortConnectionName), channel.conname);
+  SetMQField(cd.MCAName, sizeof(cd.MCAName), "");
+  SetMQField(cd.ModeName, sizeof(cd.ModeName), "");
+  SetMQField(cd.TpName, sizeof(cd.TpName), "");
+  for (char* f : {cd.SecurityExit, cd.MsgExit, cd.SendExit, cd.ReceiveExit}) {
+    SetMQField(f, MQ_EXIT_NAME_LENGTH, "");
+  }
+  for (char* f : {cd.SecurityUserData, cd.MsgUserData, cd.SendUserData, cd.ReceiveUserData}) {
+    SetMQField(f, MQ_EXIT_DATA_LENGTH, "");
+  }
+  SetMQField(cd.UserIdentifier, sizeof(cd.UserIdentifier), "");
+  SetMQField(cd.Password, sizeof(cd.Password), "");
+  SetMQField(cd.MCAUserIdentifier, sizeof(cd.MCAUserIdentifier), "");
+  SetMQField(cd.ConnectionName, sizeof(cd.ConnectionName), channel.conname);
+  SetMQField(cd.RemoteUserIdentifier, sizeof(cd.RemoteUserIdentifier), channel.remote_user);
+  SetMQField(cd.RemotePassword, sizeof(cd.RemotePassword), "");
+  SetMQField(cd.MsgRetryExit, sizeof(cd.MsgRetryExit), "");
+  SetMQField(cd.MsgRetryUserData, sizeof(cd.MsgRetryUserData), "");
+  cd.StrucLength = MQCD_CURRENT_LENGTH;
+  cd.ExitNameLength = MQ_EXIT_NAME_LENGTH;
+  cd.ExitDataLength = MQ_EXIT_DATA_LENGTH;
+  SetMQField(cd.SSLCipherSpec, sizeof(cd.SSLCipherSpec), "");
+  SetMQField(cd.LocalAddress, sizeof(cd.LocalAddress), "");
+  SetMQField(cd.CertificateLabel, sizeof(cd.CertificateLabel), "");
+  return cd;
+}
+
+ExitInstance::ExitInstance(const Module& module, MQLONG cxpVersion) : module_(module) {
+  std::memset(&parms_, 0, sizeof(parms_));
+  std::memcpy(parms_.StrucId, MQCXP_STRUC_ID, 4);
+  parms_.Version = cxpVersion;
+  parms_.ExitId = MQXT_CHANNEL_AUTO_DEF_EXIT;
+  SetMQField(parms_.ExitData, sizeof(parms_.ExitData), "");
+  SetMQField(parms_.PartnerName, sizeof(parms_.PartnerName), "");
+  SetMQField(parms_.SSLCertUserid, sizeof(parms_.SSLCertUserid), "");
+  std::memcpy(parms_.RemoteProduct, "MQMM", 4);
+  std::memcpy(parms_.RemoteVersion, "09040000", 8);
+}
+
+MQLONG ExitInstance::Call(MQLONG exitId, MQLONG reason, MQCD* definition) {
+  parms_.ExitId = exitId;
+  parms_.ExitReason = reason;
+  parms_.ExitResponse = 12345;  // a value CE never answers, to see that it did
+  module_.CallCE(&parms_, definition);
+  parms_.ExitId = MQXT_CHANNEL_AUTO_DEF_EXIT;
+  return parms_.ExitResponse;
+}
+
+MQLONG ExitInstance::Init(const std::string& qmgr, const std::string& channel) {
+  Channel c;
+  c.qmgr = qmgr;
+  c.name = channel;
+  MQCD cd = MakeDefinition(c);
+  return Call(MQXT_CHANNEL_AUTO_DEF_EXIT, MQXR_INIT, &cd);
+}
+
+MQLONG ExitInstance::Define(const Channel& channel, MQCD* definition, MQLONG reason) {
+  MQCD cd = MakeDefinition(channel);
+  SetMQField(parms_.PartnerName, sizeof(parms_.PartnerName), channel.partner);
+  if (reason == 0) reason = AutoReasonFor(channel.type);
+  MQLONG response = Call(MQXT_CHANNEL_AUTO_DEF_EXIT, reason, &cd);
+  if (definition != nullptr) *definition = cd;
+  return response;
+}
+
+MQLONG ExitInstance::Term() {
+  MQCD cd = MakeDefinition(Channel{});
+  return Call(MQXT_CHANNEL_AUTO_DEF_EXIT, MQXR_TERM, &cd);
+}
+
+}  // namespace qmsim

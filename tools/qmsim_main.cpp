@@ -1,1 +1,147 @@
-int main() { return 0; }
+// qmsim: drives a talvek module through a simulated queue manager over a list of
+// channels, printing each decision and the log lines the exit wrote for it.
+//
+//   qmsim --module PATH --home DIR --channels FILE [--qmgr NAME]
+//
+// The configuration files (*.ini) of DIR are copied into a fresh work directory,
+// which becomes TALVEK_HOME, so a run never writes beside the configuration. Each
+// line of FILE is: TYPE NAME CONNAME [REMOTEUSER [PARTNER]], TYPE one of CLUSSDR,
+// CLUSRCVR, RCVR, SVRCONN; '#' starts a comment line.
+#include <dirent.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/qmsim.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Options {
+  std::string module;
+  std::string home;
+  std::string channels;
+  std::string qmgr = "QM1";
+};
+
+int Usage() {
+  std::cerr << "usage: qmsim --module PATH --home DIR --channels FILE [--qmgr NAME]\n";
+  return 2;
+}
+
+const char* ResponseName(MQLONG response) {
+  switch (response) {
+    case MQXCC_OK: return "MQXCC_OK";
+    case MQXCC_SUPPRESS_FUNCTION: return "MQXCC_SUPPRESS_FUNCTION";
+    case MQXCC_CLOSE_CHANNEL: return "MQXCC_CLOSE_CHANNEL";
+    default: return "?";
+  }
+}
+
+// Prints what was appended to the work directory's log files since the last call.
+class LogFollower {
+ public:
+  explicit LogFollower(std::string dir) : dir_(std::move(dir)) {}
+  void PrintNew(const char* indent) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir_, ec)) {
+      if (entry.path().extension() != ".log") continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::streamoff& seen = offsets_[entry.path().string()];
+      in.seekg(seen);
+      for (std::string line; std::getline(in, line);) {
+        std::cout << indent << line << "\n";
+        seen += static_cast<std::streamoff>(line.size() + 1);
+      }
+    }
+  }
+
+ private:
+  std::string dir_;
+  std::map<std::string, std::streamoff> offsets_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options opt;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    std::string flag = argv[i];
+    if (flag == "--module") opt.module = argv[i + 1];
+    else if (flag == "--home") opt.home = argv[i + 1];
+    else if (flag == "--channels") opt.channels = argv[i + 1];
+    else if (flag == "--qmgr") opt.qmgr = argv[i + 1];
+    else return Usage();
+  }
+  if (opt.module.empty() || opt.home.empty() || opt.channels.empty()) return Usage();
+
+  char tmpl[] = "/tmp/qmsim.XXXXXX";
+  if (mkdtemp(tmpl) == nullptr) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  std::string work = std::string(tmpl) + "/";
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(opt.home, ec)) {
+    if (entry.path().extension() == ".ini") {
+      fs::copy_file(entry.path(), work + entry.path().filename().string(), ec);
+    }
+  }
+  setenv("TALVEK_HOME", work.c_str(), 1);
+
+  qmsim::Module module;
+  std::string error;
+  if (!module.Load(opt.module, &error)) {
+    std::cerr << "qmsim: cannot load " << opt.module << ": " << error << "\n";
+    fs::remove_all(work, ec);
+    return 1;
+  }
+  std::cout << "Module " << opt.module << " version " << module.Version() << "\n";
+  std::cout << "Configuration from " << opt.home << ", queue manager " << opt.qmgr << "\n\n";
+
+  LogFollower log(work);
+  qmsim::ExitInstance exit(module);
+  MQLONG rc = exit.Init(opt.qmgr);
+  std::cout << "MQXR_INIT -> " << ResponseName(rc) << "\n";
+  log.PrintNew("    ");
+
+  std::ifstream list(opt.channels);
+  if (!list) std::cerr << "qmsim: cannot read " << opt.channels << "\n";
+  int admitted = 0, refused = 0;
+  for (std::string line; std::getline(list, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::string type;
+    qmsim::Channel channel;
+    channel.qmgr = opt.qmgr;
+    fields >> type >> channel.name >> channel.conname >> channel.remote_user >> channel.partner;
+    channel.type = qmsim::ChannelTypeFromName(type);
+    if (channel.type == 0) {
+      std::cerr << "qmsim: unknown channel type '" << type << "'\n";
+      continue;
+    }
+    MQCD result;
+    rc = exit.Define(channel, &result);
+    (rc == MQXCC_OK ? admitted : refused)++;
+    std::cout << type << " " << channel.name << " from " << channel.conname << " -> "
+              << ResponseName(rc) << (rc == MQXCC_OK ? " (defined)" : " (refused)") << "\n";
+    log.PrintNew("    ");
+  }
+
+  rc = exit.Term();
+  std::cout << "MQXR_TERM -> " << ResponseName(rc) << "\n";
+  log.PrintNew("    ");
+  std::cout << "\n" << admitted << " defined, " << refused << " refused\n";
+  fs::remove_all(work, ec);
+  return 0;
+}

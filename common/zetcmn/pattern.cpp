@@ -1,1 +1,358 @@
 #include "common/zetcmn/pattern.hpp"
+
+#include <array>
+#include <cstring>
+
+#include "common/zetcmn/strings.hpp"
+#include "common/zetcmn/text.hpp"
+#include "common/zetio.hpp"
+
+namespace {
+
+constexpr char kUnit[] = "common/zetcmn";
+
+// The list filter's token buffer: a pattern in a list holds at most 255 characters.
+constexpr std::size_t kPatternTokenSize = 256;
+constexpr char kListSeparator = ';';
+constexpr char kListSeparators[] = ";";
+static_assert(kPatternTokenSize == 256, "the over-long pattern message names the limit");
+
+// C-locale classes, whatever locale the host process has set.
+constexpr bool IsDecimalDigit(char c) {
+  const unsigned char u = static_cast<unsigned char>(c);
+  return u >= '0' && u <= '9';
+}
+constexpr bool IsAsciiLetter(char c) {
+  const unsigned char u = static_cast<unsigned char>(c);
+  return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
+}
+
+// The characters that the matcher's main loop treats other than as literals.
+constexpr auto kMatcherSpecial = [] {
+  std::array<bool, 256> table{};
+  for (unsigned char c : {'*', '?', '#', '@', '\\', '['}) table[c] = true;
+  return table;
+}();
+
+// Set bounds and the text character compare as signed 8-bit values.
+constexpr signed char Signed8(char c) { return static_cast<signed char>(c); }
+
+// Matches one set against the text character c. p points just past the '['. On
+// acceptance returns MATCH_VALID with *p left on the set's closing ']'; otherwise
+// returns MATCH_RANGE or MATCH_PATTERN.
+int MatchSet(const char** pp, char c) {
+  const char* p = *pp;
+  bool negated = false;
+  if (*p == '!' || *p == '^') {
+    negated = true;
+    ++p;
+  }
+  if (*p == ']') return MATCH_PATTERN;
+
+  const signed char sc = Signed8(c);
+  bool accepted = false;
+  while (*p != ']') {
+    if (*p == '\\') ++p;
+    if (*p == '\0') return MATCH_PATTERN;
+    signed char lo = Signed8(*p);
+    signed char hi = lo;
+    ++p;
+    if (*p == '-') {
+      ++p;
+      if (*p == '\0' || *p == ']') return MATCH_PATTERN;
+      if (*p == '\\') {
+        ++p;
+        if (*p == '\0') return MATCH_PATTERN;
+      }
+      hi = Signed8(*p);
+      ++p;
+    }
+    if (lo > hi) {
+      const signed char t = lo;
+      lo = hi;
+      hi = t;
+    }
+    if (sc >= lo && sc <= hi) {
+      accepted = true;
+      break;
+    }
+  }
+
+  if (negated == accepted) return MATCH_RANGE;
+  if (accepted) {
+    // Skip the remaining items; an escaped ']' does not close the set.
+    while (*p != ']') {
+      if (*p == '\0') return MATCH_PATTERN;
+      if (*p == '\\') {
+        ++p;
+        if (*p == '\0') return MATCH_PATTERN;
+      }
+      ++p;
+    }
+  }
+  *pp = p;
+  return MATCH_VALID;
+}
+
+}  // namespace
+
+int IsPattern(const char* text) { return std::strpbrk(text, "#*?@[\\") != nullptr ? 1 : 0; }
+
+int IsValidPattern(const char* pattern, int* code) {
+  *code = PATTERN_VALID;
+  const char* p = pattern;
+  while (*p != '\0') {
+    if (*p == '\\') {
+      ++p;
+      if (*p == '\0') {
+        *code = PATTERN_ESC;
+        return 0;
+      }
+      ++p;
+      continue;
+    }
+    if (*p != '[') {
+      ++p;
+      continue;
+    }
+    ++p;
+    if (*p == ']') {
+      *code = PATTERN_EMPTY;
+      return 0;
+    }
+    if (*p == '\0') {
+      *code = PATTERN_CLOSE;
+      return 0;
+    }
+    // Invariant at the head of this loop: *p is not the end of the pattern.
+    while (*p != ']') {
+      if (*p == '\\') {
+        ++p;
+        if (*p == '\0') {
+          *code = PATTERN_ESC;
+          return 0;
+        }
+      }
+      ++p;
+      if (*p == '\0') {
+        *code = PATTERN_CLOSE;
+        return 0;
+      }
+      if (*p == '-') {
+        ++p;
+        if (*p == '\0' || *p == ']') {
+          *code = PATTERN_RANGE;
+          return 0;
+        }
+        if (*p == '\\') {
+          ++p;
+          if (*p == '\0') {
+            *code = PATTERN_ESC;
+            return 0;
+          }
+        }
+        ++p;
+        if (*p == '\0') {
+          *code = PATTERN_CLOSE;
+          return 0;
+        }
+      }
+    }
+    ++p;
+  }
+  return 1;
+}
+
+int Matche(const char* pattern, const char* text) {
+  const char* p = pattern;
+  const char* t = text;
+  for (; *p != '\0'; ++p, ++t) {
+    if (*t == '\0') return (p[0] == '*' && p[1] == '\0') ? MATCH_VALID : MATCH_ABORT;
+    if (!kMatcherSpecial[static_cast<unsigned char>(*p)]) {
+      if (*p != *t) return MATCH_LITERAL;
+      continue;
+    }
+    switch (*p) {
+      case '*':
+        return MatcheAfterStar(p, t);
+      case '?':
+        break;
+      case '#':
+        if (!IsDecimalDigit(*t)) return MATCH_LITERAL;
+        break;
+      case '@':
+        if (!IsAsciiLetter(*t)) return MATCH_LITERAL;
+        break;
+      case '\\':
+        ++p;
+        if (*p == '\0') return MATCH_PATTERN;
+        if (*p != *t) return MATCH_LITERAL;
+        break;
+      case '[': {
+        ++p;
+        const int r = MatchSet(&p, *t);
+        if (r != MATCH_VALID) return r;
+        break;
+      }
+      default:
+        if (*p != *t) return MATCH_LITERAL;
+        break;
+    }
+  }
+  return *t == '\0' ? MATCH_VALID : MATCH_END;
+}
+
+// Every path out of here returns MATCH_VALID, MATCH_ABORT or MATCH_PATTERN, and a
+// caller's star stops at the first of those: once the rest after a later star has
+// failed, moving an earlier star on cannot help, since every other element takes
+// exactly one character. That bounds the work by the pattern length times the text
+// length, however many stars there are.
+int MatcheAfterStar(const char* pattern, const char* text) {
+  const char* p = pattern;
+  const char* t = text;
+  while (*p == '*' || *p == '?') {
+    if (*p == '?') {
+      if (*t == '\0') return MATCH_ABORT;
+      ++t;
+    }
+    ++p;
+  }
+  if (*p == '\0') return MATCH_VALID;
+
+  char c = *p;
+  if (c == '\\') {
+    c = p[1];
+    if (c == '\0') return MATCH_PATTERN;
+  }
+  const bool isClass = *p == '[' || *p == '#' || *p == '@';
+
+  if (!isClass) {
+    // Only positions holding c can start a match; c is never NUL, so the text's end
+    // is not among them.
+    for (;; ++t) {
+      if (*t != c) {
+        t = std::strchr(t, c);
+        if (t == nullptr) return MATCH_ABORT;
+      }
+      const int r = Matche(p, t);
+      if (r == MATCH_VALID || r == MATCH_ABORT || r == MATCH_PATTERN) return r;
+    }
+  }
+  // A class is tried at every position, the text's end included (where it gives 3).
+  for (;; ++t) {
+    const int r = Matche(p, t);
+    if (r == MATCH_VALID || r == MATCH_ABORT || r == MATCH_PATTERN) return r;
+    if (*t == '\0') break;
+  }
+  return MATCH_ABORT;
+}
+
+int Match(const char* pattern, const char* text) {
+  return Matche(pattern, text) == MATCH_VALID ? 1 : 0;
+}
+
+int MatcheWrapper(const char* text, const char* pattern, const char* label,
+                  const LogIniFileParms* parms) {
+  const int r = Matche(pattern, text);
+  switch (r) {
+    case MATCH_VALID:
+      LOG_IF(parms, LOG_VERBOSE, LABEL_INFO, "Regular expression matched %s of %s to pattern: %s\n",
+             label, text, pattern);
+      return 0;
+    case MATCH_END:
+      LOG_IF(parms, LOG_VERBOSE, LABEL_WARNING,
+             "Regular expression failed on early pattern termination : %s is %s and pattern is %s\n",
+             label, text, pattern);
+      break;
+    case MATCH_ABORT:
+      LOG_IF(parms, LOG_VERBOSE, LABEL_WARNING,
+             "Regular expression failed on early text termination : %s is %s and pattern is %s\n",
+             label, text, pattern);
+      break;
+    case MATCH_RANGE:
+      LOG_IF(parms, LOG_VERBOSE, LABEL_WARNING,
+             "Regular expression failed on [..] : %s is %s and pattern is %s\n", label, text,
+             pattern);
+      break;
+    case MATCH_LITERAL:
+      LOG_IF(parms, LOG_VERBOSE, LABEL_INFO,
+             "Regular expression failed on literal: %s is %s and pattern is %s\n", label, text,
+             pattern);
+      break;
+    default:
+      if (parms->LogMode > LOG_VERBOSE) {
+        int code = PATTERN_VALID;
+        IsValidPattern(pattern, &code);
+        switch (code) {
+          case PATTERN_EMPTY:
+            LOG_IF(parms, LOG_VERBOSE, LABEL_ERROR,
+                   "Regular expression failed because construct is empty : %s is %s and pattern "
+                   "is %s\n",
+                   label, text, pattern);
+            break;
+          case PATTERN_CLOSE:
+            LOG_IF(parms, LOG_VERBOSE, LABEL_ERROR,
+                   "Regular expression failed because the construct is open : %s is %s and "
+                   "pattern is %s\n",
+                   label, text, pattern);
+            break;
+          case PATTERN_RANGE:
+            LOG_IF(parms, LOG_VERBOSE, LABEL_ERROR,
+                   "Regular expression failed with no end range in construct : %s is %s and "
+                   "pattern is %s\n",
+                   label, text, pattern);
+            break;
+          case PATTERN_ESC:
+            LOG_IF(parms, LOG_VERBOSE, LABEL_ERROR,
+                   "Regular expression failed with literal escape at the end of the pattern : %s "
+                   "is %s and pattern is %s\n",
+                   label, text, pattern);
+            break;
+          default:
+            LOG_IF(parms, LOG_VERBOSE, LABEL_ERROR,
+                   "Regular expression internal failure on pattern : %s is %s and pattern is %s\n",
+                   label, text, pattern);
+            break;
+        }
+      }
+      break;
+  }
+  return 8;
+}
+
+int FilterStringAgainstPattern(const char* text, const char* patternList, const char* label,
+                               const LogIniFileParms* parms) {
+  int result = 8;
+  LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "FilterStringAgainstPattern()\n");
+
+  if (std::strcmp(patternList, "*") == 0) {
+    LOG_IF(parms, LOG_VERBOSE, LABEL_INFO, "Global match for %s '%s'\n", label, text);
+    return 0;
+  }
+
+  char token[kPatternTokenSize];
+  const char* rest = patternList;
+  while (result != 0) {
+    const std::size_t length = std::strcspn(rest, kListSeparators);
+    if (length >= sizeof token) {
+      // Matching a piece of an over-long pattern could accept what the whole pattern
+      // refuses, so the whole token matches nothing.
+      LOG_IF(parms, LOG_ERROR, LABEL_ERROR,
+             "Regular expression failed because the pattern is longer than 255 characters : "
+             "%s is %s and pattern is %.255s...\n",
+             label, text, rest);
+      rest += length;
+      while (*rest == kListSeparator) ++rest;
+      continue;
+    }
+    const char* next = stptok(rest, token, sizeof token, kListSeparators);
+    if (next == nullptr) break;
+    // A token that exactly fills the buffer leaves its separator unconsumed, which
+    // would yield a spurious empty pattern next.
+    rest = next;
+    while (*rest == kListSeparator) ++rest;
+    Trim(token);
+    result = MatcheWrapper(text, token, label, parms);
+  }
+  return result;
+}

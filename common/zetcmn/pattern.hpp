@@ -20,15 +20,29 @@ inline constexpr int PATTERN_RANGE = -2;  // range without upper bound
 inline constexpr int PATTERN_CLOSE = -3;  // set not closed
 inline constexpr int PATTERN_EMPTY = -4;  // empty set
 
+// 1 if text holds any of the special characters '#', '*', '?', '@', '[' or '\',
+// else 0.
 int IsPattern(const char* text);
+// 1 if pattern is well formed (*code = PATTERN_VALID), else 0 with *code set to the
+// first fault found. Does not look at '!' or '^', so "[!]" passes although Matche
+// rejects it. REQUIRES: code is not null.
 int IsValidPattern(const char* pattern, int* code);
+// Matches the whole text against pattern; returns one of the MATCH_ codes. The
+// work is bounded by the pattern length times the text length; it recurses only
+// at a '*', at most once per star group.
 int Matche(const char* pattern, const char* text);
+// Matche for a pattern rest that starts at a '*'. Returns only MATCH_VALID,
+// MATCH_ABORT or MATCH_PATTERN.
 int MatcheAfterStar(const char* pattern, const char* text);
+// 1 if Matche gives MATCH_VALID, else 0.
 int Match(const char* pattern, const char* text);
-// 0 on a match, 8 otherwise; one line at level V and up explains the result.
+// Note the order: the text comes first here. 0 on a match, 8 otherwise; at level V
+// and up one line, naming label, text and pattern, explains the result.
 int MatcheWrapper(const char* text, const char* pattern, const char* label,
                   const LogIniFileParms* parms);
-// 0 if text matches one of the ';'-separated patterns (or the list is exactly
-// "*"), 8 if not.
+// 0 if text matches one of the ';'-separated patterns, each trimmed of whitespace,
+// or the list is exactly "*"; 8 if not, also for an empty list. A list entry longer
+// than 255 characters is one pattern that matches nothing, reported by an error
+// line at every level.
 int FilterStringAgainstPattern(const char* text, const char* patternList, const char* label,
                                const LogIniFileParms* parms);

@@ -10,30 +10,38 @@ struct LogIniFileParms;
 // Copies the next token of s (up to a character of brk, the end, or toklen-1
 // characters) into tok and terminates it. Returns where the next call continues,
 // or null when there is no token (s, tok or brk null, or s empty). A token that
-// fills tok continues as the next token.
+// fills tok continues as the next token; after a separator, the whole run of
+// separators is skipped. A toklen below 2 holds no character: nothing is copied
+// (tok is only terminated when toklen is 1) and the result is null.
 char* stptok(const char* s, char* tok, std::size_t toklen, const char* brk);
 
 // Replaces the first occurrence of oldText in str (a buffer of bufsiz bytes).
-// Returns str when there is none, null (str unchanged) when the result would not
-// fit, else a pointer just after the inserted newText.
+// Returns str when there is none (an empty or null oldText has none), null (str
+// unchanged) when the result would not fit or newText is null, else a pointer just
+// after the inserted newText.
 char* strrepl(char* str, std::size_t bufsiz, const char* oldText, const char* newText);
 
 // Replaces every occurrence of token, left to right, without expanding the value
-// again; stops silently at the first replacement that would not fit.
+// again; stops silently at the first replacement that would not fit, leaving it and
+// the rest as they were. Logs its entry at the debug level. str may be null.
 void TokenReplacement(char* str, std::size_t bufsiz, const char* token, const char* value,
                       const LogIniFileParms* parms);
 
-// dst (dstLen bytes) receives src with every occurrence of find replaced by repl.
-// Never writes beyond dstLen bytes; the result is always terminated.
+// dst (dstLen bytes) receives src with every occurrence of find replaced by repl,
+// left to right, occurrences not overlapping; an empty find replaces nothing. The
+// result is cut to dstLen-1 characters and the rest of dst up to dstLen is NUL.
+// Null src, find or repl leave dst empty; dst null or dstLen <= 0: nothing written.
+// REQUIRES: dst does not overlap src, find or repl.
 void ReplaceString(char* dst, const char* src, int dstLen, const char* find, const char* repl);
 
 // dst receives the concatenation of the sources up to the first null pointer.
 // REQUIRES: dst is large enough (unbounded by design; prefer CopyText).
-char* xstrcat(char* dst, ...);
+char* xstrcat(char* dst, ...) __attribute__((sentinel));
 
 // Appends '/' to a non-empty path that does not end in one.
 // REQUIRES: room for one more character.
 void AddTrailingSlashToPath(char* path);
-// name becomes prefix followed by the previous name.
+// name becomes prefix followed by the previous name, of which at most the first 559
+// characters are kept.
 // REQUIRES: name holds strlen(prefix) + strlen(name) + 1 bytes.
 void PrefixPathToFileName(char* name, const char* prefix);

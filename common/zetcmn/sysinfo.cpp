@@ -1,1 +1,239 @@
 #include "common/zetcmn/sysinfo.hpp"
+
+#include <pwd.h>
+#include <sys/select.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string_view>
+
+#include "common/deliverable.hpp"
+#include "common/zetcmn/strings.hpp"
+#include "common/zetcmn/text.hpp"
+#include "common/zetio.hpp"
+
+extern "C" {
+extern char** environ;
+}
+
+namespace {
+
+constexpr char kUnit[] = "common/zetcmn";
+
+// Longest directory taken from the environment; the output also holds the slash
+// that may be appended and the terminator.
+constexpr std::size_t kEnvPathMax = ENV_PATH_SIZE - 2;
+// Room for "<name>_<suffix>" when looking up a qualified variable.
+constexpr std::size_t kQualifiedNameSize = 256;
+// Stack room for the password database entry of the effective user.
+constexpr std::size_t kPasswdBufferSize = 4096;
+
+// C-locale case changes of ASCII letters; every other byte stays as it is.
+constexpr char AsciiUpper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+constexpr char AsciiLower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// The text of an error number, from whichever strerror_r the C library provides.
+[[maybe_unused]] const char* ErrorTextResult(int /*xsiResult*/, const char* buffer) {
+  return buffer;
+}
+[[maybe_unused]] const char* ErrorTextResult(const char* gnuResult, const char* /*buffer*/) {
+  return gnuResult;
+}
+
+// Copies at most kEnvPathMax characters of value into out and terminates it.
+void CopyEnvPath(char* out, const char* value) {
+  std::size_t n = value != nullptr ? strnlen(value, kEnvPathMax) : 0;
+  if (n > 0) std::memcpy(out, value, n);
+  out[n] = '\0';
+}
+
+// The common tail of the two directory lookups: the value found (null: unset), or
+// the default, ended with '/' unless empty.
+void FillEnvPath(char* out, const char* value, const char* defaultDir) {
+  if (value != nullptr) {
+    CopyEnvPath(out, value);
+    RemoveTrailingBlanks(out);
+  } else {
+    CopyEnvPath(out, defaultDir);
+  }
+  AddTrailingSlashToPath(out);
+}
+
+const char* Lookup(const char* name) { return name != nullptr ? std::getenv(name) : nullptr; }
+
+// True when text contains word (given in upper case), text's ASCII letters compared
+// without case.
+bool ContainsNoCase(std::string_view text, std::string_view word) {
+  if (word.size() > text.size()) return false;
+  for (std::size_t i = 0; i + word.size() <= text.size(); ++i) {
+    std::size_t k = 0;
+    while (k < word.size() && AsciiUpper(text[i + k]) == word[k]) ++k;
+    if (k == word.size()) return true;
+  }
+  return false;
+}
+
+bool EndsWithNoCase(std::string_view text, std::string_view word) {
+  if (text.size() < word.size()) return false;
+  std::string_view tail(text.data() + (text.size() - word.size()), word.size());
+  return ContainsNoCase(tail, word);
+}
+
+struct CodeName {
+  char code;
+  const char* name;
+};
+
+constexpr CodeName kPlatforms[] = {
+    {'A', "AIX"},   {'H', "HPUX"},    {'I', "IBM i"},  {'L', "Linux"}, {'M', "macOS"},
+    {'S', "Solaris"}, {'T', "Tandem"}, {'W', "Windows"}, {'Z', "z/OS"},
+};
+
+constexpr CodeName kApplicationTypes[] = {
+    {'N', "Native"},
+    {'J', "Java"},
+    {'D', "DotNet"},
+};
+
+// The name of code in table, or the code itself as a one-character text in buffer.
+template <std::size_t N>
+const char* DecodeCode(const CodeName (&table)[N], char code, char* buffer) {
+  for (const CodeName& row : table) {
+    if (row.code == code) return row.name;
+  }
+  buffer[0] = code;
+  buffer[1] = '\0';
+  return buffer;
+}
+
+}  // namespace
+
+void GetHostName(char* out, const LogIniFileParms* parms) {
+  LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "GetHostName()\n");
+  char host[HOST_NAME_SIZE] = {};
+  if (gethostname(host, HOST_NAME_SIZE - 1) != 0) {
+    int err = errno;
+    char text[256] = {};
+    LOG_IF(parms, LOG_ERROR, LABEL_ERROR, "Error with gethostname() : errno=%d : %s\n", err,
+           ErrorTextResult(strerror_r(err, text, sizeof text), text));
+    return;
+  }
+  host[HOST_NAME_SIZE - 1] = '\0';
+  RemoveTrailingBlanks(host);
+  std::size_t n = 0;
+  for (; n < HOST_NAME_SIZE - 1 && host[n] != '\0'; ++n) out[n] = AsciiLower(host[n]);
+  out[n] = '\0';
+  LOG_IF(parms, LOG_VERBOSE, LABEL_INFO, "%s hostname = '%s'\n", kDeliverable.PlatformLabel, out);
+}
+
+void GetSystemUserID(char* out, const LogIniFileParms* parms) {
+  LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "GetSystemUserID()\n");
+  // The effective user's name from the password database, into this stack buffer;
+  // an unknown user, or an entry larger than the buffer, gives an empty name.
+  char buffer[kPasswdBufferSize];
+  std::size_t size = sizeof buffer;
+  long hint = sysconf(_SC_GETPW_R_SIZE_MAX);
+  if (hint > 0 && static_cast<unsigned long>(hint) < size) size = static_cast<std::size_t>(hint);
+  struct passwd entry = {};
+  struct passwd* found = nullptr;
+  const char* raw = "";
+  if (getpwuid_r(geteuid(), &entry, buffer, size, &found) == 0 && found != nullptr &&
+      found->pw_name != nullptr) {
+    raw = found->pw_name;
+  }
+  LOG_IF(parms, LOG_VERBOSE, LABEL_INFO, "UserIDFromSystem=%s\n", raw);
+  if (raw[0] == '\0') {
+    std::memcpy(out, "MQM", sizeof "MQM");
+  } else {
+    std::size_t n = 0;
+    for (; n < USER_ID_SIZE - 1 && raw[n] != '\0'; ++n) out[n] = AsciiUpper(raw[n]);
+    out[n] = '\0';
+  }
+  LOG_IF(parms, LOG_VERBOSE, LABEL_INFO, "Using SystemUserID of %s\n", out);
+}
+
+void GetCurrentDay(char* out, const LogIniFileParms* parms) {
+  std::time_t now = std::time(nullptr);
+  LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "GetCurrentDay()\n");
+  struct tm local = {};
+  if (localtime_r(&now, &local) == nullptr || std::strftime(out, DAY_SIZE, "%d", &local) == 0) {
+    out[0] = '\0';
+  }
+  LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "GetCurrentDay(): Today: %s\n", out);
+}
+
+void GetPathEnvVariable(char* out, const char* defaultDir, const char* name,
+                        const LogIniFileParms* parms) {
+  LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "GetPathEnvVariable()\n");
+  FillEnvPath(out, Lookup(name), defaultDir);
+}
+
+void GetHomeEnvVariable(char* out, const char* defaultDir, const char* name, const char* suffix,
+                        const LogIniFileParms* parms) {
+  LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "GetHomeEnvVariable()\n");
+  char qualified[kQualifiedNameSize];
+  std::snprintf(qualified, sizeof qualified, "%s_%s", name != nullptr ? name : "",
+                suffix != nullptr ? suffix : "");
+  const char* value = std::getenv(qualified);
+  if (value == nullptr) value = Lookup(name);
+  FillEnvPath(out, value, defaultDir);
+}
+
+bool IsSecretVariableName(const char* name, int length) {
+  if (name == nullptr || length <= 0) return false;
+  std::string_view n(name, static_cast<std::size_t>(length));
+  constexpr std::string_view kWords[] = {"PASSW", "PASSPHRASE", "SECRET", "TOKEN",
+                                         "CREDENTIAL", "APIKEY", "API_KEY"};
+  for (std::string_view word : kWords) {
+    if (ContainsNoCase(n, word)) return true;
+  }
+  return EndsWithNoCase(n, "_PWD") || EndsWithNoCase(n, "_KEY");
+}
+
+void DumpEnvironmentVariables(const LogIniFileParms* parms) {
+  if (parms->LogMode <= LOG_DEBUG) return;
+  LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "----- Environment Variables -----\n");
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    const char* text = *entry;
+    const char* eq = std::strchr(text, '=');
+    // The name is bounded by '='; an entry without one is written as it is.
+    if (eq != nullptr && IsSecretVariableName(text, static_cast<int>(eq - text))) {
+      LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "%.*s=********\n", static_cast<int>(eq - text), text);
+    } else {
+      LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "%s\n", text);
+    }
+  }
+}
+
+const char* GetPlatformName(char code, char* buffer) {
+  return DecodeCode(kPlatforms, code, buffer);
+}
+
+const char* GetApplicationType(char code, char* buffer) {
+  return DecodeCode(kApplicationTypes, code, buffer);
+}
+
+int MilliSecondSleep(unsigned int milliseconds) {
+  std::uint32_t micro = static_cast<std::uint32_t>(milliseconds) * 1000u;
+  return usleep(static_cast<useconds_t>(micro));
+}
+
+int nodoff(int milliseconds) {
+  // The product is taken modulo 2^32 as a signed 32-bit value; a negative one makes
+  // select fail with EINVAL, which is returned as it is.
+  std::int32_t micro = static_cast<std::int32_t>(static_cast<std::int64_t>(milliseconds) * 1000);
+  struct timeval timeout = {};
+  timeout.tv_sec = micro / 1000000;
+  timeout.tv_usec = micro % 1000000;
+  return select(0, nullptr, nullptr, nullptr, &timeout);
+}

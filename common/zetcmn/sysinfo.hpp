@@ -11,16 +11,21 @@ inline constexpr int DAY_SIZE = 3;
 inline constexpr int ENV_PATH_SIZE = 514;
 
 void GetHostName(char* out, const LogIniFileParms* parms);      // out: 189 bytes
+// The effective user's name, upper-cased and cut to 32 characters; "MQM" when the
+// system knows no name for the user.
 void GetSystemUserID(char* out, const LogIniFileParms* parms);  // out: 33 bytes
 void GetCurrentDay(char* out, const LogIniFileParms* parms);    // out: 3 bytes
 void GetPathEnvVariable(char* out, const char* defaultDir, const char* name,
                         const LogIniFileParms* parms);          // out: 514 bytes
 void GetHomeEnvVariable(char* out, const char* defaultDir, const char* name,
                         const char* suffix, const LogIniFileParms* parms);  // out: 514
-// At level D: a header line, then one line per environment entry. Values of
-// variables whose names look like secrets are written as "********".
+// At level D: a header line, then one line per environment entry, in the
+// environment's order. The value of a variable whose name looks like a secret is
+// written as "********"; an entry without '=' is written as it is.
 void DumpEnvironmentVariables(const LogIniFileParms* parms);
-// True when the variable name looks like it holds a secret.
+// True when the first length characters of name look like the name of a secret:
+// they contain PASSW, PASSPHRASE, SECRET, TOKEN, CREDENTIAL, APIKEY or API_KEY, or
+// end in _PWD or _KEY, ASCII letters in any case. False for null or length <= 0.
 bool IsSecretVariableName(const char* name, int length);
 
 const char* GetPlatformName(char code, char* buffer);    // buffer: 2 bytes

@@ -32,8 +32,10 @@ int ISA_BinarySearch(int key, const IntStringPair* table, int count);
 void PrintHex(char* out, const unsigned char* data, int len);
 // One hex dump line of len bytes (1..width) at offset, width a multiple of 4 and at
 // least 16: exactly 9 + (width/4)*9 + width characters and a terminator, so out must
-// hold 10 + (width/4)*9 + width bytes. Rejected calls leave out empty and print a
-// message on standard output.
+// hold 10 + (width/4)*9 + width bytes. The offset column shows "%06x: " cut to its
+// 8 characters. Rejected calls (null buffers, len outside 1..width, negative
+// offset, bad width) leave out empty (when not null) and print a message on
+// standard output.
 void FormatHex(char* out, const unsigned char* data, int len, int offset, int width);
 // Size of a FormatHex line buffer for width w.
 constexpr int FormatHexLineSize(int w) { return 10 + (w / 4) * 9 + w; }

@@ -1,0 +1,77 @@
+// The cost of an admitted automatic definition through CE (level N, both pattern
+// rules on, no per-channel file) beside its floor: the one log line such a call must
+// write, through the same logger into a file of the same kind.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "common/zetio.hpp"
+#include "tools/qmsim.hpp"
+
+namespace {
+
+constexpr char kUnit[] = "bench";
+
+std::string Dir() {
+  std::string dir = std::string(TALVEK_BENCH_DIR) + "exit/";
+  std::string cmd = "mkdir -p " + dir;
+  if (std::system(cmd.c_str()) != 0) std::abort();
+  return dir;
+}
+
+void BM_AdmittedDefinitionThroughCE(benchmark::State& state) {
+  std::string dir = Dir();
+  {
+    std::ofstream ini(dir + "talvek.ini");
+    ini << "LogMode = N\nLogFile = " << dir << "ce.log\nRotateLogDaily = N\n"
+        << "AllowRcvr = Y\nUseAllowIP = Y\nAllowIP = 10.1.*; 10.20.*; 192.168.*\n"
+        << "UseNamingStandard = Y\nNamingStandard = CL.*; TO.*\n";
+  }
+  setenv("TALVEK_HOME", dir.c_str(), 1);
+  qmsim::Module module;
+  std::string error;
+  if (!module.Load(TALVEK_BENCH_MODULE, &error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  qmsim::ExitInstance exit(module);
+  exit.Init("QM1");
+  qmsim::Channel channel;
+  channel.name = "TO.QM1";
+  channel.type = MQCHT_RECEIVER;
+  channel.conname = "10.20.30.40(1414)";
+  channel.remote_user = "mqm";
+  MQCD definition = qmsim::MakeDefinition(channel);
+  MQCXP& parms = exit.parms();
+  parms.ExitReason = MQXR_AUTO_RECEIVER;
+  for (auto _ : state) {
+    module.CallCE(&parms, &definition);
+    if (parms.ExitResponse != MQXCC_OK) state.SkipWithError("refused");
+  }
+  exit.Term();
+  unlink((dir + "ce.log").c_str());
+}
+BENCHMARK(BM_AdmittedDefinitionThroughCE);
+
+void BM_FloorOneLogLine(benchmark::State& state) {
+  std::string dir = Dir();
+  LogIniFileParms parms = {};
+  SetDefaultLogIniFileParms(&parms, LOG_LEVEL_NORMAL, 16);
+  std::snprintf(parms.LogFile, sizeof(parms.LogFile), "%sfloor.log", dir.c_str());
+  for (auto _ : state) {
+    LOG_IF(&parms, LOG_NORMAL, LABEL_INFO,
+           "Allowing automatic channel creation: QMgr='%s' ChlName='%s' ConName='%s' "
+           "RemoteUserID='%s'\n",
+           "QM1", "TO.QM1", "10.20.30.40(1414)", "mqm");
+  }
+  unlink(parms.LogFile);
+}
+BENCHMARK(BM_FloorOneLogLine);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,264 @@
+// Loading a configuration file into a handle, its release, and the two line readers
+// with their retry rules: IniRetryFile for the load, ReadLine for direct lookups.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/zetcmn/sysinfo.hpp"
+#include "common/zetini.hpp"
+#include "common/zetio.hpp"
+
+namespace {
+
+constexpr char kUnit[] = "common/zetini";
+
+constexpr int kMaxRetries = 5;        // reopenings per pass (load) or per call (ReadLine)
+constexpr int kRetryAttempts = 5;     // open attempts of one IniRetryFile
+constexpr unsigned kRetryWaitMs = 50;  // wait before each attempt
+constexpr int kDumpBufferBytes = 640;  // at most the smallest buffer (2048 bytes)
+constexpr int kDumpSlotBytes = 96;
+static_assert(kDumpBufferBytes <= IniBufferLengthFor(1));
+
+bool IsCommentStart(char c) { return c == '#' || c == ';'; }
+
+void CloseFile(MyFile* file) {
+  if (file->fp != nullptr) {
+    std::fclose(file->fp);
+    file->fp = nullptr;
+  }
+}
+
+// Counting pass: the number of kept lines up to the end of the file, 0 when reading
+// failed for good. Sets *tooMany (and answers 0) as soon as the count would pass
+// INI_MAX_LINES, so a huge file is not read to its end.
+std::int32_t CountLines(MyFile* file, const char* fileName, const LogIniFileParms* parms,
+                        bool* tooMany) {
+  std::int32_t count = 0;
+  int retries = 0;
+  while (file->fp != nullptr && !std::feof(file->fp)) {
+    int len = Myfread(file, parms);
+    if (len > 0) {
+      if (IsCommentStart(file->data[0])) continue;
+      if (count == INI_MAX_LINES) {
+        *tooMany = true;
+        return 0;
+      }
+      ++count;
+    } else if (len < 0) {
+      count = 0;
+      if (retries < kMaxRetries && IniRetryFile(file, fileName, parms) == 1) {
+        ++retries;
+        continue;
+      }
+      break;
+    }
+  }
+  return count;
+}
+
+// Copy pass: stores at most ini->LineCount kept lines into consecutive slots of the
+// zeroed buffer. Only the line and its terminator are copied, so each slot stays
+// zero-padded: the record buffer may still hold what Myfread cut off after a carriage
+// return, which is not part of the line. A read error after a successful reopen
+// zeroes the buffer and starts over at slot 0.
+void StoreLines(MyFile* file, const char* fileName, IniFile* ini,
+                const LogIniFileParms* parms) {
+  std::int32_t stored = 0;
+  int retries = 0;
+  while (file->fp != nullptr && !std::feof(file->fp) && stored < ini->LineCount) {
+    int len = Myfread(file, parms);
+    if (len > 0) {
+      if (IsCommentStart(file->data[0])) continue;
+      std::size_t n = strnlen(file->data, INI_SLOT_SIZE - 1);
+      std::memcpy(ini->pIF + static_cast<std::size_t>(stored) * INI_SLOT_SIZE, file->data, n);
+      ++stored;
+    } else if (len < 0) {
+      if (retries < kMaxRetries && IniRetryFile(file, fileName, parms) == 1) {
+        ++retries;
+        std::memset(ini->pIF, 0, static_cast<std::size_t>(ini->BufferLength));
+        stored = 0;
+        continue;
+      }
+      break;
+    }
+  }
+}
+
+// Rewinds, allocates the zeroed buffer and stores the lines. Answers 0, or 8 when
+// the allocation fails (pIF null, LineCount kept).
+int AllocateAndStore(MyFile* file, const char* fileName, IniFile* ini,
+                     const LogIniFileParms* parms) {
+  LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "pINI->LineCount=%d\n", ini->LineCount);
+  if (std::fseek(file->fp, 0, SEEK_SET) == 0) {
+    LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "fseek was successful.\n");
+  } else {
+    int err = errno;
+    LOG_IF(parms, LOG_ERROR, LABEL_ERROR, "fseek failed [%d : %s]\n", err, std::strerror(err));
+  }
+
+  ini->BufferLength = static_cast<std::int32_t>(IniBufferLengthFor(ini->LineCount));
+  LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "Allocating INI Memory: pINI->BufferLength=%d\n",
+         ini->BufferLength);
+  ini->pIF = static_cast<char*>(std::calloc(1, static_cast<std::size_t>(ini->BufferLength)));
+  if (ini->pIF == nullptr) {
+    LOG_IF(parms, LOG_ERROR, LABEL_ERROR, "Allocate failed : pINI->pIF is NULL\n");
+    return INI_FAILED;
+  }
+  LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "Allocated INI Memory: p=%p\n",
+         static_cast<void*>(ini->pIF));
+  StoreLines(file, fileName, ini, parms);
+  return INI_OK;
+}
+
+// The debug picture of a loaded buffer: its start, then each line with its slot.
+void TraceBuffer(const IniFile* ini, const LogIniFileParms* parms) {
+  if (parms->LogMode <= LOG_DEBUG) return;
+  ZetLogDump(kUnit, __LINE__, LABEL_INFO, parms, "IniInitFile: pINI->pIF ->\n",
+             reinterpret_cast<const unsigned char*>(ini->pIF), kDumpBufferBytes);
+  for (std::int32_t i = 0; i < ini->LineCount; ++i) {
+    const char* slot = ini->pIF + static_cast<std::size_t>(i) * INI_SLOT_SIZE;
+    LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "[%d] %-100.100s\n", i, slot);
+    ZetLogDump(kUnit, __LINE__, LABEL_INFO, parms, "IniInitFile: pIF->data ->\n",
+               reinterpret_cast<const unsigned char*>(slot), kDumpSlotBytes);
+  }
+}
+
+// Reads an opened file into ini. Answers 0 or 8; the file is closed on return.
+int LoadOpenFile(MyFile* file, const char* fileName, IniFile* ini,
+                 const LogIniFileParms* parms) {
+  int rc = INI_OK;
+  bool tooMany = false;
+  ini->LineCount = CountLines(file, fileName, parms, &tooMany);
+  if (tooMany) {
+    LOG_IF(parms, LOG_ERROR, LABEL_ERROR, "IniFile has too many lines (more than %d): %s\n",
+           INI_MAX_LINES, fileName);
+    ini->pIF = nullptr;
+    rc = INI_FAILED;
+  } else if (ini->LineCount <= 0) {
+    LOG_IF(parms, LOG_ERROR, LABEL_ERROR, "No valid lines in the IniFile=%s\n", fileName);
+    ini->pIF = nullptr;
+    rc = INI_FAILED;
+  } else {
+    rc = AllocateAndStore(file, fileName, ini, parms);
+  }
+
+  if (ini->TrackModTime == 'Y' && file->fp != nullptr) {
+    struct stat st;
+    ini->IniFileModTime = fstat(fileno(file->fp), &st) == 0 ? st.st_mtime : 0;
+  }
+  LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "IniInitFile() : pINI->IniFileModTime=%ld\n",
+         static_cast<long>(ini->IniFileModTime));
+  CloseFile(file);
+  if (ini->TrackModTime == 'Y') GetFileModTime(fileName, parms);
+
+  if (ini->pIF != nullptr) {
+    TraceBuffer(ini, parms);
+  } else {
+    LOG_IF(parms, LOG_ERROR, LABEL_ERROR, "pINI->pIF is NULL\n");
+  }
+  return rc;
+}
+
+}  // namespace
+
+int IniOpenFile(MyFile* file, const char* fileName) {
+  const char* name = fileName != nullptr ? fileName : "";
+  file->fp = nullptr;
+  file->iRecLen = 0;
+  std::memset(file->data, 0, sizeof file->data);
+  std::size_t len = strnlen(name, sizeof file->filename);
+  if (len >= sizeof file->filename) {
+    file->filename[0] = '\0';
+    return INI_FAILED;
+  }
+  std::memcpy(file->filename, name, len + 1);
+  if (Myfopen(file, "r") != MYFILE_OK) {
+    file->fp = nullptr;
+    return INI_FAILED;
+  }
+  file->iRecLen = MYFILE_MAX_RECLEN;
+  return INI_OK;
+}
+
+int IniInitFile(const LogIniFileParms* parms, const char* fileName, IniFile* ini) {
+  LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "IniInitFile()\n");
+  if (ini == nullptr) {
+    LOG_IF(parms, LOG_ERROR, LABEL_ERROR, "pINI is NULL\n");
+    return INI_FAILED;
+  }
+  const char* name = fileName != nullptr ? fileName : "";
+  ini->LineCount = 0;
+
+  int rc = INI_FAILED;
+  MyFile file;
+  std::size_t nameLen = strnlen(name, INI_MAX_FILE_NAME + 1);
+  if (nameLen > static_cast<std::size_t>(INI_MAX_FILE_NAME)) {
+    LOG_IF(parms, LOG_ERROR, LABEL_ERROR,
+           "IniFile name is too long (more than %d characters): %.*s...\n", INI_MAX_FILE_NAME,
+           INI_MAX_FILE_NAME, name);
+    ini->pIF = nullptr;
+  } else if (IniOpenFile(&file, name) != INI_OK) {
+    LOG_IF(parms, LOG_ERROR, LABEL_ERROR, "IniFile cannot be found: %s\n", name);
+    ini->pIF = nullptr;
+  } else {
+    rc = LoadOpenFile(&file, name, ini, parms);
+  }
+  LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "IniInitFile leaving: rcode=%d\n", rc);
+  return rc;
+}
+
+void IniTermFile(const LogIniFileParms* parms, IniFile* ini) {
+  LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "IniTermFile()\n");
+  if (ini == nullptr) {
+    LOG_IF(parms, LOG_ERROR, LABEL_ERROR, "pINI is NULL\n");
+    return;
+  }
+  if (ini->pIF != nullptr) {
+    LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "Freeing INI Memory: p=%p\n",
+           static_cast<void*>(ini->pIF));
+    std::free(ini->pIF);
+  }
+  ini->pIF = nullptr;
+  ini->BufferLength = 0;
+  ini->LineCount = 0;
+}
+
+int IniRetryFile(MyFile* file, const char* fileName, const LogIniFileParms* parms) {
+  LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "IniRetryFile()\n");
+  for (int attempt = 0; attempt < kRetryAttempts; ++attempt) {
+    LOG_IF(parms, LOG_NORMAL, LABEL_WARNING, "Retrying to open the file '%s'\n",
+           fileName != nullptr ? fileName : "");
+    CloseFile(file);
+    MilliSecondSleep(kRetryWaitMs);
+    if (IniOpenFile(file, fileName) == INI_OK) return 1;
+  }
+  return 0;
+}
+
+int ReadLine(MyFile* file, const LogIniFileParms* parms) {
+  int reopenings = 0;
+  for (;;) {
+    if (file->fp == nullptr || std::feof(file->fp)) return 0;
+    int len = Myfread(file, parms);
+    if (len > 0) {
+      if (IsCommentStart(file->data[0])) continue;
+      return 1;
+    }
+    if (len == 0) continue;
+    if (reopenings >= kMaxRetries) {
+      file->data[0] = '\0';
+      return 0;
+    }
+    LOG_IF(parms, LOG_NORMAL, LABEL_WARNING, "Retrying to open the file '%s'\n",
+           file->filename);
+    CloseFile(file);
+    ++reopenings;
+    if (Myfopen(file, "r") != MYFILE_OK) {
+      file->fp = nullptr;
+      return 0;
+    }
+  }
+}

@@ -1,0 +1,250 @@
+// The eight key getters. All share FindValue: one scan over the kept lines, from the
+// loaded copy or from the file, with one set of rules for headers, key lines and
+// values, so that both modes give the same answer by construction. The getters
+// differ only in how they turn the value text into their result.
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "common/zetcmn/text.hpp"
+#include "common/zetini.hpp"
+#include "common/zetio.hpp"
+
+namespace {
+
+[[maybe_unused]] constexpr char kUnit[] = "common/zetini";  // the getters log nothing
+
+// The kept lines of a configuration in file order: the slots of a loaded handle
+// (memory mode) or the lines ReadLine yields from the file (file mode).
+struct IniLines {
+  const char* slot;        // memory mode: the next slot; null in file mode
+  std::size_t remaining;   // memory mode: slots left
+  MyFile* file;            // file mode: the open control block, else null
+  const LogIniFileParms* parms;
+};
+
+// Starts at the first line. False when there is nothing to read: file mode with a
+// file that cannot be opened (or a name too long to hold).
+bool OpenLines(IniLines* lines, const IniFile* ini, const char* fileName, MyFile* file,
+               const LogIniFileParms* parms) {
+  lines->parms = parms;
+  lines->file = nullptr;
+  lines->slot = nullptr;
+  lines->remaining = 0;
+  if (ini != nullptr && ini->pIF != nullptr) {
+    // Never walk past the allocation, whatever LineCount says.
+    std::size_t slots = static_cast<std::size_t>(ini->BufferLength > 0 ? ini->BufferLength : 0) /
+                        INI_SLOT_SIZE;
+    std::size_t count = static_cast<std::size_t>(ini->LineCount > 0 ? ini->LineCount : 0);
+    lines->slot = ini->pIF;
+    lines->remaining = count < slots ? count : slots;
+    return true;
+  }
+  if (IniOpenFile(file, fileName) != INI_OK) return false;
+  lines->file = file;
+  return true;
+}
+
+// The next kept line (terminated), or null when the lines have run out.
+const char* NextLine(IniLines* lines) {
+  if (lines->file == nullptr) {
+    if (lines->remaining == 0) return nullptr;
+    const char* line = lines->slot;
+    lines->slot += INI_SLOT_SIZE;
+    --lines->remaining;
+    return line;
+  }
+  if (ReadLine(lines->file, lines->parms) != 1) return nullptr;
+  return lines->file->data;
+}
+
+void CloseLines(IniLines* lines) {
+  if (lines->file != nullptr && lines->file->fp != nullptr) {
+    std::fclose(lines->file->fp);
+    lines->file->fp = nullptr;
+  }
+}
+
+// A line of key: it begins with the key's bytes and the next one is a blank or '='.
+bool IsKeyLine(const char* line, const char* key, std::size_t keyLen) {
+  if (keyLen > 0 && line[0] != key[0]) return false;
+  if (std::strncmp(line, key, keyLen) != 0) return false;
+  return line[keyLen] == ' ' || line[keyLen] == '=';
+}
+
+// Finds the value of key: the text after the first '=' of its first line, normalised
+// with Trim, in the whole file (section null) or in the first section "[section]".
+// The text is placed in scratch->data and the result views it; an empty result
+// means "use the default" (no such line, no '=', an empty value, a section name too
+// long for its header). A loaded handle is not changed.
+std::string_view FindValue(const IniFile* ini, const char* section, const char* key,
+                           const char* fileName, MyFile* scratch,
+                           const LogIniFileParms* parms) {
+  const std::size_t keyLen = std::strlen(key);
+  char header[INI_HEADER_SIZE];
+  if (section != nullptr) {
+    std::size_t n = strnlen(section, INI_MAX_SECTION_NAME + 1);
+    if (n > static_cast<std::size_t>(INI_MAX_SECTION_NAME)) return {};
+    header[0] = '[';
+    std::memcpy(header + 1, section, n);
+    header[n + 1] = ']';
+    header[n + 2] = '\0';
+  }
+
+  IniLines lines;
+  if (!OpenLines(&lines, ini, fileName, scratch, parms)) return {};
+  bool inSection = section == nullptr;
+  const char* found = nullptr;
+  for (const char* line = NextLine(&lines); line != nullptr; line = NextLine(&lines)) {
+    if (!inSection) {
+      inSection = line[0] == '[' && std::strcmp(line, header) == 0;
+      continue;
+    }
+    if (section != nullptr && line[0] == '[') break;
+    if (IsKeyLine(line, key, keyLen)) {
+      found = line;
+      break;
+    }
+  }
+
+  std::string_view value;
+  if (found != nullptr) {
+    if (const char* eq = std::strchr(found, '='); eq != nullptr) {
+      // In file mode found is scratch->data itself: the move overlaps.
+      std::size_t rawLen = std::strlen(eq + 1);
+      std::memmove(scratch->data, eq + 1, rawLen + 1);
+      Trim(scratch->data);
+      value = std::string_view(scratch->data);
+    }
+  }
+  CloseLines(&lines);
+  return value;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool IsHexDigit(char c) {
+  return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// An optional sign and the decimal digits after it; 0 when there are none. Clamped
+// to the 32-bit range: the magnitude stops growing once past its limit.
+int ValueToInt(std::string_view v) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < v.size() && (v[i] == '+' || v[i] == '-')) {
+    negative = v[i] == '-';
+    ++i;
+  }
+  const std::int64_t limit = negative ? -static_cast<std::int64_t>(INT32_MIN) : INT32_MAX;
+  std::int64_t magnitude = 0;
+  for (; i < v.size() && IsDigit(v[i]); ++i) {
+    magnitude = magnitude * 10 + (v[i] - '0');
+    if (magnitude >= limit) {
+      magnitude = limit;
+      break;
+    }
+  }
+  return static_cast<int>(negative ? -magnitude : magnitude);
+}
+
+// Exactly one character, upper-cased in the C locale; anything else: the default.
+char ValueToChar(std::string_view v, char defaultValue) {
+  if (v.size() != 1) return defaultValue;
+  char c = v[0];
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// '' gives 0; 'c' gives c; X'hh' or x'hh' gives the byte hh; anything else: the
+// default.
+unsigned char ValueToCharSpecial(std::string_view v, unsigned char defaultValue) {
+  constexpr char q = '\'';
+  if (v.size() == 2 && v[0] == q && v[1] == q) return 0;
+  if (v.size() == 3 && v[0] == q && v[2] == q) return static_cast<unsigned char>(v[1]);
+  if (v.size() == 5 && (v[0] == 'x' || v[0] == 'X') && v[1] == q && v[4] == q &&
+      IsHexDigit(v[2]) && IsHexDigit(v[3])) {
+    const char digits[3] = {v[2], v[3], '\0'};
+    return static_cast<unsigned char>(ConvertHexToInt(digits));
+  }
+  return defaultValue;
+}
+
+// Copies text, cut to size-1 characters, into dest; terminates it and zero-fills
+// dest to its size. Returns the length copied.
+std::size_t CopyOut(char* dest, int size, std::string_view text) {
+  if (size < 1) return 0;
+  std::size_t cap = static_cast<std::size_t>(size) - 1;
+  std::size_t n = text.size() < cap ? text.size() : cap;
+  std::memcpy(dest, text.data(), n);
+  std::memset(dest + n, 0, static_cast<std::size_t>(size) - n);
+  return n;
+}
+
+std::string_view DefaultText(const char* defaultValue, int size) {
+  if (defaultValue == nullptr || size < 1) return {};
+  return std::string_view(defaultValue, strnlen(defaultValue, static_cast<std::size_t>(size)));
+}
+
+std::size_t GetString(IniFile* ini, const char* section, const char* key,
+                      const char* defaultValue, char* dest, int size, const char* fileName,
+                      const LogIniFileParms* parms) {
+  if (size < 1) return 0;
+  MyFile scratch;
+  std::string_view v = FindValue(ini, section, key, fileName, &scratch, parms);
+  return CopyOut(dest, size, v.empty() ? DefaultText(defaultValue, size) : v);
+}
+
+}  // namespace
+
+int IniGetInt(IniFile* ini, const char* key, int defaultValue, const char* fileName,
+              const LogIniFileParms* parms) {
+  MyFile scratch;
+  std::string_view v = FindValue(ini, nullptr, key, fileName, &scratch, parms);
+  return v.empty() ? defaultValue : ValueToInt(v);
+}
+
+char IniGetChar(IniFile* ini, const char* key, char defaultValue, const char* fileName,
+                const LogIniFileParms* parms) {
+  MyFile scratch;
+  return ValueToChar(FindValue(ini, nullptr, key, fileName, &scratch, parms), defaultValue);
+}
+
+unsigned char IniGetCharSpecial(IniFile* ini, const char* key, unsigned char defaultValue,
+                                const char* fileName, const LogIniFileParms* parms) {
+  MyFile scratch;
+  return ValueToCharSpecial(FindValue(ini, nullptr, key, fileName, &scratch, parms),
+                            defaultValue);
+}
+
+std::size_t IniGetString(IniFile* ini, const char* key, const char* defaultValue, char* dest,
+                         int size, const char* fileName, const LogIniFileParms* parms) {
+  return GetString(ini, nullptr, key, defaultValue, dest, size, fileName, parms);
+}
+
+int IniGetIntFromSection(IniFile* ini, const char* section, const char* key, int defaultValue,
+                         const char* fileName, const LogIniFileParms* parms) {
+  MyFile scratch;
+  std::string_view v = FindValue(ini, section, key, fileName, &scratch, parms);
+  return v.empty() ? defaultValue : ValueToInt(v);
+}
+
+char IniGetCharFromSection(IniFile* ini, const char* section, const char* key,
+                           char defaultValue, const char* fileName,
+                           const LogIniFileParms* parms) {
+  MyFile scratch;
+  return ValueToChar(FindValue(ini, section, key, fileName, &scratch, parms), defaultValue);
+}
+
+unsigned char IniGetCharSpecialFromSection(IniFile* ini, const char* section, const char* key,
+                                           unsigned char defaultValue, const char* fileName,
+                                           const LogIniFileParms* parms) {
+  MyFile scratch;
+  return ValueToCharSpecial(FindValue(ini, section, key, fileName, &scratch, parms),
+                            defaultValue);
+}
+
+std::size_t IniGetStringFromSection(IniFile* ini, const char* section, const char* key,
+                                    const char* defaultValue, char* dest, int size,
+                                    const char* fileName, const LogIniFileParms* parms) {
+  return GetString(ini, section, key, defaultValue, dest, size, fileName, parms);
+}

@@ -1,0 +1,112 @@
+// The file access helpers: line records through a MyFile control block, and file and
+// directory queries. Reentrant; the error number is read right after the failing call.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "common/zetio.hpp"
+
+namespace {
+
+constexpr char kUnit[] = "common/zetio";
+
+// strerror_r comes in two flavours (GNU returns the text, XSI fills the buffer);
+// one of these overloads takes whichever the C library declares.
+[[maybe_unused]] const char* PickErrorText(int rc, const char* buf) {
+  return rc == 0 ? buf : "Unknown error";
+}
+[[maybe_unused]] const char* PickErrorText(const char* text, const char*) { return text; }
+
+template <std::size_t N>
+const char* ErrorText(int err, char (&buf)[N]) {
+  buf[0] = '\0';
+  return PickErrorText(strerror_r(err, buf, N), buf);
+}
+
+// The record length actually used: never more than data can hold with its
+// terminator, never negative.
+int RecLen(const MyFile* file) {
+  if (file->iRecLen < 0) return 0;
+  return file->iRecLen > MYFILE_MAX_RECLEN ? MYFILE_MAX_RECLEN : file->iRecLen;
+}
+
+}  // namespace
+
+int Myfopen(MyFile* file, const char* mode) {
+  // A name that fills the field without a terminator is not the file meant: a cut
+  // name could open a different one.
+  if (strnlen(file->filename, sizeof file->filename) == sizeof file->filename) {
+    file->fp = nullptr;
+    return MYFILE_FAILED;
+  }
+  file->fp = std::fopen(file->filename, mode);
+  return file->fp != nullptr ? MYFILE_OK : MYFILE_FAILED;
+}
+
+int Myfread(MyFile* file, const LogIniFileParms* parms) {
+  const int len = RecLen(file);
+  std::memset(file->data, 0, static_cast<std::size_t>(len) + 1);
+  if (std::fgets(file->data, len + 1, file->fp) == nullptr) {
+    if (std::ferror(file->fp)) {
+      int err = errno;
+      char text[256];
+      LOG_IF(parms, LOG_VERBOSE, LABEL_WARNING, "fgets: iRecLen=%d [%d : %s]\n", file->iRecLen,
+             err, ErrorText(err, text));
+      return -1;
+    }
+    return 0;
+  }
+  char* end = std::strchr(file->data, '\r');
+  if (end == nullptr) end = std::strchr(file->data, '\n');
+  if (end == nullptr) end = file->data + len;
+  *end = '\0';
+  return static_cast<int>(std::strlen(file->data));
+}
+
+int Myfwrite(MyFile* file) {
+  const int len = RecLen(file);
+  int written = 0;
+  for (int i = 0; i < len; ++i) {
+    if (std::fputc(static_cast<unsigned char>(file->data[i]), file->fp) != EOF) ++written;
+  }
+  std::fputc('\n', file->fp);
+  return written;
+}
+
+int FileExist(const char* path, const LogIniFileParms* parms) {
+  struct stat st;
+  if (stat(path, &st) == 0 && S_ISREG(st.st_mode)) {
+    LOG_IF(parms, LOG_VERBOSE, LABEL_INFO, "FileExist() success : filename=%s\n", path);
+    return MYFILE_OK;
+  }
+  LOG_IF(parms, LOG_VERBOSE, LABEL_WARNING, "FileExist() failed : filename=%s\n", path);
+  return MYFILE_FAILED;
+}
+
+int DirectoryExist(const char* path, const LogIniFileParms* parms) {
+  struct stat st;
+  if (stat(path, &st) == 0 && S_ISDIR(st.st_mode)) {
+    LOG_IF(parms, LOG_VERBOSE, LABEL_INFO, "DirectoryExist() success : path=%s\n", path);
+    return MYFILE_OK;
+  }
+  LOG_IF(parms, LOG_VERBOSE, LABEL_WARNING, "DirectoryExist() failed : path=%s\n", path);
+  return MYFILE_FAILED;
+}
+
+std::time_t GetFileModTime(const char* path, const LogIniFileParms* parms) {
+  struct stat st;
+  int rc = stat(path, &st);
+  if (rc != 0) {
+    int err = errno;
+    char text[256];
+    LOG_IF(parms, LOG_NORMAL, LABEL_WARNING,
+           "GetFileModTime() {%.5d:%.2d} : filename='%s' : Error with stat() : rc=%d [%d : %s]\n",
+           parms->ProcessId, static_cast<int>(LogThreadNumber(parms->ThreadId)), path, rc, err,
+           ErrorText(err, text));
+    return 0;
+  }
+  LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "GetFileModTime() : filename='%s' : buf.st_mtime=%ld\n",
+         path, static_cast<long>(st.st_mtime));
+  return st.st_mtime;
+}

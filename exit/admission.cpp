@@ -1,0 +1,132 @@
+// The admission rules of an automatic definition: the per-type switch, the
+// connection-name patterns and the naming standard, in that order; the first
+// refusal decides.
+#include <cstring>
+
+#include "common/fixed.hpp"
+#include "common/zetcmn.hpp"
+#include "common/zetio.hpp"
+#include "exit/talvek.hpp"
+#include "mq/zetmq.hpp"
+
+namespace {
+
+constexpr char kUnit[] = "talvek";
+
+// The automatic-definition reasons, the switch that governs each and its banner.
+struct AutoReason {
+  MQLONG reason;
+  char MG::*allow;
+  const char* banner;
+};
+
+constexpr AutoReason kAutoReasons[] = {
+    {MQXR_AUTO_CLUSSDR, &MG::AllowClusSdr, "-*-* MQXR_AUTO_CLUSSDR *-*-\n"},
+    {MQXR_AUTO_CLUSRCVR, &MG::AllowClusRcvr, "-*-* MQXR_AUTO_CLUSRCVR *-*-\n"},
+    {MQXR_AUTO_RECEIVER, &MG::AllowRcvr, "-*-* MQXR_AUTO_RECEIVER *-*-\n"},
+    {MQXR_AUTO_SVRCONN, &MG::AllowSvrConn, "-*-* MQXR_AUTO_SVRCONN *-*-\n"},
+};
+
+const AutoReason* FindAutoReason(MQLONG reason) {
+  for (const AutoReason& r : kAutoReasons) {
+    if (r.reason == reason) return &r;
+  }
+  return nullptr;
+}
+
+// Copies a blank-padded MQ field whole into a text and strips its trailing blanks.
+template <std::size_t N, std::size_t M>
+void CaptureName(char (&dst)[N], const char (&field)[M]) {
+  CopyField(dst, field);
+  RemoveTrailingBlanks(dst);
+}
+
+void Refuse(PMQCXP parms, const MG* block, const char* rule) {
+  parms->ExitResponse = MQXCC_SUPPRESS_FUNCTION;
+  LOG_IF(block->pLogIniFileParms, LOG_ERROR, LABEL_ERROR,
+         "Failed %s Regular Expression for QMgr='%s' ChlName='%s' ConName='%s' "
+         "RemoteUserID='%s'\n",
+         rule, block->QMgrName, block->ChannelName, block->ConName, block->RemoteUserId);
+}
+
+}  // namespace
+
+int GetExitInfo(PMQCXP parms, PMQCD definition, MG* block) {
+  const LogIniFileParms* log = block->pLogIniFileParms;
+  if (log->LogMode > LOG_DEBUG) {
+    LOG_IF(log, LOG_DEBUG, LABEL_INFO, "GetExitInfo()\n");
+    if (const AutoReason* r = FindAutoReason(parms->ExitReason)) {
+      LOG_IF(log, LOG_DEBUG, LABEL_INFO, "%s", r->banner);
+    }
+  }
+
+  CaptureName(block->QMgrName, definition->QMgrName);
+  CaptureName(block->ChannelName, definition->ChannelName);
+  // Fields a structure's version does not have are not read: they are empty.
+  block->ConName[0] = '\0';
+  block->RemoteUserId[0] = '\0';
+  block->PartnerName[0] = '\0';
+  if (definition->Version >= MQCD_VERSION_2) {
+    CaptureName(block->ConName, definition->ConnectionName);
+  }
+  if (parms->Version >= MQCXP_VERSION_3) {
+    CaptureName(block->PartnerName, parms->PartnerName);
+  }
+  if (definition->Version >= MQCD_VERSION_2) {
+    CaptureName(block->RemoteUserId, definition->RemoteUserIdentifier);
+  }
+
+  if (log->LogMode > LOG_VERBOSE) {
+    char typeName[64];
+    LOG_IF(log, LOG_VERBOSE, LABEL_INFO, "QMgrName = %s\n", block->QMgrName);
+    LOG_IF(log, LOG_VERBOSE, LABEL_INFO, "ChannelName = %s\n", block->ChannelName);
+    LOG_IF(log, LOG_VERBOSE, LABEL_INFO, "ChannelType = %s\n",
+           GetChannelType(definition->ChannelType, typeName));
+    LOG_IF(log, LOG_VERBOSE, LABEL_INFO, "ConName = %s\n", block->ConName);
+    LOG_IF(log, LOG_VERBOSE, LABEL_INFO, "PartnerName = %s\n", block->PartnerName);
+    LOG_IF(log, LOG_VERBOSE, LABEL_INFO, "RemoteUserId = %s\n", block->RemoteUserId);
+    if (parms->Version > MQCXP_VERSION_8) {
+      LOG_IF(log, LOG_VERBOSE, LABEL_INFO,
+             "RemoteProduct = '%-4.4s' : RemoteVersion = '%-8.8s'\n", parms->RemoteProduct,
+             parms->RemoteVersion);
+    }
+    LOG_IF(log, LOG_VERBOSE, LABEL_INFO, "--------------\n");
+  }
+  return EXIT_OK;
+}
+
+void ProcessAutoDefinition(PMQCXP parms, PMQCD definition, MG* block) {
+  GetExitInfo(parms, definition, block);
+  const LogIniFileParms* log = block->pLogIniFileParms;
+
+  // CE only sends the four automatic-definition reasons here.
+  const AutoReason* r = FindAutoReason(parms->ExitReason);
+  if (r == nullptr || block->*r->allow != 'Y') {
+    char reasonName[64];
+    parms->ExitResponse = MQXCC_SUPPRESS_FUNCTION;
+    LOG_IF(log, LOG_ERROR, LABEL_ERROR,
+           "Automatic channel creation for %s is turned off: QMgr='%s' ChlName='%s' "
+           "ConName='%s' RemoteUserID='%s'\n",
+           GetExitReason(parms->ExitReason, reasonName), block->QMgrName, block->ChannelName,
+           block->ConName, block->RemoteUserId);
+    return;
+  }
+  if (block->UseAllowIP == 'Y' &&
+      FilterStringAgainstPattern(block->ConName, block->AllowIP, "IP Address", log) != 0) {
+    Refuse(parms, block, "IP Address");
+    return;
+  }
+  if (block->UseNamingStandard == 'Y' &&
+      FilterStringAgainstPattern(block->ChannelName, block->NamingStandard, "ChannelName", log) !=
+          0) {
+    Refuse(parms, block, "NamingStandard");
+    return;
+  }
+
+  ProcessChad(parms, definition, block);
+  LOG_IF(log, LOG_NORMAL, LABEL_INFO,
+         "Allowing automatic channel creation: QMgr='%s' ChlName='%s' ConName='%s' "
+         "RemoteUserID='%s'\n",
+         block->QMgrName, block->ChannelName, block->ConName, block->RemoteUserId);
+  parms->ExitResponse = MQXCC_OK;
+}

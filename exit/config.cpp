@@ -1,0 +1,173 @@
+// The exit's configuration: its directory, the keys of talvek.ini read once at
+// initialisation into the block, and the settings report.
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "common/deliverable.hpp"
+#include "common/fixed.hpp"
+#include "common/zetcmn.hpp"
+#include "common/zetini.hpp"
+#include "common/zetio.hpp"
+#include "common/zetlogini.hpp"
+#include "exit/talvek.hpp"
+
+namespace {
+
+constexpr char kUnit[] = "talvek";
+
+// A single-character switch of the block and its key.
+struct SwitchKey {
+  const char* key;
+  char MG::*field;
+};
+
+// The override switches, in the order they are read and reported.
+constexpr SwitchKey kOverrideSwitches[] = {
+    {"SetConnectionName", &MG::SetConnectionName}, {"SetMCAUser", &MG::SetMCAUser},
+    {"SetSecurityExit", &MG::SetSecurityExit},     {"SetMessageExit", &MG::SetMessageExit},
+    {"SetSendExit", &MG::SetSendExit},             {"SetReceiveExit", &MG::SetReceiveExit},
+};
+
+// The admission switches, in the order they are read and reported.
+constexpr SwitchKey kAdmissionSwitches[] = {
+    {"AllowClusRcvr", &MG::AllowClusRcvr},
+    {"AllowClusSdr", &MG::AllowClusSdr},
+    {"AllowRcvr", &MG::AllowRcvr},
+    {"AllowSvrConn", &MG::AllowSvrConn},
+};
+
+// A pattern list and the switch that turns its check on.
+struct PatternListKey {
+  const char* switchKey;
+  char MG::*switchField;
+  const char* listKey;
+  char (MG::*listField)[2047];
+};
+
+constexpr PatternListKey kAllowIP = {"UseAllowIP", &MG::UseAllowIP, "AllowIP", &MG::AllowIP};
+constexpr PatternListKey kNamingStandard = {"UseNamingStandard", &MG::UseNamingStandard,
+                                            "NamingStandard", &MG::NamingStandard};
+
+constexpr char kMatchEverything[] = "*";
+
+// Reads a switch: 'Y' stays 'Y', anything else becomes 'N'.
+char ReadSwitch(MG* block, IniFile* ini, const char* key) {
+  char value = IniGetChar(ini, key, 'N', block->IniFileName, block->pLogIniFileParms);
+  return value == 'Y' ? 'Y' : 'N';
+}
+
+void ReadPatternList(MG* block, IniFile* ini, const PatternListKey& list) {
+  char value = ReadSwitch(block, ini, list.switchKey);
+  block->*list.switchField = value;
+  if (value != 'Y') return;
+  char(&field)[2047] = block->*list.listField;
+  IniGetString(ini, list.listKey, kMatchEverything, field, sizeof(field), block->IniFileName,
+               block->pLogIniFileParms);
+}
+
+// Reads the per-channel directory. A value with no room left for its final '/'
+// would name another directory once cut, so it is refused and the exit's own
+// directory is used, with an error line.
+void ReadChadIniFilePath(MG* block, IniFile* ini) {
+  // One byte more than the field, so that a value too long for it is seen.
+  char value[sizeof(block->ChadIniFilePath) + 1];
+  std::size_t length =
+      IniGetString(ini, "ChadIniFilePath", block->ExitPath, value, sizeof(value),
+                   block->IniFileName, block->pLogIniFileParms);
+  bool needsSlash = length > 0 && value[length - 1] != '/';
+  if (length + (needsSlash ? 1 : 0) >= sizeof(block->ChadIniFilePath)) {
+    LOG_IF(block->pLogIniFileParms, LOG_ERROR, LABEL_ERROR,
+           "ChadIniFilePath is longer than %d characters with its final '/'; using %s\n",
+           static_cast<int>(sizeof(block->ChadIniFilePath) - 1), block->ExitPath);
+    CopyText(block->ChadIniFilePath, block->ExitPath);
+    return;
+  }
+  CopyText(block->ChadIniFilePath, value);
+  AddTrailingSlashToPath(block->ChadIniFilePath);
+}
+
+}  // namespace
+
+int CheckForTALVEKHome(MG* block) {
+  const char* home = std::getenv("TALVEK_HOME");
+  if (home == nullptr) return EXIT_OK;
+
+  std::string_view dir(home);
+  while (!dir.empty() && dir.back() == ' ') dir.remove_suffix(1);
+  bool needsSlash = !dir.empty() && dir.back() != '/';
+  if (dir.size() + (needsSlash ? 1 : 0) >= sizeof(block->ExitPath)) {
+    // Cutting the value would name another directory: read no configuration at
+    // all, so that every automatic definition is refused until it is mended.
+    LOG_IF(block->pLogIniFileParms, LOG_ERROR, LABEL_ERROR,
+           "TALVEK_HOME is longer than %d characters with its final '/'; no configuration is "
+           "read\n",
+           static_cast<int>(sizeof(block->ExitPath) - 1));
+    block->ExitPath[0] = '\0';
+    block->IniFileName[0] = '\0';
+    return EXIT_OK;
+  }
+  CopyText(block->ExitPath, dir);
+  AddTrailingSlashToPath(block->ExitPath);
+  std::snprintf(block->IniFileName, sizeof(block->IniFileName), "%s%s", block->ExitPath,
+                kIniFileBaseName);
+  return EXIT_OK;
+}
+
+int GetIniFileParms(MG* block) {
+  LogFileTokens tokens = {};
+  CopyText(tokens.ChannelName, block->ChannelName);
+  CopyText(tokens.QMgrName, block->QMgrName);
+
+  IniFile ini = {};
+  ini.TrackModTime = 'N';
+  IniInitFile(block->pLogIniFileParms, block->IniFileName, &ini);
+
+  GetLogIniFileParms(LOG_LEVEL_NORMAL, block->pLogIniFileParms, &tokens, &ini,
+                     block->IniFileName, block->ExitPath);
+
+  block->UseChadIniFilePath = ReadSwitch(block, &ini, "UseChadIniFilePath");
+  if (block->UseChadIniFilePath == 'Y') {
+    ReadChadIniFilePath(block, &ini);
+  } else {
+    CopyText(block->ChadIniFilePath, block->ExitPath);
+  }
+  for (const SwitchKey& s : kOverrideSwitches) block->*s.field = ReadSwitch(block, &ini, s.key);
+  for (const SwitchKey& s : kAdmissionSwitches) block->*s.field = ReadSwitch(block, &ini, s.key);
+  GetAllowIPIniFileParms(block, &ini);
+  GetNamingStandardIniFileParms(block, &ini);
+
+  IniTermFile(block->pLogIniFileParms, &ini);
+  return EXIT_OK;
+}
+
+void GetAllowIPIniFileParms(MG* block, IniFile* ini) { ReadPatternList(block, ini, kAllowIP); }
+
+void GetNamingStandardIniFileParms(MG* block, IniFile* ini) {
+  ReadPatternList(block, ini, kNamingStandard);
+}
+
+void PrintIniFileParms(MG* block) {
+  const LogIniFileParms* log = block->pLogIniFileParms;
+  if (log->LogMode <= LOG_VERBOSE) return;
+  LOG_IF(log, LOG_VERBOSE, LABEL_INFO, "%s version %s (%s) {%s}\n", "TALVEK", EYECATCHER_Version,
+         kDeliverable.PlatformLabel, EYECATCHER_Datestamp);
+  LOG_IF(log, LOG_VERBOSE, LABEL_INFO, "ExitPath = %s\n", block->ExitPath);
+  LOG_IF(log, LOG_VERBOSE, LABEL_INFO, "IniFile = %s\n", block->IniFileName);
+  PrintLogIniFileParms(log);
+  LOG_IF(log, LOG_VERBOSE, LABEL_INFO, "%s = %c\n", "UseChadIniFilePath",
+         block->UseChadIniFilePath);
+  LOG_IF(log, LOG_VERBOSE, LABEL_INFO, "%s = %s\n", "ChadIniFilePath", block->ChadIniFilePath);
+  for (const SwitchKey& s : kAdmissionSwitches) {
+    LOG_IF(log, LOG_VERBOSE, LABEL_INFO, "%s = %c\n", s.key, block->*s.field);
+  }
+  for (const PatternListKey* list : {&kAllowIP, &kNamingStandard}) {
+    LOG_IF(log, LOG_VERBOSE, LABEL_INFO, "%s = %c\n", list->switchKey, block->*list->switchField);
+    if (block->*list->switchField == 'Y') {
+      LOG_IF(log, LOG_VERBOSE, LABEL_INFO, "%s = %s\n", list->listKey, block->*list->listField);
+    }
+  }
+  for (const SwitchKey& s : kOverrideSwitches) {
+    LOG_IF(log, LOG_VERBOSE, LABEL_INFO, "%s = %c\n", s.key, block->*s.field);
+  }
+}

@@ -1,0 +1,274 @@
+// The exit's configuration and admission rules through the simulated queue
+// manager: which channels are defined and which are refused, by which rule, and
+// what the exit reports about its settings.
+#include <algorithm>
+#include <cstring>
+
+#include "tests/sim_fixture.hpp"
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using testing_support::ReadFile;
+
+namespace {
+
+const std::string kIdentity =
+    "QMgr='QM1' ChlName='TO.QM1' ConName='10.20.30.40(1414)' RemoteUserID='mqm'";
+
+struct AdmissionCase {
+  const char* what;
+  const char* config;
+  MQLONG type;
+  const char* channel;
+  const char* conname;
+  MQLONG expected;
+  const char* line;  // the exit's decision line (message part), "" for none
+};
+
+std::ostream& operator<<(std::ostream& os, const AdmissionCase& c) { return os << c.what; }
+
+const AdmissionCase kAdmission[] = {
+    {"receiver allowed by its switch", "AllowRcvr = Y\n", MQCHT_RECEIVER, "TO.QM1",
+     "10.20.30.40(1414)", MQXCC_OK, "Allowing automatic channel creation: "},
+    {"only the call's own switch counts", "AllowRcvr = Y\nAllowSvrConn = N\n", MQCHT_SVRCONN,
+     "TO.QM1", "10.20.30.40(1414)", MQXCC_SUPPRESS_FUNCTION,
+     "Automatic channel creation for MQXR_AUTO_SVRCONN is turned off: "},
+    {"cluster-sender switch", "AllowClusSdr = y\n", MQCHT_CLUSSDR, "TO.QM1", "10.20.30.40(1414)",
+     MQXCC_OK, "Allowing automatic channel creation: "},
+    {"cluster-receiver switch off", "AllowClusSdr = Y\n", MQCHT_CLUSRCVR, "TO.QM1",
+     "10.20.30.40(1414)", MQXCC_SUPPRESS_FUNCTION,
+     "Automatic channel creation for MQXR_AUTO_CLUSRCVR is turned off: "},
+    {"switch 'yes' is not one character", "AllowClusSdr = yes\n", MQCHT_CLUSSDR, "TO.QM1",
+     "10.20.30.40(1414)", MQXCC_SUPPRESS_FUNCTION,
+     "Automatic channel creation for MQXR_AUTO_CLUSSDR is turned off: "},
+    {"switch X counts as N", "AllowClusSdr = X\n", MQCHT_CLUSSDR, "TO.QM1", "10.20.30.40(1414)",
+     MQXCC_SUPPRESS_FUNCTION, "Automatic channel creation for MQXR_AUTO_CLUSSDR is turned off: "},
+    {"first of two keys counts", "AllowRcvr = N\nAllowRcvr = Y\n", MQCHT_RECEIVER, "TO.QM1",
+     "10.20.30.40(1414)", MQXCC_SUPPRESS_FUNCTION,
+     "Automatic channel creation for MQXR_AUTO_RECEIVER is turned off: "},
+    {"address in the allow list", "AllowRcvr = Y\nUseAllowIP = Y\nAllowIP = 10.1.*; 10.20.*\n",
+     MQCHT_RECEIVER, "TO.QM1", "10.20.30.40(1414)", MQXCC_OK,
+     "Allowing automatic channel creation: "},
+    {"address not in the allow list", "AllowRcvr = Y\nUseAllowIP = Y\nAllowIP = 10.1.*\n",
+     MQCHT_RECEIVER, "TO.QM1", "10.20.30.40(1414)", MQXCC_SUPPRESS_FUNCTION,
+     "Failed IP Address Regular Expression for "},
+    {"allow list switched on without a list admits all", "AllowRcvr = Y\nUseAllowIP = Y\n",
+     MQCHT_RECEIVER, "TO.QM1", "10.20.30.40(1414)", MQXCC_OK,
+     "Allowing automatic channel creation: "},
+    {"allow list not used when switched off", "AllowRcvr = Y\nUseAllowIP = N\nAllowIP = 10.1.*\n",
+     MQCHT_RECEIVER, "TO.QM1", "10.20.30.40(1414)", MQXCC_OK,
+     "Allowing automatic channel creation: "},
+    {"empty allow list refuses", "AllowRcvr = Y\nUseAllowIP = Y\nAllowIP = ;\n", MQCHT_RECEIVER,
+     "TO.QM1", "10.20.30.40(1414)", MQXCC_SUPPRESS_FUNCTION,
+     "Failed IP Address Regular Expression for "},
+    {"name follows the standard", "AllowRcvr = Y\nUseNamingStandard = Y\nNamingStandard = TO.*\n",
+     MQCHT_RECEIVER, "TO.QM1", "10.20.30.40(1414)", MQXCC_OK,
+     "Allowing automatic channel creation: "},
+    {"name breaks the standard", "AllowRcvr = Y\nUseNamingStandard = Y\nNamingStandard = CL.*\n",
+     MQCHT_RECEIVER, "TO.QM1", "10.20.30.40(1414)", MQXCC_SUPPRESS_FUNCTION,
+     "Failed NamingStandard Regular Expression for "},
+    {"address rule before name rule",
+     "AllowRcvr = Y\nUseAllowIP = Y\nAllowIP = 10.1.*\nUseNamingStandard = Y\n"
+     "NamingStandard = CL.*\n",
+     MQCHT_RECEIVER, "TO.QM1", "10.20.30.40(1414)", MQXCC_SUPPRESS_FUNCTION,
+     "Failed IP Address Regular Expression for "},
+    {"type rule before address rule", "AllowRcvr = N\nUseAllowIP = Y\nAllowIP = 10.1.*\n",
+     MQCHT_RECEIVER, "TO.QM1", "10.20.30.40(1414)", MQXCC_SUPPRESS_FUNCTION,
+     "Automatic channel creation for MQXR_AUTO_RECEIVER is turned off: "},
+    {"long pattern is not split into looser pieces",
+     "AllowRcvr = Y\nUseAllowIP = Y\nAllowIP = ", MQCHT_RECEIVER, "TO.QM1",
+     "10.20.30.40(1414)", MQXCC_SUPPRESS_FUNCTION, "Failed IP Address Regular Expression for "},
+};
+
+}  // namespace
+
+class SimAdmission : public SimTest, public ::testing::WithParamInterface<AdmissionCase> {};
+
+TEST_P(SimAdmission, DecidesByTheFirstRuleThatRefuses) {
+  const AdmissionCase& c = GetParam();
+  std::string config = c.config;
+  if (std::strstr(c.what, "long pattern") != nullptr) {
+    // The tail of this 300-character literal, cut at 255, would end in "*" and
+    // accept almost anything.
+    config += std::string(290, 'x') + ".*\n";
+  }
+  WriteConfig(config);
+  qmsim::ExitInstance exit(module());
+  ASSERT_EQ(exit.Init(), MQXCC_OK);
+  EXPECT_EQ(exit.Define(MakeChannel(c.type, c.channel, c.conname)), c.expected);
+  EXPECT_EQ(exit.Term(), MQXCC_OK);
+
+  auto messages = Messages(HomeLog());
+  std::vector<std::string> decisions;
+  for (const auto& m : messages) {
+    if (m.find("QMgr='QM1'") != std::string::npos) decisions.push_back(m);
+  }
+  ASSERT_EQ(decisions.size(), 1u) << ReadFile(HomeLog());
+  EXPECT_EQ(decisions[0], std::string(c.line) + kIdentity);
+  EXPECT_EQ(ReadFile(DefaultLog()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, SimAdmission, ::testing::ValuesIn(kAdmission));
+
+TEST_F(SimTest, RefusalsAreWrittenEvenAtLevelQ) {
+  WriteConfig("LogMode = Q\nAllowRcvr = Y\nUseAllowIP = Y\nAllowIP = 10.1.*\n");
+  qmsim::ExitInstance exit(module());
+  ASSERT_EQ(exit.Init(), MQXCC_OK);
+  EXPECT_EQ(exit.Define(MakeChannel(MQCHT_RECEIVER, "TO.QM1")), MQXCC_SUPPRESS_FUNCTION);
+  EXPECT_EQ(exit.Define(MakeChannel(MQCHT_RECEIVER, "TO.QM1", "10.1.0.1")), MQXCC_OK);
+  EXPECT_EQ(exit.Term(), MQXCC_OK);
+  EXPECT_THAT(Messages(HomeLog()),
+              ElementsAre("Failed IP Address Regular Expression for " + kIdentity));
+}
+
+TEST_F(SimTest, BlankPaddedNamesAreComparedWithoutTheirBlanks) {
+  WriteConfig("AllowRcvr = Y\nUseNamingStandard = Y\nNamingStandard = TO.QM1\n"
+              "UseAllowIP = Y\nAllowIP = 10.20.30.40(1414)\n");
+  qmsim::ExitInstance exit(module());
+  ASSERT_EQ(exit.Init(), MQXCC_OK);
+  // MakeDefinition pads the 6-character name with 14 blanks.
+  EXPECT_EQ(exit.Define(MakeChannel(MQCHT_RECEIVER, "TO.QM1")), MQXCC_OK);
+  EXPECT_EQ(exit.Term(), MQXCC_OK);
+}
+
+TEST_F(SimTest, VerboseLevelReportsSettingsAndIdentity) {
+  WriteConfig("LogMode = V\nRotateLogDaily = N\nAllowClusSdr = Y\nAllowRcvr = y\n"
+              "UseAllowIP = Y\nAllowIP = 10.20.*; 10.30.*\nUseNamingStandard = N\n"
+              "NamingStandard = TO.*\nSetMCAUser = Y\nUseChadIniFilePath = Q\n");
+  qmsim::ExitInstance exit(module());
+  ASSERT_EQ(exit.Init(), MQXCC_OK);
+  auto messages = Messages(HomeLog());
+  const std::string& home = home_->path();
+  std::vector<std::string> report = {
+      "ExitPath = " + home,
+      "IniFile = " + home + "talvek.ini",
+      "LogMode = V",
+      "LogFile = " + HomeLog(),
+      "RotateLogDaily = N",
+      "UseChadIniFilePath = N",
+      "ChadIniFilePath = " + home,
+      "AllowClusRcvr = N",
+      "AllowClusSdr = Y",
+      "AllowRcvr = Y",
+      "AllowSvrConn = N",
+      "UseAllowIP = Y",
+      "AllowIP = 10.20.*; 10.30.*",
+      "UseNamingStandard = N",
+      "SetConnectionName = N",
+      "SetMCAUser = Y",
+      "SetSecurityExit = N",
+      "SetMessageExit = N",
+      "SetSendExit = N",
+      "SetReceiveExit = N",
+  };
+  auto start = std::find_if(messages.begin(), messages.end(), [](const std::string& m) {
+    return m.rfind("TALVEK version 1.0.6.0 (Linux x86 64-bit) {", 0) == 0;
+  });
+  ASSERT_NE(start, messages.end()) << ReadFile(HomeLog());
+  std::vector<std::string> got(start + 1, messages.end());
+  EXPECT_THAT(got, ElementsAreArray(report));
+
+  std::size_t before = messages.size();
+  qmsim::Channel c = MakeChannel(MQCHT_CLUSSDR, "TO.QM1");
+  c.partner = "QM2";
+  EXPECT_EQ(exit.Define(c), MQXCC_OK);
+  messages = Messages(HomeLog());
+  std::vector<std::string> call(messages.begin() + static_cast<long>(before), messages.end());
+  EXPECT_THAT(call, ElementsAre(::testing::StartsWith("ExitId = MQXT_CHANNEL_AUTO_DEF_EXIT : "
+                                                      "ExitReason = MQXR_AUTO_CLUSSDR : pMG = "),
+                                "QMgrName = QM1", "ChannelName = TO.QM1",
+                                "ChannelType = MQCHT_CLUSSDR", "ConName = 10.20.30.40(1414)",
+                                "PartnerName = QM2", "RemoteUserId = mqm",
+                                "RemoteProduct = 'MQMM' : RemoteVersion = '09040000'",
+                                "--------------",
+                                "Regular expression matched IP Address of 10.20.30.40(1414) to "
+                                "pattern: 10.20.*",
+                                "Allowing automatic channel creation: " + kIdentity));
+  EXPECT_EQ(exit.Term(), MQXCC_OK);
+}
+
+TEST_F(SimTest, OlderStructuresAreReadOnlyAsFarAsTheirVersion) {
+  WriteConfig("LogMode = V\nAllowRcvr = Y\n");
+  qmsim::ExitInstance exit(module(), MQCXP_VERSION_8);
+  ASSERT_EQ(exit.Init(), MQXCC_OK);
+  qmsim::Channel c = MakeChannel(MQCHT_RECEIVER, "TO.QM1");
+  c.cd_version = MQCD_VERSION_1;  // no connection name, no remote user
+  EXPECT_EQ(exit.Define(c), MQXCC_OK);
+  EXPECT_EQ(exit.Term(), MQXCC_OK);
+  auto messages = Messages(HomeLog());
+  for (const auto& m : messages) EXPECT_THAT(m, ::testing::Not(HasSubstr("RemoteProduct")));
+  EXPECT_THAT(messages, ::testing::Contains("Allowing automatic channel creation: QMgr='QM1' "
+                                            "ChlName='TO.QM1' ConName='' RemoteUserID=''"));
+}
+
+TEST_F(SimTest, TalvekHomeIsTrimmedAndEndsWithSlash) {
+  std::string dir = home_->path();
+  dir.pop_back();  // no final '/'
+  setenv("TALVEK_HOME", (dir + "   ").c_str(), 1);
+  WriteConfig("LogMode = V\n");
+  qmsim::ExitInstance exit(module());
+  ASSERT_EQ(exit.Init(), MQXCC_OK);
+  EXPECT_THAT(Messages(HomeLog()), ::testing::Contains("ExitPath = " + dir + "/"));
+  EXPECT_EQ(exit.Term(), MQXCC_OK);
+}
+
+TEST_F(SimTest, TalvekHomeTooLongReadsNoConfiguration) {
+  // 128 characters without a final '/': cutting or extending it would name a
+  // different directory, so no configuration is read and everything is refused.
+  std::string dir = home_->path() + std::string(128, 'd');
+  dir.resize(128);
+  setenv("TALVEK_HOME", dir.c_str(), 1);
+  qmsim::ExitInstance exit(module());
+  ASSERT_EQ(exit.Init(), MQXCC_OK);
+  EXPECT_EQ(exit.Define(MakeChannel(MQCHT_RECEIVER, "TO.QM1")), MQXCC_SUPPRESS_FUNCTION);
+  EXPECT_EQ(exit.Term(), MQXCC_OK);
+  auto messages = Messages(DefaultLog());
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0],
+            "TALVEK_HOME is longer than 128 characters with its final '/'; no configuration is "
+            "read");
+
+  // Exactly 128 characters ending in '/' fits.
+  std::string fits = home_->path() + std::string(128, 'f');
+  fits.resize(127);
+  fits += "/";
+  setenv("TALVEK_HOME", fits.c_str(), 1);
+  testing_support::RemoveFile(DefaultLog());
+  qmsim::ExitInstance second(module());
+  ASSERT_EQ(second.Init(), MQXCC_OK);
+  EXPECT_EQ(ReadFile(DefaultLog()), "");
+  EXPECT_EQ(second.Term(), MQXCC_OK);
+}
+
+struct ChadPathCase {
+  const char* what;
+  std::string value;  // "" for no key
+  std::string expected;
+};
+
+TEST_F(SimTest, PerChannelDirectoryIsConfiguredOrTheExitDirectory) {
+  const std::string home = home_->path();
+  std::string exact(511, 'c');  // 511 + '/' = 512 fits
+  exact[0] = '/';
+  std::string tooLong(512, 'c');  // no room for the '/'
+  tooLong[0] = '/';
+  const ChadPathCase cases[] = {
+      {"no key gives the exit directory", "", home},
+      {"slash appended", "/srv/chad", "/srv/chad/"},
+      {"slash kept", "/srv/chad/", "/srv/chad/"},
+      {"511 characters get their slash", exact, exact + "/"},
+      {"512 characters without slash are refused", tooLong, home},
+  };
+  for (const auto& c : cases) {
+    std::string config = "LogMode = V\nUseChadIniFilePath = Y\n";
+    if (!c.value.empty()) config += "ChadIniFilePath = " + c.value + "\n";
+    testing_support::RemoveFile(HomeLog());
+    WriteConfig(config);
+    qmsim::ExitInstance exit(module());
+    ASSERT_EQ(exit.Init(), MQXCC_OK) << c.what;
+    EXPECT_THAT(Messages(HomeLog()), ::testing::Contains("ChadIniFilePath = " + c.expected))
+        << c.what;
+    EXPECT_EQ(exit.Term(), MQXCC_OK);
+  }
+}

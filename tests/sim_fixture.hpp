@@ -1,0 +1,71 @@
+// Fixture of the simulator tests: the test build of the module loaded once, and per
+// test a fresh exit directory (TALVEK_HOME) with the configuration the test writes.
+#pragma once
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "exit/talvek.hpp"
+#include "tests/support.hpp"
+#include "tools/qmsim.hpp"
+
+class SimTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    module_ = new qmsim::Module;
+    std::string error;
+    ASSERT_TRUE(module_->Load(TALVEK_TEST_MODULE, &error)) << error;
+  }
+  static void TearDownTestSuite() {
+    delete module_;
+    module_ = nullptr;
+  }
+
+  void SetUp() override {
+    home_ = std::make_unique<testing_support::TempDir>();
+    setenv("TALVEK_HOME", home_->path().c_str(), 1);
+    testing_support::RemoveFile(DefaultLog());
+  }
+  void TearDown() override { unsetenv("TALVEK_HOME"); }
+
+  // The module's own default log file, where temporary blocks write.
+  static std::string DefaultLog() { return std::string(TALVEK_TEST_HOME) + "talvek.log"; }
+  std::string HomeLog() const { return home_->path() + "talvek.log"; }
+
+  // Writes talvek.ini: the given lines after a LogFile line pointing into the
+  // test's directory.
+  void WriteConfig(const std::string& lines) {
+    home_->Write("talvek.ini", "LogFile = " + HomeLog() + "\n" + lines);
+  }
+
+  // The messages of a log file, without their prefixes.
+  static std::vector<std::string> Messages(const std::string& path) {
+    std::vector<std::string> out;
+    for (const auto& line : testing_support::ReadLines(path)) {
+      out.push_back(testing_support::LogMessage(line));
+    }
+    return out;
+  }
+
+  static const qmsim::Module& module() { return *module_; }
+
+  std::unique_ptr<testing_support::TempDir> home_;
+  static inline qmsim::Module* module_ = nullptr;
+};
+
+inline qmsim::Channel MakeChannel(MQLONG type, const std::string& name,
+                                  const std::string& conname = "10.20.30.40(1414)",
+                                  const std::string& user = "mqm") {
+  qmsim::Channel c;
+  c.type = type;
+  c.name = name;
+  c.conname = conname;
+  c.remote_user = user;
+  c.partner = "QM2";
+  return c;
+}

@@ -1,0 +1,271 @@
+// Encodings and conversions of common/zetcmn.
+#include "common/zetcmn/encoding.hpp"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <sys/time.h>
+
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/zetcmn_guarded.hpp"
+
+namespace {
+
+using zetcmn_test::Guarded;
+
+constexpr char kVersion[] = "1.0.6.0";  // the test build's version
+
+// ---- ZetGetVersion ---------------------------------------------------------------
+
+TEST(ZetGetVersion, CopiesLikeStrncpy) {
+  std::vector<char> zeroed(257, '\0');
+  char* buffer = zeroed.data();
+  EXPECT_EQ(ZetGetVersion(&buffer, 256), zeroed.data());
+  EXPECT_STREQ(zeroed.data(), kVersion);
+}
+
+TEST(ZetGetVersion, WritesExactlyLengthBytes) {
+  const std::string version = kVersion;
+  for (int length = -1; length <= 10; ++length) {
+    Guarded buf(10, 'X');
+    char* p = buf.data();
+    EXPECT_EQ(ZetGetVersion(&p, length), buf.data()) << "length " << length;
+    EXPECT_EQ(p, buf.data());
+    const std::size_t written = length > 0 ? static_cast<std::size_t>(length) : 0;
+    const std::size_t copied = std::min(written, version.size());
+    // The text (cut, no terminator when it does not fit), NUL up to length, the
+    // rest untouched.
+    const std::string expected = version.substr(0, copied) + std::string(written - copied, '\0') +
+                                 std::string(10 - written, 'X');
+    EXPECT_EQ(buf.Raw(), expected) << "length " << length;
+    EXPECT_TRUE(buf.GuardsIntact()) << "length " << length;
+  }
+}
+
+TEST(ZetGetVersion, NullBufferPointers) {
+  EXPECT_EQ(ZetGetVersion(nullptr, 16), nullptr);
+  char* none = nullptr;
+  EXPECT_EQ(ZetGetVersion(&none, 16), nullptr);
+  EXPECT_EQ(none, nullptr);
+}
+
+// ---- Base64 ----------------------------------------------------------------------
+
+TEST(Base64Encode, GroupsOfThreeWithoutPadding) {
+  struct Case {
+    std::string in;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"Man", "TWFu"},   {"Ma", "TWEA"},   {"M", "TQAA"}, {"", ""},
+      {"Many", "TWFueQAA"}, {std::string("\xFF\xFF\xFF", 3), "////"},
+      {std::string("\0\0\0", 3), "AAAA"}, {"\xFB\xEF", "++8A"},
+  };
+  for (const auto& c : cases) {
+    Guarded out(c.out.size() + 4, 'X');
+    EXPECT_EQ(Base64Encode(out.data(), reinterpret_cast<const unsigned char*>(c.in.data()),
+                           static_cast<int>(c.in.size())),
+              0);
+    EXPECT_EQ(out.Raw(), c.out + "XXXX") << "input '" << c.in << "'";
+    EXPECT_TRUE(out.GuardsIntact());
+  }
+  Guarded out(4, 'X');
+  Base64Encode(out.data(), reinterpret_cast<const unsigned char*>("abc"), -1);
+  EXPECT_EQ(out.Raw(), "XXXX");
+}
+
+TEST(Base64Decode, GroupsOfFourPaddingGivesZeroBytes) {
+  struct Case {
+    std::string in;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"TWFu", "Man"},
+      {"TWE=", std::string("Ma\0", 3)},
+      {"TQ==", std::string("M\0\0", 3)},
+      {"TQ", std::string("M\0\0", 3)},  // missing characters count as 0
+      {"TWFueQ", std::string("Many\0\0", 6)},
+      {"", ""},
+      {"-_-_", std::string("\0\0\0", 3)},  // not in the alphabet: 0
+  };
+  for (const auto& c : cases) {
+    Guarded out(c.out.size() + 3, 'X');
+    EXPECT_EQ(Base64Decode(out.bytes(), c.in.data(), static_cast<int>(c.in.size())), 0);
+    EXPECT_EQ(out.Raw(), c.out + "XXX") << "input '" << c.in << "'";
+    EXPECT_TRUE(out.GuardsIntact());
+  }
+}
+
+TEST(Base64, DecodeUndoesEncode) {
+  std::mt19937 rng(7);
+  for (int len = 0; len <= 40; ++len) {
+    std::vector<unsigned char> data(static_cast<std::size_t>(len));
+    for (auto& b : data) b = static_cast<unsigned char>(rng());
+    const std::size_t groups = (static_cast<std::size_t>(len) + 2) / 3;
+    std::vector<char> text(4 * groups);
+    Base64Encode(text.data(), data.data(), len);
+    std::vector<unsigned char> back(3 * groups);
+    Base64Decode(back.data(), text.data(), static_cast<int>(text.size()));
+    // The completing zero bytes of the last group come back as zeros.
+    std::vector<unsigned char> expected = data;
+    expected.resize(back.size(), 0);
+    EXPECT_EQ(back, expected) << "length " << len;
+  }
+}
+
+TEST(MyXfer, MapsTheAlphabetAndNothingElse) {
+  const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  for (int c = 0; c < 256; ++c) {
+    const std::size_t at = alphabet.find(static_cast<char>(c));
+    const int expected = (c != 0 && at != std::string::npos) ? static_cast<int>(at) : 0;
+    EXPECT_EQ(MyXfer(static_cast<char>(c)), expected) << "char " << c;
+  }
+}
+
+// ---- ASCII / EBCDIC --------------------------------------------------------------
+
+TEST(AsciiToEbcdic, CodePage037WithExceptions) {
+  struct Case {
+    unsigned char ascii;
+    int ebcdic;
+  };
+  const Case cases[] = {
+      {'A', 0xC1}, {'I', 0xC9}, {'J', 0xD1}, {'R', 0xD9}, {'S', 0xE2}, {'Z', 0xE9},
+      {'a', 0x81}, {'j', 0x91}, {'s', 0xA2}, {'z', 0xA9}, {'0', 0xF0}, {'9', 0xF9},
+      {' ', 0x40}, {'\n', 0x25}, {'\t', 0x05}, {'|', 0x4F}, {'!', 0x5A}, {'\\', 0xE0},
+      {'[', 0xAD}, {']', 0xBD}, {'^', 0x00}, {0x1C, 0x22}, {0x1D, 0x00}, {0x1E, 0x00},
+      {0x1F, 0x00}, {0x14, 0x3C}, {0x7F, 0x07}, {0x00, 0x00},
+  };
+  for (const auto& c : cases) EXPECT_EQ(AsciiToEbcdic(c.ascii), c.ebcdic) << "ascii " << +c.ascii;
+  for (int b = 0x80; b <= 0xFF; ++b) EXPECT_EQ(AsciiToEbcdic(static_cast<unsigned char>(b)), 0) << b;
+}
+
+TEST(EbcdicToAscii, InverseOfNonZeroEntries) {
+  EXPECT_EQ(EbcdicToAscii(0xC1), 'A');
+  EXPECT_EQ(EbcdicToAscii(0xAD), '[');
+  EXPECT_EQ(EbcdicToAscii(0x22), 0);
+  EXPECT_EQ(EbcdicToAscii(0x3C), 0);
+  EXPECT_EQ(EbcdicToAscii(0xBA), 0);  // code page 037's '[' is not used
+  EXPECT_EQ(EbcdicToAscii(0x00), 0);
+
+  int mapped = 0;
+  for (int a = 0x01; a <= 0x7F; ++a) {
+    const int e = AsciiToEbcdic(static_cast<unsigned char>(a));
+    if (e == 0) continue;
+    const int expected = (a == 0x14 || a == 0x1C) ? 0 : a;
+    EXPECT_EQ(EbcdicToAscii(static_cast<unsigned char>(e)), expected) << "ascii " << a;
+  }
+  for (int e = 0; e < 256; ++e) {
+    const int a = EbcdicToAscii(static_cast<unsigned char>(e));
+    if (a == 0) continue;
+    ++mapped;
+    EXPECT_EQ(AsciiToEbcdic(static_cast<unsigned char>(a)), e) << "ebcdic " << e;
+  }
+  // 127 ASCII bytes, less the 4 without a mapping, less the 2 that do not return.
+  EXPECT_EQ(mapped, 127 - 4 - 2);
+}
+
+// ---- Byte order ------------------------------------------------------------------
+
+constexpr bool kLittle = std::endian::native == std::endian::little;
+
+TEST(ByteOrder, Reversals) {
+  EXPECT_EQ(MyConvertMQLong(0x01020304), 0x04030201);
+  EXPECT_EQ(MyConvertMQLong(static_cast<std::int32_t>(0xFF000080u)), static_cast<std::int32_t>(0x800000FFu));
+  EXPECT_EQ(MyConvertMQInt64(0x0102030405060708LL), 0x0807060504030201LL);
+  EXPECT_EQ(MyConvertMQInt64(-1), -1);
+  EXPECT_EQ(ConvertShort(0x1234), 0x3412);
+  EXPECT_EQ(ConvertShort(static_cast<std::int16_t>(0x80FF)), 0xFF80);
+}
+
+TEST(ByteOrder, NetworkOrderMatchesHtonl) {
+  for (std::uint32_t v : {0u, 1u, 0x01020304u, 0x80000000u, 0xFFFFFFFEu}) {
+    EXPECT_EQ(NetworkFormattedMQLong(static_cast<std::int32_t>(v)),
+              static_cast<std::int32_t>(htonl(v)))
+        << v;
+  }
+}
+
+TEST(ByteOrder, ShortToMQLongPutsSwappedBytesFirst) {
+  const std::int32_t v = ConvertShortToMQLong(0x1234);
+  unsigned char bytes[4];
+  std::memcpy(bytes, &v, 4);
+  EXPECT_EQ(bytes[0], 0x12);
+  EXPECT_EQ(bytes[1], 0x34);
+  EXPECT_EQ(bytes[2], 0);
+  EXPECT_EQ(bytes[3], 0);
+  if (kLittle) {
+    EXPECT_EQ(v, 0x00003412);
+    EXPECT_EQ(NetworkFormattedMQLong(1), 0x01000000);
+  }
+}
+
+TEST(ByteOrder, EndiannessTests) {
+  EXPECT_EQ(IsBigEndian(1), kLittle ? 0 : 1);
+  EXPECT_EQ(SameEndianness(1), 1);
+  EXPECT_EQ(SameEndianness(MyConvertMQLong(1)), 0);
+  EXPECT_EQ(SameEndianness(0), 0);
+  EXPECT_EQ(SameEndianness(0x01000001), 0);  // both ends set: neither order
+}
+
+// ---- Generator -------------------------------------------------------------------
+
+TEST(NextLongRand, ParkMillerMinimalStandard) {
+  EXPECT_EQ(NextLongRand(1), 16807);
+  EXPECT_EQ(NextLongRand(16807), 282475249);
+  EXPECT_EQ(NextLongRand(282475249), 1622650073);
+  EXPECT_EQ(NextLongRand(0), 0);
+
+  // Agrees with 16807 * seed mod (2^31 - 1) across the whole seed range.
+  std::vector<long> seeds = {1, 2, 0x7FFF, 0x8000, 0xFFFF, 0x10000, 127773, 127774,
+                             2147483645, 2147483646};
+  std::mt19937 rng(11);
+  for (int i = 0; i < 10000; ++i) seeds.push_back(1 + static_cast<long>(rng() % 2147483646u));
+  for (long s : seeds) EXPECT_EQ(NextLongRand(s), (16807L * s) % 2147483647L) << "seed " << s;
+
+  // The published check: the 10000th value from seed 1.
+  long x = 1;
+  for (int i = 0; i < 10000; ++i) x = NextLongRand(x);
+  EXPECT_EQ(x, 1043618065);
+}
+
+TEST(LongRandDeathTest, SequenceStartsAtOne) {
+  // In a fresh process, so that no other test has moved the state yet.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const bool ok = LongRand() == 16807 && LongRand() == 282475249 &&
+                        LongRand() == 1622650073;
+        std::_Exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST(LongRand, FollowsNextLongRand) {
+  const long first = LongRand();
+  EXPECT_EQ(LongRand(), NextLongRand(first));
+}
+
+TEST(SeedLongRand, SeedsFromTimeOfDay) {
+  auto stamp = [] {
+    timeval tv{};
+    gettimeofday(&tv, nullptr);
+    return (static_cast<long>(tv.tv_sec) * 100 + tv.tv_usec / 100) & 0x7FFFFFFF;
+  };
+  const long before = stamp();
+  SeedLongRand();
+  const long after = stamp();
+  const long value = LongRand();
+  bool found = false;
+  for (long s = before; !found && s != ((after + 1) & 0x7FFFFFFF); s = (s + 1) & 0x7FFFFFFF) {
+    found = NextLongRand(s) == value;
+  }
+  EXPECT_TRUE(found) << "seeded between " << before << " and " << after;
+}
+
+}  // namespace
