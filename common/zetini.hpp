@@ -56,7 +56,7 @@ int IniRetryFile(MyFile* file, const char* fileName, const LogIniFileParms* parm
 // when reading cannot go on. A read error reopens the file (up to 5 times per call,
 // without waiting) and reading starts again at its first line.
 int ReadLine(MyFile* file, const LogIniFileParms* parms);
-// Prepares file for reading fileName: clears the block, copies the name in and opens
+// Prepares file for reading fileName: empties its record, copies the name in and opens
 // it with mode "r", iRecLen 2046. Returns 0 when open; 8 when the name is longer than
 // INI_MAX_FILE_NAME (nothing is opened) or the open fails (fp is then null). Logs
 // nothing.

@@ -22,6 +22,13 @@ constexpr int kDumpBufferBytes = 640;  // at most the smallest buffer (2048 byte
 constexpr int kDumpSlotBytes = 96;
 static_assert(kDumpBufferBytes <= IniBufferLengthFor(1));
 
+// strerror_r comes in two flavours (GNU returns the text, XSI fills the buffer);
+// one of these overloads takes whichever the C library declares.
+[[maybe_unused]] const char* PickErrorText(int rc, const char* buf) {
+  return rc == 0 ? buf : "Unknown error";
+}
+[[maybe_unused]] const char* PickErrorText(const char* text, const char*) { return text; }
+
 bool IsCommentStart(char c) { return c == '#' || c == ';'; }
 
 void CloseFile(MyFile* file) {
@@ -60,7 +67,7 @@ std::int32_t CountLines(MyFile* file, const char* fileName, const LogIniFileParm
 }
 
 // Copy pass: stores at most ini->LineCount kept lines into consecutive slots of the
-// zeroed buffer. Only the line and its terminator are copied, so each slot stays
+// zeroed buffer. Only the line's characters are copied, so each slot stays
 // zero-padded: the record buffer may still hold what Myfread cut off after a carriage
 // return, which is not part of the line. A read error after a successful reopen
 // zeroes the buffer and starts over at slot 0.
@@ -96,7 +103,9 @@ int AllocateAndStore(MyFile* file, const char* fileName, IniFile* ini,
     LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "fseek was successful.\n");
   } else {
     int err = errno;
-    LOG_IF(parms, LOG_ERROR, LABEL_ERROR, "fseek failed [%d : %s]\n", err, std::strerror(err));
+    char text[256] = "";
+    LOG_IF(parms, LOG_ERROR, LABEL_ERROR, "fseek failed [%d : %s]\n", err,
+           PickErrorText(strerror_r(err, text, sizeof text), text));
   }
 
   ini->BufferLength = static_cast<std::int32_t>(IniBufferLengthFor(ini->LineCount));
@@ -168,7 +177,7 @@ int IniOpenFile(MyFile* file, const char* fileName) {
   const char* name = fileName != nullptr ? fileName : "";
   file->fp = nullptr;
   file->iRecLen = 0;
-  std::memset(file->data, 0, sizeof file->data);
+  file->data[0] = '\0';  // each Myfread clears the record buffer itself
   std::size_t len = strnlen(name, sizeof file->filename);
   if (len >= sizeof file->filename) {
     file->filename[0] = '\0';

@@ -106,7 +106,7 @@ struct Stamp {
 };
 
 Stamp TakeStamp() {
-  Stamp s{};
+  Stamp s;
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
   s.ms = static_cast<unsigned short>(ts.tv_nsec / 1000000);
@@ -295,7 +295,7 @@ class LogSink {
   int fd_ = -1;
   bool blocked_ = false;
   bool wasPending_ = false;
-  sigset_t saved_{};
+  sigset_t saved_;  // valid while blocked_
 };
 
 // A line that did not fit and could not get a heap buffer goes out cut; it still
@@ -381,21 +381,22 @@ void ZetLogDump(const char* unit, int line, const char* label, const LogIniFileP
   }
   // Without a large enough buffer the prefix and title are cut so that a dump line
   // (113 characters, then its NUL that becomes the line feed) still fits behind it.
-  constexpr std::size_t lineRoom = kDumpLineSize;
-  std::size_t plen = a.len < cap - lineRoom ? a.len : cap - lineRoom;
+  std::size_t plen = a.len < cap - kDumpLineSize ? a.len : cap - kDumpLineSize;
 
   {
     LogSink sink(parms);
     std::size_t tput = tlen < cap - 1 - plen ? tlen : cap - 1 - plen;
     std::memcpy(buf + plen, title, tput);
+    if (tput < tlen) EndCutLine(buf, plen + tput + 1, title[tlen - 1] == '\n');
     sink.Write(buf, plen + tput);
 
-    for (int offset = 0; offset < length; offset += kDumpWidth) {
+    for (int offset = 0; offset < length;) {
       int count = length - offset < kDumpWidth ? length - offset : kDumpWidth;
       FormatHex(buf + plen, data + offset, count, offset, kDumpWidth);
       std::size_t hlen = std::strlen(buf + plen);
       buf[plen + hlen] = '\n';
       sink.Write(buf, plen + hlen + 1);
+      offset += count;  // never past length, so never overflows
     }
   }
   std::free(heap);

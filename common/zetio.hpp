@@ -55,13 +55,18 @@ void SetDefaultLogIniFileParms(LogIniFileParms* parms, int level, int width);
 
 // Appends one line: the layout's prefix (short below level 3000, long from 3000),
 // then the message formatted from format (which ends with its own newline). Opens
-// the record's log file for appending, writes once, closes. If the file cannot be
-// opened, says so on standard output and writes the line there instead.
+// the record's log file (or the deliverable's default when LogFile is empty) for
+// appending, writes the whole line with one write, closes. If the file cannot be
+// opened, says so on standard output and writes the line there instead. A line too
+// long for the stack buffer gets an exact heap buffer for the call; without memory
+// it is cut to the stack buffer (keeping its final line feed). Never fails, never
+// raises a signal.
 void ZetLogIt(const char* unit, int line, const char* label, const LogIniFileParms* parms,
               const char* format, ...) __attribute__((format(printf, 5, 6)));
 
 // Appends a hex dump: the prefix and the title (written as it is), then one line
-// of FormatHex at width 32 per 32 bytes of data, all under one timestamp.
+// of FormatHex at width 32 per 32 bytes of data, all under one timestamp; each line
+// is one write. A length of 0 or less writes the title line only.
 void ZetLogDump(const char* unit, int line, const char* label, const LogIniFileParms* parms,
                 const char* title, const unsigned char* data, int length);
 
@@ -87,17 +92,19 @@ struct MyFile {
   char data[2047];       // the record buffer
 };
 
-// Opens filename with mode into fp. Returns 0 when open, 32 when not. Logs nothing.
+// Opens filename with mode into fp. Returns 0 when open, 32 when not (fp null); a
+// filename that fills its field without a terminator is refused. Logs nothing.
 int Myfopen(MyFile* file, const char* mode);
 
 // Reads one record of at most iRecLen characters into data, cut at the first
 // carriage return, else at the first line feed. Returns its length: 0 for an empty
 // line or at end of file (tell them apart with feof), -1 on a read error (after a
-// warning at level V).
+// warning at level V). An iRecLen outside 0..2046 is used as the nearer bound.
 int Myfread(MyFile* file, const LogIniFileParms* parms);
 
-// Writes the first iRecLen characters of data, then a line feed. Returns how many
-// of those characters were written (the line feed not counted).
+// Writes the first iRecLen characters of data (held to 0..2046), one at a time,
+// then a line feed. Returns how many of those characters were written (the line
+// feed not counted).
 int Myfwrite(MyFile* file);
 
 // 0 when path names an existing regular file (links followed), else 32.

@@ -4,7 +4,10 @@
 // whose load failed.
 #include "common/zetini.hpp"
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <cerrno>
@@ -13,6 +16,7 @@
 #include <functional>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/zetio.hpp"
@@ -329,6 +333,71 @@ TEST_F(IniTest, FileOverTheLineLimitIsRefusedAndReadDirectly) {
                           "<E> IniFile has too many lines (more than 1049088): " + path,
                           "<E> pINI->pIF is NULL"}));
   EXPECT_EQ(IniGetInt(&ini, "first", 0, path.c_str(), &parms_), 1);
+}
+
+// A FIFO cannot be rewound: the counting pass reads what the writer sent, the rewind
+// fails, and the copy pass finds the stream at its end, so the slots stay empty.
+TEST_F(IniTest, FailedRewindLoadsTheCountWithEmptySlots) {
+  const std::string fifo = dir_.path() + "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] {
+    int fd = ::open(fifo.c_str(), O_WRONLY);
+    if (fd >= 0) {
+      (void)!::write(fd, "k=1\n", 4);
+      ::close(fd);
+    }
+  });
+  parms_.LogMode = LOG_LEVEL_QUIET;
+  IniFile ini{};
+  ini.TrackModTime = 'N';
+  EXPECT_EQ(IniInitFile(&parms_, fifo.c_str(), &ini), INI_OK);
+  writer.join();
+  EXPECT_EQ(Logged(), std::vector<std::string>{"<E> fseek failed [" + std::to_string(ESPIPE) +
+                                                " : " + std::strerror(ESPIPE) + "]"});
+  ASSERT_NE(ini.pIF, nullptr);
+  EXPECT_EQ(ini.LineCount, 1);
+  EXPECT_EQ(StoredLines(ini), std::vector<std::string>{""});
+  EXPECT_EQ(IniGetInt(&ini, "k", 5, fifo.c_str(), &parms_), 5);
+  IniTermFile(&parms_, &ini);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TALVEK_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TALVEK_ASAN 1
+#endif
+#endif
+
+// The buffer cannot be had under an address-space limit below its size.
+TEST_F(IniTest, FailedAllocationKeepsTheCountWithoutABuffer) {
+#ifdef TALVEK_ASAN
+  GTEST_SKIP() << "the sanitizer's shadow memory does not fit under an address-space limit";
+#else
+  constexpr int kLines = 50000;  // about 100 MB of slots
+  std::string content;
+  for (int i = 0; i < kLines; ++i) content += "a\n";
+  const std::string path = Write(content);
+  parms_.LogMode = LOG_LEVEL_QUIET;
+  auto load = [&] {
+    long pages = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+      std::fclose(f);
+    }
+    struct rlimit lim;
+    lim.rlim_cur = lim.rlim_max =
+        static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (32u << 20);
+    if (pages == 0 || setrlimit(RLIMIT_AS, &lim) != 0) _exit(2);
+    IniFile ini{};
+    ini.TrackModTime = 'N';
+    int rc = IniInitFile(&parms_, path.c_str(), &ini);
+    _exit(rc == INI_FAILED && ini.pIF == nullptr && ini.LineCount == kLines ? 0 : 1);
+  };
+  EXPECT_EXIT(load(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(Logged(), (std::vector<std::string>{"<E> Allocate failed : pINI->pIF is NULL",
+                                                "<E> pINI->pIF is NULL"}));
+#endif
 }
 
 // ---- Read errors: a directory opens for reading, and every read of it fails -------

@@ -167,9 +167,11 @@ TEST_F(LogTest, TimestampIsLocalTimeWithMilliseconds) {
 
 TEST_F(LogTest, EmptyLogFileWritesToTheDefaultLogFile) {
   parms_.LogFile[0] = '\0';
-  char marker[64];
-  std::snprintf(marker, sizeof marker, "default-log-marker %d %ld", getpid(),
-                static_cast<long>(std::time(nullptr)));
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  char marker[96];
+  std::snprintf(marker, sizeof marker, "default-log-marker %d %ld.%09ld", getpid(),
+                static_cast<long>(now.tv_sec), static_cast<long>(now.tv_nsec));
   ZetLogIt("talvek", 1, LABEL_INFO, &parms_, "%s\n", marker);
   int found = 0;
   for (const auto& l : ReadLines(TALVEK_TEST_DEFAULT_LOG)) {
@@ -261,7 +263,9 @@ TEST_F(LogTest, LongLinesAreWrittenWhole) {
 // When a long line cannot get its heap buffer it is cut to the stack buffer, still
 // ending in a line feed, and the call returns normally.
 TEST_F(LogTest, LongLineWithoutMemoryIsCutToTheStackBuffer) {
-  std::string body(4 << 20, 'q');
+  // Larger than glibc's largest dynamic mmap threshold, so that the allocation
+  // always needs a new mapping, which the address-space limit below refuses.
+  std::string body(64 << 20, 'q');
   std::fflush(stdout);
   pid_t child = fork();
   ASSERT_GE(child, 0);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <utility>
 
 #include "common/zetcmn/strings.hpp"
 #include "common/zetcmn/text.hpp"
@@ -67,11 +68,7 @@ int MatchSet(const char** pp, char c) {
       hi = Signed8(*p);
       ++p;
     }
-    if (lo > hi) {
-      const signed char t = lo;
-      lo = hi;
-      hi = t;
-    }
+    if (lo > hi) std::swap(lo, hi);
     if (sc >= lo && sc <= hi) {
       accepted = true;
       break;

@@ -28,8 +28,8 @@ int IsPattern(const char* text);
 // rejects it. REQUIRES: code is not null.
 int IsValidPattern(const char* pattern, int* code);
 // Matches the whole text against pattern; returns one of the MATCH_ codes. The
-// work is bounded by the pattern length times the text length; it recurses only
-// at a '*', at most once per star group.
+// work is bounded by the pattern length times the text length, and the recursion
+// depth by the number of runs of '*' in the pattern.
 int Matche(const char* pattern, const char* text);
 // Matche for a pattern rest that starts at a '*'. Returns only MATCH_VALID,
 // MATCH_ABORT or MATCH_PATTERN.
