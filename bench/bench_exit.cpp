@@ -2,6 +2,8 @@
 // rules on, no per-channel file) beside its floor: the one log line such a call must
 // write, through the same logger into a file of the same kind.
 #include <benchmark/benchmark.h>
+
+#include "bench/bench_support.hpp"
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -74,4 +76,11 @@ BENCHMARK(BM_FloorOneLogLine);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  TimeKeepingReporter reporter;
+  int rc = RunBenchmarks(argc, argv, reporter);
+  reporter.PrintRatio("ratio admitted CE call / its one log line:",
+                      "BM_AdmittedDefinitionThroughCE", "BM_FloorOneLogLine");
+  benchmark::Shutdown();
+  return rc;
+}

@@ -4,6 +4,8 @@
 // with four section lookups, as each automatic definition does, and a file of 10,000
 // lines read with 100 lookups spread over it. The ratios are printed at the end.
 #include <benchmark/benchmark.h>
+
+#include "bench/bench_support.hpp"
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -168,35 +169,11 @@ BENCHMARK(BM_SmallInih);
 BENCHMARK(BM_LargeInih)->Unit(benchmark::kMicrosecond);
 #endif
 
-// Keeps each benchmark's real time per iteration for the closing ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-        times_[r.benchmark_name()] = r.real_accumulated_time / static_cast<double>(r.iterations);
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void PrintRatio(const char* label, const char* ours, const char* peer) const {
-    auto a = times_.find(ours);
-    auto b = times_.find(peer);
-    if (a == times_.end() || b == times_.end() || b->second <= 0) return;
-    std::printf("%-44s %6.2fx\n", label, a->second / b->second);
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  TimeKeepingReporter reporter;
+  int rc = RunBenchmarks(argc, argv, reporter);
   std::printf("\nratios (time per iteration, ours / peer):\n");
   reporter.PrintRatio("small file, load + 4 lookups / inih", "BM_SmallTalvek", "BM_SmallInih");
   reporter.PrintRatio("small file, load + 4 lookups / read floor", "BM_SmallTalvek",
@@ -209,5 +186,5 @@ int main(int argc, char** argv) {
   std::printf("(inih not found: no peer ratios)\n");
 #endif
   benchmark::Shutdown();
-  return 0;
+  return rc;
 }

@@ -6,11 +6,10 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
-#include "benchmark/benchmark.h"
+#include "bench/bench_support.hpp"
 #include "common/zetio.hpp"
 
 namespace {
@@ -53,36 +52,6 @@ void BM_OpenWriteClose(benchmark::State& state) {
 BENCHMARK(BM_ZetLogIt)->UseRealTime()->Repetitions(10)->ReportAggregatesOnly(true);
 BENCHMARK(BM_OpenWriteClose)->UseRealTime()->Repetitions(10)->ReportAggregatesOnly(true);
 
-// Prints as the console reporter does and keeps each benchmark's median (or its
-// single run's time, without repetitions) for the ratio line.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& reports) override {
-    ConsoleReporter::ReportRuns(reports);
-    for (const auto& r : reports) {
-      if (r.error_occurred) continue;
-      std::string name = r.run_name.function_name;
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
-        times_[name] = r.GetAdjustedRealTime();
-      } else if (r.run_type == Run::RT_Iteration && times_.count(name) == 0) {
-        times_[name] = r.GetAdjustedRealTime();
-      }
-    }
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    auto log = times_.find("BM_ZetLogIt");
-    auto floor = times_.find("BM_OpenWriteClose");
-    if (log != times_.end() && floor != times_.end() && floor->second > 0) {
-      std::printf("ratio ZetLogIt / open+write+close: %.3f (%.0f ns / %.0f ns)\n",
-                  log->second / floor->second, log->second, floor->second);
-    }
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -92,10 +61,9 @@ int main(int argc, char** argv) {
   argc = static_cast<int>(args.size());
   args.push_back(nullptr);
   argv = args.data();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  TimeKeepingReporter reporter;
+  int rc = RunBenchmarks(argc, argv, reporter);
+  reporter.PrintRatio("ratio ZetLogIt / open+write+close:", "BM_ZetLogIt", "BM_OpenWriteClose");
   benchmark::Shutdown();
-  return 0;
+  return rc;
 }

@@ -3,13 +3,14 @@
 // family (a*)^n b against runs of 'a'. Each row is measured for both in one run, and
 // the table at the end gives fnmatch's time over Matche's (above 1: Matche is faster).
 #include <benchmark/benchmark.h>
+
+#include "bench/bench_support.hpp"
 #include <fnmatch.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -48,48 +49,6 @@ std::vector<Row> Rows() {
   return rows;
 }
 
-// Prints the usual console lines, then one table pairing the two runs of each row.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& reports) override {
-    ConsoleReporter::ReportRuns(reports);
-    for (const auto& r : reports) {
-      if (r.error_occurred) continue;
-      // With --benchmark_repetitions the median stands for the row.
-      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-      if (r.run_type != Run::RT_Iteration && !median) continue;
-      const std::string name = r.run_name.function_name;
-      const std::size_t slash = name.find('/');
-      const std::string who = name.substr(0, slash);
-      const std::string row = name.substr(slash + 1);
-      if (seen_.emplace(row, order_.size()).second) order_.push_back(row);
-      auto& times = who == "Matche" ? matche_ : fnmatch_;
-      if (median || !medians_.count(name)) times[row] = r.GetAdjustedCPUTime();
-      if (median) medians_.insert(name);
-    }
-  }
-  void Finalize() override {
-    std::printf("\n%-28s %12s %12s %8s\n", "row", "Matche ns", "fnmatch ns", "ratio");
-    double worst = 1e300;
-    for (const auto& row : order_) {
-      const double m = matche_[row];
-      const double f = fnmatch_[row];
-      const double ratio = m > 0 ? f / m : 0;
-      if (ratio < worst) worst = ratio;
-      std::printf("%-28s %12.1f %12.1f %7.2fx\n", row.c_str(), m, f, ratio);
-    }
-    std::printf("lowest ratio (fnmatch / Matche): %.2fx\n", worst);
-    ConsoleReporter::Finalize();
-  }
-
- private:
-  std::map<std::string, std::size_t> seen_;
-  std::set<std::string> medians_;
-  std::vector<std::string> order_;
-  std::map<std::string, double> matche_;
-  std::map<std::string, double> fnmatch_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -120,10 +79,19 @@ int main(int argc, char** argv) {
       }
     });
   }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  TimeKeepingReporter reporter;
+  int rc = RunBenchmarks(argc, argv, reporter);
+  // fnmatch's time over Matche's for each row: above 1, Matche is faster.
+  std::printf("\n%-28s %12s %12s %8s\n", "row", "Matche ns", "fnmatch ns", "ratio");
+  double worst = 1e300;
+  for (const Row& row : rows) {
+    const double m = reporter.Time("Matche/" + row.name);
+    const double f = reporter.Time("fnmatch/" + row.name);
+    if (m <= 0 || f <= 0) continue;
+    worst = std::min(worst, f / m);
+    std::printf("%-28s %12.1f %12.1f %7.2fx\n", row.name.c_str(), m * 1e9, f * 1e9, f / m);
+  }
+  if (worst < 1e300) std::printf("lowest ratio (fnmatch / Matche): %.2fx\n", worst);
   benchmark::Shutdown();
-  return 0;
+  return rc;
 }

@@ -45,11 +45,7 @@ class SimTest : public ::testing::Test {
 
   // The messages of a log file, without their prefixes.
   static std::vector<std::string> Messages(const std::string& path) {
-    std::vector<std::string> out;
-    for (const auto& line : testing_support::ReadLines(path)) {
-      out.push_back(testing_support::LogMessage(line));
-    }
-    return out;
+    return testing_support::LogMessages(path);
   }
 
   static const qmsim::Module& module() { return *module_; }

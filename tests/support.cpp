@@ -81,6 +81,17 @@ std::string LogMessage(const std::string& line) {
   return p <= line.size() ? line.substr(p) : std::string();
 }
 
+std::vector<std::string> LogMessages(const std::string& path) {
+  std::vector<std::string> out;
+  for (const auto& line : ReadLines(path)) out.push_back(LogMessage(line));
+  return out;
+}
+
+LogFileTest::LogFileTest(int level) : log_(dir_.path() + "test.log") {
+  SetDefaultLogIniFileParms(&parms_, level, 16);
+  std::snprintf(parms_.LogFile, sizeof parms_.LogFile, "%s", log_.c_str());
+}
+
 std::string CaptureStdout(void (*fn)(void*), void* arg) {
   std::fflush(stdout);
   char tmpl[] = "/tmp/talvek-stdout.XXXXXX";

@@ -2,8 +2,12 @@
 // their timestamps and process numbers masked.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
+
+#include "common/zetio.hpp"
 
 namespace testing_support {
 
@@ -33,6 +37,22 @@ std::string MaskLogLine(const std::string& line);
 std::vector<std::string> MaskedLogLines(const std::string& path);
 // The message part of a log line: what follows the layout's prefix.
 std::string LogMessage(const std::string& line);
+
+// The messages of a log file, each without its layout's prefix.
+std::vector<std::string> LogMessages(const std::string& path);
+
+// A test whose log settings (the defaults at the given level) write into a file of
+// its own temporary directory.
+class LogFileTest : public ::testing::Test {
+ protected:
+  explicit LogFileTest(int level = LOG_LEVEL_NORMAL);
+  std::vector<std::string> Lines() const { return ReadLines(log_); }
+  std::vector<std::string> Messages() const { return LogMessages(log_); }
+
+  TempDir dir_;
+  std::string log_;
+  LogIniFileParms parms_{};
+};
 
 // Runs fn with standard output captured; returns what it printed.
 std::string CaptureStdout(void (*fn)(void*), void* arg);

@@ -254,9 +254,9 @@ TEST(Matche, AgreesWithFnmatchOnCommonGround) {
 
 // ---- log lines --------------------------------------------------------------------
 
-class PatternLog : public ::testing::Test {
+class PatternLog : public testing_support::LogFileTest {
  protected:
-  void SetUp() override { SetLevel(LOG_LEVEL_VERBOSE); }
+  PatternLog() : LogFileTest(LOG_LEVEL_VERBOSE) {}
   void SetLevel(int level) {
     SetDefaultLogIniFileParms(&parms_, level, 16);
     CopyText(parms_.LogFile, log_.c_str());
@@ -275,10 +275,6 @@ class PatternLog : public ::testing::Test {
     }
     return {"?", message};
   }
-
-  TempDir dir_;
-  std::string log_ = dir_.path() + "pattern.log";
-  LogIniFileParms parms_{};
 };
 
 TEST_F(PatternLog, WrapperWritesOneLinePerResult) {

@@ -42,24 +42,7 @@ std::string Upper(std::string s) {
   return s;
 }
 
-// A record that logs into a file of its own temporary directory.
-class SysInfoTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    SetDefaultLogIniFileParms(&parms_, LOG_LEVEL_NORMAL, 16);
-    log_ = dir_.path() + "sysinfo.log";
-    CopyText(parms_.LogFile, log_.c_str());
-  }
-  std::vector<std::string> Messages() const {
-    std::vector<std::string> out;
-    for (const auto& line : ReadLines(log_)) out.push_back(LogMessage(line));
-    return out;
-  }
-
-  TempDir dir_;
-  std::string log_;
-  LogIniFileParms parms_{};
-};
+using SysInfoTest = testing_support::LogFileTest;
 
 // Sets or unsets one environment variable for the life of the object.
 class ScopedEnv {

@@ -43,14 +43,8 @@ std::string LabelAndMessage(const std::string& line) {
 
 std::string Repeat(char c, std::size_t n) { return std::string(n, c); }
 
-class IniTest : public ::testing::Test {
+class IniTest : public testing_support::LogFileTest {
  protected:
-  void SetUp() override {
-    parms_ = LogIniFileParms{};
-    SetDefaultLogIniFileParms(&parms_, LOG_LEVEL_NORMAL, 16);
-    log_ = dir_.path() + "zetini.log";
-    std::snprintf(parms_.LogFile, sizeof parms_.LogFile, "%s", log_.c_str());
-  }
 
   std::string Write(const std::string& content, const std::string& name = "t.ini") {
     return dir_.Write(name, content);
@@ -77,9 +71,6 @@ class IniTest : public ::testing::Test {
     IniTermFile(&parms_, &loaded);
   }
 
-  TempDir dir_;
-  std::string log_;
-  LogIniFileParms parms_;
 };
 
 std::vector<std::string> StoredLines(const IniFile& ini) {

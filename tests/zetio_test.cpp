@@ -41,20 +41,7 @@ std::string AfterStamp(const std::string& line) {
   return line.size() >= kStampLen ? line.substr(kStampLen) : line;
 }
 
-class LogTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    parms_ = LogIniFileParms{};
-    SetDefaultLogIniFileParms(&parms_, LOG_LEVEL_NORMAL, 16);
-    path_ = dir_.path() + "test.log";
-    std::snprintf(parms_.LogFile, sizeof parms_.LogFile, "%s", path_.c_str());
-  }
-  std::vector<std::string> Lines() const { return ReadLines(path_); }
-
-  TempDir dir_;
-  std::string path_;
-  LogIniFileParms parms_;
-};
+using LogTest = testing_support::LogFileTest;
 
 TEST(LogDefaults, SetDefaultLogIniFileParmsFillsEveryField) {
   LogIniFileParms p;
@@ -113,7 +100,7 @@ TEST_F(LogTest, LineLayouts) {
   for (const auto& c : kLayouts) {
     if (sizeof(pthread_t) < 8 && c.tid > 0xffffffffull) continue;
     SCOPED_TRACE(c.name);
-    testing_support::RemoveFile(path_);
+    testing_support::RemoveFile(log_);
     parms_.LogMode = c.level;
     parms_.ColumnWidth = c.width;
     parms_.ProcessId = c.pid;
@@ -123,7 +110,7 @@ TEST_F(LogTest, LineLayouts) {
       parms_.ThreadId = static_cast<pthread_t>(c.tid);
     }
     ZetLogIt(c.unit, c.line, c.label, &parms_, "%s\n", "msg");
-    EXPECT_EQ(ReadFile(path_).back(), '\n');
+    EXPECT_EQ(ReadFile(log_).back(), '\n');
     auto lines = Lines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(AfterStamp(lines[0]), c.expected);
@@ -249,11 +236,11 @@ TEST_F(LogTest, LongLinesAreWrittenWhole) {
   const std::size_t prefixLen = kStampLen + std::strlen("TALVEK I:  ");
   for (std::size_t total : {8190u, 8191u, 8192u, 8193u, 8194u, 100000u}) {
     SCOPED_TRACE(total);
-    testing_support::RemoveFile(path_);
+    testing_support::RemoveFile(log_);
     std::string body(total - prefixLen - 1, 'a');
     for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>('a' + i % 26);
     ZetLogIt("talvek", 1, LABEL_INFO, &parms_, "%s\n", body.c_str());
-    std::string file = ReadFile(path_);
+    std::string file = ReadFile(log_);
     ASSERT_EQ(file.size(), total);
     EXPECT_EQ(file.substr(prefixLen), body + "\n");
   }
@@ -288,7 +275,7 @@ TEST_F(LogTest, LongLineWithoutMemoryIsCutToTheStackBuffer) {
   ASSERT_TRUE(WIFEXITED(status));
   if (WEXITSTATUS(status) == 12) GTEST_SKIP() << "cannot make the allocation fail here";
   ASSERT_EQ(WEXITSTATUS(status), 0);
-  std::string file = ReadFile(path_);
+  std::string file = ReadFile(log_);
   ASSERT_GT(file.size(), 4096u);
   ASSERT_LT(file.size(), body.size());
   std::string rest = AfterStamp(file);
@@ -351,7 +338,7 @@ TEST_F(DumpTest, NoDataGivesOnlyTheTitle) {
   const unsigned char data[1] = {0};
   for (int length : {0, -1}) {
     SCOPED_TRACE(length);
-    testing_support::RemoveFile(path_);
+    testing_support::RemoveFile(log_);
     ZetLogDump("common/zetini", 55, LABEL_INFO, &parms_, "Title\n", data, length);
     auto lines = Lines();
     ASSERT_EQ(lines.size(), 1u);
@@ -468,22 +455,13 @@ TEST_F(LogTest, ConcurrentWritersNeverInterleaveOrLoseLines) {
 
 // ---- File access helpers ----------------------------------------------------------
 
-class FileTest : public ::testing::Test {
+class FileTest : public testing_support::LogFileTest {
  protected:
   void SetUp() override {
-    parms_ = LogIniFileParms{};
-    SetDefaultLogIniFileParms(&parms_, LOG_LEVEL_NORMAL, 16);
     parms_.ProcessId = 123;
     parms_.ThreadId = static_cast<pthread_t>(7);
-    log_ = dir_.path() + "helpers.log";
-    std::snprintf(parms_.LogFile, sizeof parms_.LogFile, "%s", log_.c_str());
   }
-  // Log messages, without their prefixes.
-  std::vector<std::string> Logged() const {
-    std::vector<std::string> out;
-    for (const auto& l : ReadLines(log_)) out.push_back(testing_support::LogMessage(l));
-    return out;
-  }
+  std::vector<std::string> Logged() const { return Messages(); }
   void Open(MyFile* f, const std::string& path, const char* mode, int recLen) {
     *f = MyFile{};
     std::snprintf(f->filename, sizeof f->filename, "%s", path.c_str());
@@ -491,9 +469,6 @@ class FileTest : public ::testing::Test {
     ASSERT_EQ(Myfopen(f, mode), MYFILE_OK) << path;
   }
 
-  TempDir dir_;
-  std::string log_;
-  LogIniFileParms parms_;
 };
 
 struct Record {

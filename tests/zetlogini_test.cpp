@@ -245,21 +245,9 @@ TEST_P(LogIniTest, AtDebugTracesFollowTheNameAsItIsRewrittenAndTheUserLookupIsSi
   }
 }
 
-class PrintLogIniTest : public ::testing::Test {
+class PrintLogIniTest : public testing_support::LogFileTest {
  protected:
-  void SetUp() override {
-    SetDefaultLogIniFileParms(&parms_, LOG_LEVEL_VERBOSE, 16);
-    log_ = dir_.path() + "report.log";
-    CopyText(parms_.LogFile, log_.c_str());
-  }
-  std::vector<std::string> Messages() const {
-    std::vector<std::string> out;
-    for (const auto& line : ReadLines(log_)) out.push_back(LogMessage(line));
-    return out;
-  }
-  TempDir dir_;
-  std::string log_;
-  LogIniFileParms parms_{};
+  PrintLogIniTest() : LogFileTest(LOG_LEVEL_VERBOSE) {}
 };
 
 TEST_F(PrintLogIniTest, ReportsTheFourSettingsFromVerbose) {

@@ -149,23 +149,15 @@ TEST(IsQueueName, LooksAtTheFirstCharacterOnly) {
   }
 }
 
-class ExtractPathTest : public ::testing::Test {
+class ExtractPathTest : public testing_support::LogFileTest {
  protected:
-  void SetUp() override {
-    SetDefaultLogIniFileParms(&parms_, LOG_LEVEL_NORMAL, 16);
-    log_ = dir_.path() + "zetmq.log";
-    CopyText(parms_.LogFile, log_.c_str());
-    std::memset(dest_, '#', sizeof dest_);
-  }
+  void SetUp() override { std::memset(dest_, '#', sizeof dest_); }
   // Exit data: text blank-padded to 32 characters, no terminator.
   static void Field(char (&data)[32], const std::string& text) {
     std::memset(data, ' ', sizeof data);
     std::memcpy(data, text.data(), text.size() < 32 ? text.size() : 32);
   }
 
-  testing_support::TempDir dir_;
-  std::string log_;
-  LogIniFileParms parms_{};
   char dest_[512 + 8];
 };
 

@@ -1,0 +1,57 @@
+// What the benchmark programs share: a console reporter that keeps each benchmark's
+// time, so that a program can print its results beside their floors or peers
+// measured in the same run.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+// Keeps, per benchmark name, the real time of one iteration in seconds: the median
+// when the benchmark ran with repetitions, else its single run.
+class TimeKeepingReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs) {
+      if (r.error_occurred) continue;
+      const std::string name = r.run_name.function_name;
+      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+      if (!median && (r.run_type != Run::RT_Iteration || medians_.count(name) != 0)) continue;
+      if (median) medians_.insert(name);
+      times_[name] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+    }
+  }
+
+  // Seconds per iteration, or 0 when the benchmark did not run.
+  double Time(const std::string& name) const {
+    auto it = times_.find(name);
+    return it == times_.end() ? 0 : it->second;
+  }
+
+  // Prints "label  ratio (ours ns / peer ns)" and returns the ratio, 0 when either
+  // did not run.
+  double PrintRatio(const char* label, const std::string& ours, const std::string& peer) const {
+    double a = Time(ours), b = Time(peer);
+    if (a <= 0 || b <= 0) return 0;
+    std::printf("%-48s %7.3f  (%.0f ns / %.0f ns)\n", label, a / b, a * 1e9, b * 1e9);
+    return a / b;
+  }
+
+ private:
+  std::set<std::string> medians_;
+  std::map<std::string, double> times_;
+};
+
+// Initialises the library, runs what the command line selects through reporter and
+// shuts down. Returns the exit status for main.
+inline int RunBenchmarks(int argc, char** argv, TimeKeepingReporter& reporter) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  return 0;
+}
