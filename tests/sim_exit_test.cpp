@@ -255,8 +255,10 @@ TEST_F(SimTest, FailedAllocationRefusesEveryDefinition) {
     limit.rlim_cur = 256u << 20;
     setrlimit(RLIMIT_AS, &limit);
     // Take every block the heap can still give.
+    // (Through a volatile, so that the compiler cannot drop the allocations.)
     for (std::size_t size = 1u << 20; size >= 16;) {
-      if (std::malloc(size) == nullptr) size /= 2;
+      void* volatile taken = std::malloc(size);
+      if (taken == nullptr) size /= 2;
     }
     int rc = 0;
     if (exit.Call(MQXT_CHANNEL_AUTO_DEF_EXIT, MQXR_INIT, &init) != MQXCC_SUPPRESS_FUNCTION) {
