@@ -244,34 +244,37 @@ TEST_F(SimTest, FailedAllocationRefusesEveryDefinition) {
   pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
-    // Everything the simulator needs is built before the heap runs dry.
-    qmsim::ExitInstance exit(module());
-    qmsim::Channel none;
-    MQCD init = qmsim::MakeDefinition(none);
+    // Everything is built before the heap runs dry, and CE is called directly,
+    // since the simulator's own calls allocate.
+    MQCXP parms;
+    std::memset(&parms, 0, sizeof(parms));
+    parms.Version = MQCXP_CURRENT_VERSION;
+    parms.ExitId = MQXT_CHANNEL_AUTO_DEF_EXIT;
+    std::memset(parms.ExitUserArea, 0xAB, sizeof(parms.ExitUserArea));
+    MQCD init = qmsim::MakeDefinition(qmsim::Channel{});
     MQCD receiver = qmsim::MakeDefinition(MakeChannel(MQCHT_RECEIVER, "TO.QM1"));
-    std::memset(exit.parms().ExitUserArea, 0xAB, sizeof(exit.parms().ExitUserArea));
+    auto call = [&parms](MQLONG reason, MQCD* cd) {
+      parms.ExitReason = reason;
+      module().CallCE(&parms, cd);
+      return parms.ExitResponse;
+    };
     rlimit limit = {};
     getrlimit(RLIMIT_AS, &limit);
     limit.rlim_cur = 256u << 20;
     setrlimit(RLIMIT_AS, &limit);
-    // Take every block the heap can still give.
-    // (Through a volatile, so that the compiler cannot drop the allocations.)
+    // Take every block the heap can still give (through a volatile, so that the
+    // compiler cannot drop the allocations).
     for (std::size_t size = 1u << 20; size >= 16;) {
       void* volatile taken = std::malloc(size);
       if (taken == nullptr) size /= 2;
     }
     int rc = 0;
-    if (exit.Call(MQXT_CHANNEL_AUTO_DEF_EXIT, MQXR_INIT, &init) != MQXCC_SUPPRESS_FUNCTION) {
-      rc |= 1;
-    }
+    if (call(MQXR_INIT, &init) != MQXCC_SUPPRESS_FUNCTION) rc |= 1;
     void* block = &rc;
-    std::memcpy(&block, exit.parms().ExitUserArea, sizeof(block));
+    std::memcpy(&block, parms.ExitUserArea, sizeof(block));
     if (block != nullptr) rc |= 2;
-    if (exit.Call(MQXT_CHANNEL_AUTO_DEF_EXIT, MQXR_AUTO_RECEIVER, &receiver) !=
-        MQXCC_SUPPRESS_FUNCTION) {
-      rc |= 4;
-    }
-    if (exit.Call(MQXT_CHANNEL_AUTO_DEF_EXIT, MQXR_TERM, &init) != MQXCC_OK) rc |= 8;
+    if (call(MQXR_AUTO_RECEIVER, &receiver) != MQXCC_SUPPRESS_FUNCTION) rc |= 4;
+    if (call(MQXR_TERM, &init) != MQXCC_OK) rc |= 8;
     _exit(rc);
   }
   int status = 0;

@@ -4,8 +4,50 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace qmsim {
+
+namespace {
+
+// The bytes a structure of a version has; a version this layer does not know gets
+// the whole current structure.
+std::size_t CxpLength(MQLONG version) {
+  static constexpr std::size_t kLengths[] = {80, 92, MQCXP_LENGTH_3, MQCXP_LENGTH_4,
+                                             MQCXP_LENGTH_5, MQCXP_LENGTH_6, MQCXP_LENGTH_7,
+                                             MQCXP_LENGTH_8, MQCXP_LENGTH_9};
+  if (version < 1 || version > MQCXP_CURRENT_VERSION) return sizeof(MQCXP);
+  return kLengths[version - 1];
+}
+
+std::size_t CdLength(MQLONG version) {
+  static constexpr std::size_t kLengths[] = {
+      MQCD_LENGTH_1, MQCD_LENGTH_2, MQCD_LENGTH_3, MQCD_LENGTH_4,  MQCD_LENGTH_5,  MQCD_LENGTH_6,
+      MQCD_LENGTH_7, MQCD_LENGTH_8, MQCD_LENGTH_9, MQCD_LENGTH_10, MQCD_LENGTH_11, MQCD_LENGTH_12};
+  if (version < 1 || version > MQCD_CURRENT_VERSION) return sizeof(MQCD);
+  return kLengths[version - 1];
+}
+
+// A heap copy of exactly the first n bytes of a structure, as a queue manager
+// passes it: the sanitizer build then sees any read beyond what the version has.
+class ExactCopy {
+ public:
+  ExactCopy(void* whole, std::size_t n) : whole_(whole), n_(n), copy_(new unsigned char[n]) {
+    std::memcpy(copy_.get(), whole, n);
+  }
+  ~ExactCopy() { std::memcpy(whole_, copy_.get(), n_); }
+  template <typename T>
+  T* as() {
+    return reinterpret_cast<T*>(copy_.get());
+  }
+
+ private:
+  void* whole_;
+  std::size_t n_;
+  std::unique_ptr<unsigned char[]> copy_;
+};
+
+}  // namespace
 
 Module::~Module() {
   if (handle_ != nullptr) dlclose(handle_);
@@ -93,7 +135,7 @@ MQCD MakeDefinition(const Channel& channel) {
   SetMQField(cd.RemotePassword, sizeof(cd.RemotePassword), "");
   SetMQField(cd.MsgRetryExit, sizeof(cd.MsgRetryExit), "");
   SetMQField(cd.MsgRetryUserData, sizeof(cd.MsgRetryUserData), "");
-  cd.StrucLength = MQCD_CURRENT_LENGTH;
+  cd.StrucLength = static_cast<MQLONG>(CdLength(channel.cd_version));
   cd.ExitNameLength = MQ_EXIT_NAME_LENGTH;
   cd.ExitDataLength = MQ_EXIT_DATA_LENGTH;
   SetMQField(cd.SSLCipherSpec, sizeof(cd.SSLCipherSpec), "");
@@ -118,7 +160,15 @@ MQLONG ExitInstance::Call(MQLONG exitId, MQLONG reason, MQCD* definition) {
   parms_.ExitId = exitId;
   parms_.ExitReason = reason;
   parms_.ExitResponse = 12345;  // a value CE never answers, to see that it did
-  module_.CallCE(&parms_, definition);
+  {
+    ExactCopy parms(&parms_, CxpLength(parms_.Version));
+    if (definition != nullptr) {
+      ExactCopy cd(definition, CdLength(definition->Version));
+      module_.CallCE(parms.as<MQCXP>(), cd.as<MQCD>());
+    } else {
+      module_.CallCE(parms.as<MQCXP>(), nullptr);
+    }
+  }
   parms_.ExitId = MQXT_CHANNEL_AUTO_DEF_EXIT;
   return parms_.ExitResponse;
 }
