@@ -231,8 +231,10 @@ class LogSink {
     } else if (n > 0) {
       path = parms->LogFile;
     }
+    // Read and write, as an "a+" stream opens it: on a named pipe the open then
+    // neither waits for a reader nor leaves a write to raise SIGPIPE.
     do {
-      fd_ = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+      fd_ = open(path, O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     } while (fd_ < 0 && errno == EINTR);
     if (fd_ >= 0) return;
 

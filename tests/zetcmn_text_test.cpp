@@ -104,6 +104,7 @@ TEST(ISA_BinarySearch, FindsEveryRowAndMissesBetweenAndOutside) {
   EXPECT_EQ(ISA_BinarySearch(-5, rows, 0), -1);
   EXPECT_EQ(ISA_BinarySearch(-5, rows, -1), -1);
   EXPECT_EQ(ISA_BinarySearch(-5, nullptr, 0), -1);
+  EXPECT_EQ(ISA_BinarySearch(-5, rows, INT_MIN), -1);  // no count - 1 overflow
 }
 
 TEST(ISA_BinarySearch, EveryTableSizeFindsEachRow) {
@@ -127,6 +128,7 @@ TEST(BinarySearchStr, UsesByteOrder) {
     EXPECT_EQ(BinarySearchStr(key, table, count), -1) << key;
   }
   EXPECT_EQ(BinarySearchStr("A", table, 0), -1);
+  EXPECT_EQ(BinarySearchStr("A", table, INT_MIN), -1);
 }
 
 // ---- Hex -------------------------------------------------------------------------

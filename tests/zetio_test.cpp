@@ -2,6 +2,7 @@
 // writers, and the file access helpers.
 #include "common/zetio.hpp"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -232,6 +233,30 @@ TEST_F(LogTest, FallbackToABrokenStandardOutputRaisesNoSignal) {
 }
 
 // Lines around the stack buffer's size and far beyond it come out whole.
+// A named pipe as the log file: the logger must neither wait for a reader nor be
+// killed by SIGPIPE when the reader goes, inside someone else's process.
+TEST_F(LogTest, NamedPipeAsLogFileNeitherBlocksNorKills) {
+  std::string fifo = dir_.path() + "pipe.log";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::snprintf(parms_.LogFile, sizeof parms_.LogFile, "%s", fifo.c_str());
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    alarm(10);  // a hang shows as SIGALRM
+    ZetLogIt("common/zetio", 1, LABEL_INFO, &parms_, "no reader\n");
+    // A reader that comes and goes between lines.
+    int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ZetLogIt("common/zetio", 2, LABEL_INFO, &parms_, "reader present\n");
+    close(reader);
+    ZetLogIt("common/zetio", 3, LABEL_INFO, &parms_, "reader gone\n");
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 TEST_F(LogTest, LongLinesAreWrittenWhole) {
   const std::size_t prefixLen = kStampLen + std::strlen("TALVEK I:  ");
   for (std::size_t total : {8190u, 8191u, 8192u, 8193u, 8194u, 100000u}) {

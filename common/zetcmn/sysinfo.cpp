@@ -142,8 +142,6 @@ void GetSystemUserID(char* out, const LogIniFileParms* parms) {
   // an unknown user, or an entry larger than the buffer, gives an empty name.
   char buffer[kPasswdBufferSize];
   std::size_t size = sizeof buffer;
-  long hint = sysconf(_SC_GETPW_R_SIZE_MAX);
-  if (hint > 0 && static_cast<unsigned long>(hint) < size) size = static_cast<std::size_t>(hint);
   struct passwd entry = {};
   struct passwd* found = nullptr;
   const char* raw = "";

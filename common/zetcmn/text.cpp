@@ -66,6 +66,7 @@ char* StringCopy(char* dst, const char* src) {
 }
 
 int BinarySearchStr(const char* key, const char* const* table, int count) {
+  if (count <= 0) return -1;
   int low = 0;
   int high = count - 1;
   while (low <= high) {
@@ -83,6 +84,7 @@ int BinarySearchStr(const char* key, const char* const* table, int count) {
 }
 
 int ISA_BinarySearch(int key, const IntStringPair* table, int count) {
+  if (count <= 0) return -1;
   int low = 0;
   int high = count - 1;
   while (low <= high) {
