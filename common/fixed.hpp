@@ -58,8 +58,11 @@ inline void SetField(char (&field)[M], std::string_view value) {
 // embedded NUL).
 template <std::size_t M>
 inline std::string_view FieldText(const char (&field)[M]) {
-  std::size_t n = 0;
-  while (n < M && field[n] != '\0') ++n;
+  const void* nul = std::memchr(field, '\0', M);
+  std::size_t n = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - field) : M;
+  // Padding is mostly long runs of blanks: skip them eight at a time.
+  static constexpr char kBlanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  while (n >= 8 && std::memcmp(field + n - 8, kBlanks, 8) == 0) n -= 8;
   while (n > 0 && field[n - 1] == ' ') --n;
   return std::string_view(field, n);
 }

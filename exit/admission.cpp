@@ -34,11 +34,11 @@ const AutoReason* FindAutoReason(MQLONG reason) {
   return nullptr;
 }
 
-// Copies a blank-padded MQ field whole into a text and strips its trailing blanks.
+// Copies a blank-padded MQ field into a text without its trailing blanks.
 template <std::size_t N, std::size_t M>
 void CaptureName(char (&dst)[N], const char (&field)[M]) {
-  CopyField(dst, field);
-  RemoveTrailingBlanks(dst);
+  static_assert(N >= M + 1, "the text must hold the whole field");
+  CopyText(dst, FieldText(field));
 }
 
 void Refuse(PMQCXP parms, const MG* block, const char* rule) {

@@ -38,7 +38,15 @@ Replaced ReplaceFirst(char* str, std::size_t bufsiz, const char* oldText, const 
   return Replaced::kDone;
 }
 
-bool IsSeparator(char c, const char* brk) { return c != '\0' && std::strchr(brk, c) != nullptr; }
+// A plain loop rather than strchr: separator sets are a character or two, and the
+// call costs more than the search.
+bool IsSeparator(char c, const char* brk) {
+  if (c == '\0') return false;
+  for (; *brk != '\0'; ++brk) {
+    if (*brk == c) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
