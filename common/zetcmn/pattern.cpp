@@ -91,6 +91,24 @@ int MatchSet(const char** pp, char c) {
   return MATCH_VALID;
 }
 
+// Steps over one character of a set (an item or a range bound), escaped or not.
+// False, with the check code set, when the pattern ends inside it or right after.
+bool SkipSetCharacter(const char** p, int* code) {
+  if (**p == '\\') {
+    ++*p;
+    if (**p == '\0') {
+      *code = PATTERN_ESC;
+      return false;
+    }
+  }
+  ++*p;
+  if (**p == '\0') {
+    *code = PATTERN_CLOSE;
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int IsPattern(const char* text) { return std::strpbrk(text, "#*?@[\\") != nullptr ? 1 : 0; }
@@ -123,36 +141,14 @@ int IsValidPattern(const char* pattern, int* code) {
     }
     // Invariant at the head of this loop: *p is not the end of the pattern.
     while (*p != ']') {
-      if (*p == '\\') {
-        ++p;
-        if (*p == '\0') {
-          *code = PATTERN_ESC;
-          return 0;
-        }
-      }
-      ++p;
-      if (*p == '\0') {
-        *code = PATTERN_CLOSE;
-        return 0;
-      }
+      if (!SkipSetCharacter(&p, code)) return 0;
       if (*p == '-') {
         ++p;
         if (*p == '\0' || *p == ']') {
           *code = PATTERN_RANGE;
           return 0;
         }
-        if (*p == '\\') {
-          ++p;
-          if (*p == '\0') {
-            *code = PATTERN_ESC;
-            return 0;
-          }
-        }
-        ++p;
-        if (*p == '\0') {
-          *code = PATTERN_CLOSE;
-          return 0;
-        }
+        if (!SkipSetCharacter(&p, code)) return 0;
       }
     }
     ++p;
