@@ -31,15 +31,6 @@ inline std::size_t CopyText(char (&dst)[N], std::string_view src) {
   return n;
 }
 
-// Copies a blank-padded, unterminated field of M characters whole into a text of
-// N >= M+1 characters and terminates it (trailing blanks are kept; strip them with
-// RemoveTrailingBlanks). Bytes after an embedded NUL are not looked at by callers.
-template <std::size_t N, std::size_t M>
-inline void CopyField(char (&dst)[N], const char (&field)[M]) {
-  static_assert(N >= M + 1, "destination must hold the whole field and a terminator");
-  std::memcpy(dst, field, M);
-  dst[M] = '\0';
-}
 
 // Writes value into a blank-padded MQ field of M characters: the value's characters
 // first (cut to M), then blanks; no terminator.
@@ -65,4 +56,12 @@ inline std::string_view FieldText(const char (&field)[M]) {
   while (n >= 8 && std::memcmp(field + n - 8, kBlanks, 8) == 0) n -= 8;
   while (n > 0 && field[n - 1] == ' ') --n;
   return std::string_view(field, n);
+}
+
+// Copies a blank-padded MQ field of M characters into a text of N >= M+1
+// characters, without its trailing blanks, terminated.
+template <std::size_t N, std::size_t M>
+inline void CopyFieldText(char (&dst)[N], const char (&field)[M]) {
+  static_assert(N >= M + 1, "the text must hold the whole field");
+  CopyText(dst, FieldText(field));
 }

@@ -34,13 +34,6 @@ const AutoReason* FindAutoReason(MQLONG reason) {
   return nullptr;
 }
 
-// Copies a blank-padded MQ field into a text without its trailing blanks.
-template <std::size_t N, std::size_t M>
-void CaptureName(char (&dst)[N], const char (&field)[M]) {
-  static_assert(N >= M + 1, "the text must hold the whole field");
-  CopyText(dst, FieldText(field));
-}
-
 void Refuse(PMQCXP parms, const MG* block, const char* rule) {
   parms->ExitResponse = MQXCC_SUPPRESS_FUNCTION;
   LOG_IF(block->pLogIniFileParms, LOG_ERROR, LABEL_ERROR,
@@ -60,20 +53,20 @@ int GetExitInfo(PMQCXP parms, PMQCD definition, MG* block) {
     }
   }
 
-  CaptureName(block->QMgrName, definition->QMgrName);
-  CaptureName(block->ChannelName, definition->ChannelName);
+  CopyFieldText(block->QMgrName, definition->QMgrName);
+  CopyFieldText(block->ChannelName, definition->ChannelName);
   // Fields a structure's version does not have are not read: they are empty.
   block->ConName[0] = '\0';
   block->RemoteUserId[0] = '\0';
   block->PartnerName[0] = '\0';
   if (definition->Version >= MQCD_VERSION_2) {
-    CaptureName(block->ConName, definition->ConnectionName);
+    CopyFieldText(block->ConName, definition->ConnectionName);
   }
   if (parms->Version >= MQCXP_VERSION_3) {
-    CaptureName(block->PartnerName, parms->PartnerName);
+    CopyFieldText(block->PartnerName, parms->PartnerName);
   }
   if (definition->Version >= MQCD_VERSION_2) {
-    CaptureName(block->RemoteUserId, definition->RemoteUserIdentifier);
+    CopyFieldText(block->RemoteUserId, definition->RemoteUserIdentifier);
   }
 
   if (log->LogMode > LOG_VERBOSE) {

@@ -111,10 +111,8 @@ int InitExit(PMQCXP parms, PMQCD definition) {
   if (block == nullptr) return EXIT_NO_MEMORY;
 
   // The names feed the %QM% and %CHL% tokens of the log file name.
-  CopyField(block->QMgrName, definition->QMgrName);
-  RemoveTrailingBlanks(block->QMgrName);
-  CopyField(block->ChannelName, definition->ChannelName);
-  RemoveTrailingBlanks(block->ChannelName);
+  CopyFieldText(block->QMgrName, definition->QMgrName);
+  CopyFieldText(block->ChannelName, definition->ChannelName);
 
   CheckForTALVEKHome(block);
   int result = EXIT_OK;

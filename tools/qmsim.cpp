@@ -6,6 +6,8 @@
 #include <cstring>
 #include <memory>
 
+#include "common/fixed.hpp"
+
 namespace qmsim {
 
 namespace {
@@ -94,53 +96,41 @@ MQLONG ChannelTypeFromName(const std::string& name) {
   return 0;
 }
 
-void SetMQField(char* field, std::size_t width, const std::string& text) {
-  std::size_t n = std::min(width, text.size());
-  std::memcpy(field, text.data(), n);
-  std::memset(field + n, ' ', width - n);
-}
-
-std::string MQFieldText(const char* field, std::size_t width) {
-  std::string s(field, width);
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
-}
-
 MQCD MakeDefinition(const Channel& channel) {
   MQCD cd;
   std::memset(&cd, 0, sizeof(cd));
   // Every character field blank, as a queue manager hands them out.
-  SetMQField(cd.ChannelName, sizeof(cd.ChannelName), channel.name);
+  SetField(cd.ChannelName, channel.name);
   cd.Version = channel.cd_version;
   cd.ChannelType = channel.type;
   cd.TransportType = 2;  // TCP
-  SetMQField(cd.Desc, sizeof(cd.Desc), "");
-  SetMQField(cd.QMgrName, sizeof(cd.QMgrName), channel.qmgr);
-  SetMQField(cd.XmitQName, sizeof(cd.XmitQName), "");
-  SetMQField(cd.ShortConnectionName, sizeof(cd.ShortConnectionName), channel.conname);
-  SetMQField(cd.MCAName, sizeof(cd.MCAName), "");
-  SetMQField(cd.ModeName, sizeof(cd.ModeName), "");
-  SetMQField(cd.TpName, sizeof(cd.TpName), "");
+  SetField(cd.Desc, "");
+  SetField(cd.QMgrName, channel.qmgr);
+  SetField(cd.XmitQName, "");
+  SetField(cd.ShortConnectionName, channel.conname);
+  SetField(cd.MCAName, "");
+  SetField(cd.ModeName, "");
+  SetField(cd.TpName, "");
   for (char* f : {cd.SecurityExit, cd.MsgExit, cd.SendExit, cd.ReceiveExit}) {
-    SetMQField(f, MQ_EXIT_NAME_LENGTH, "");
+    SetFieldBytes(f, MQ_EXIT_NAME_LENGTH, "");
   }
   for (char* f : {cd.SecurityUserData, cd.MsgUserData, cd.SendUserData, cd.ReceiveUserData}) {
-    SetMQField(f, MQ_EXIT_DATA_LENGTH, "");
+    SetFieldBytes(f, MQ_EXIT_DATA_LENGTH, "");
   }
-  SetMQField(cd.UserIdentifier, sizeof(cd.UserIdentifier), "");
-  SetMQField(cd.Password, sizeof(cd.Password), "");
-  SetMQField(cd.MCAUserIdentifier, sizeof(cd.MCAUserIdentifier), "");
-  SetMQField(cd.ConnectionName, sizeof(cd.ConnectionName), channel.conname);
-  SetMQField(cd.RemoteUserIdentifier, sizeof(cd.RemoteUserIdentifier), channel.remote_user);
-  SetMQField(cd.RemotePassword, sizeof(cd.RemotePassword), "");
-  SetMQField(cd.MsgRetryExit, sizeof(cd.MsgRetryExit), "");
-  SetMQField(cd.MsgRetryUserData, sizeof(cd.MsgRetryUserData), "");
+  SetField(cd.UserIdentifier, "");
+  SetField(cd.Password, "");
+  SetField(cd.MCAUserIdentifier, "");
+  SetField(cd.ConnectionName, channel.conname);
+  SetField(cd.RemoteUserIdentifier, channel.remote_user);
+  SetField(cd.RemotePassword, "");
+  SetField(cd.MsgRetryExit, "");
+  SetField(cd.MsgRetryUserData, "");
   cd.StrucLength = static_cast<MQLONG>(CdLength(channel.cd_version));
   cd.ExitNameLength = MQ_EXIT_NAME_LENGTH;
   cd.ExitDataLength = MQ_EXIT_DATA_LENGTH;
-  SetMQField(cd.SSLCipherSpec, sizeof(cd.SSLCipherSpec), "");
-  SetMQField(cd.LocalAddress, sizeof(cd.LocalAddress), "");
-  SetMQField(cd.CertificateLabel, sizeof(cd.CertificateLabel), "");
+  SetField(cd.SSLCipherSpec, "");
+  SetField(cd.LocalAddress, "");
+  SetField(cd.CertificateLabel, "");
   return cd;
 }
 
@@ -149,9 +139,9 @@ ExitInstance::ExitInstance(const Module& module, MQLONG cxpVersion) : module_(mo
   std::memcpy(parms_.StrucId, MQCXP_STRUC_ID, 4);
   parms_.Version = cxpVersion;
   parms_.ExitId = MQXT_CHANNEL_AUTO_DEF_EXIT;
-  SetMQField(parms_.ExitData, sizeof(parms_.ExitData), "");
-  SetMQField(parms_.PartnerName, sizeof(parms_.PartnerName), "");
-  SetMQField(parms_.SSLCertUserid, sizeof(parms_.SSLCertUserid), "");
+  SetField(parms_.ExitData, "");
+  SetField(parms_.PartnerName, "");
+  SetField(parms_.SSLCertUserid, "");
   std::memcpy(parms_.RemoteProduct, "MQMM", 4);
   std::memcpy(parms_.RemoteVersion, "09040000", 8);
 }
@@ -183,7 +173,7 @@ MQLONG ExitInstance::Init(const std::string& qmgr, const std::string& channel) {
 
 MQLONG ExitInstance::Define(const Channel& channel, MQCD* definition, MQLONG reason) {
   MQCD cd = MakeDefinition(channel);
-  SetMQField(parms_.PartnerName, sizeof(parms_.PartnerName), channel.partner);
+  SetField(parms_.PartnerName, channel.partner);
   if (reason == 0) reason = AutoReasonFor(channel.type);
   MQLONG response = Call(MQXT_CHANNEL_AUTO_DEF_EXIT, reason, &cd);
   if (definition != nullptr) *definition = cd;

@@ -54,10 +54,6 @@ MQLONG ChannelTypeFromName(const std::string& name);
 // A channel definition as the queue manager proposes it: blank-padded fields.
 MQCD MakeDefinition(const Channel& channel);
 
-// Writes text blank-padded into an MQ field of the given width (cut to fit).
-void SetMQField(char* field, std::size_t width, const std::string& text);
-// An MQ field's text without trailing blanks.
-std::string MQFieldText(const char* field, std::size_t width);
 
 // One exit instance: the MQCXP that the queue manager keeps for it.
 class ExitInstance {
