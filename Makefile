@@ -54,6 +54,7 @@ fuzz-smoke:
 install: all
 	install -d -m 0755 $(DESTDIR)$(EXITDIR)
 	install -m 0755 $(BUILD)/normal/talvek $(DESTDIR)$(EXITDIR)talvek
+	install -m 0755 $(BUILD)/normal/lsexits $(DESTDIR)$(EXITDIR)lsexits
 	@if [ ! -e $(DESTDIR)$(EXITDIR)talvek.ini ]; then \
 	    install -m 0644 examples/talvek.ini $(DESTDIR)$(EXITDIR)talvek.ini; \
 	else echo "keeping existing $(DESTDIR)$(EXITDIR)talvek.ini"; fi

@@ -48,11 +48,11 @@ namespace {
 // (a module and its "_r" variant share one), and "fennel" appears twice on
 // purpose, so that module is listed twice.
 constexpr IntStringPair DLL_NAMES[] = {
-    {0, "alder"},          {0, "alder_r"},           {1, "talvek"},         {2, "birch"},
-    {3, "cedar"},          {3, "cedar_r"},           {4, "rowan"},          {5, "fennel"},
-    {6, "ginkgo"},         {7, "hazel"},             {8, "hazelldap64.so"}, {9, "hazelldapssl64.so"},
-    {10, "hazelcdc64.so"}, {11, "hazelpam64.so"},    {12, "fennel"},        {13, "hazelclnt"},
-    {14, "juniper"},       {15, "larch"},            {16, "maple"},         {16, "maple_r"},
+    {0, "alder"},          {0, "alder_r"},        {1, "talvek"},         {2, "birch"},
+    {3, "cedar"},          {3, "cedar_r"},        {4, "rowan"},          {5, "fennel"},
+    {6, "ginkgo"},         {7, "hazel"},          {8, "hazelldap64.so"}, {9, "hazelldapssl64.so"},
+    {10, "hazelcdc64.so"}, {11, "hazelpam64.so"}, {12, "fennel"},        {13, "hazelclnt"},
+    {14, "juniper"},       {15, "larch"},         {16, "maple"},         {16, "maple_r"},
     {17, "nutmeg"},        {18, "olive"},
 };
 constexpr int DLL_NAMES_SIZE = sizeof DLL_NAMES / sizeof DLL_NAMES[0];
@@ -63,9 +63,9 @@ constexpr int kGateIdentifier = 7;
 
 // The suite's command-line programs, each asked for its version.
 constexpr IntStringPair EXE_NAMES[] = {
-    {0, "hazelvfy"},  {1, "hazelqas"},    {2, "ldapprobe"},   {3, "ldapsslprobe"},
-    {4, "seal_clnt"}, {5, "seal_pwd"},    {6, "seal_server"}, {7, "hazelas"},
-    {8, "seal_pp"},   {9, "spruce"},      {10, "willow"},
+    {0, "hazelvfy"},  {1, "hazelqas"}, {2, "ldapprobe"},   {3, "ldapsslprobe"},
+    {4, "seal_clnt"}, {5, "seal_pwd"}, {6, "seal_server"}, {7, "hazelas"},
+    {8, "seal_pp"},   {9, "spruce"},   {10, "willow"},
 };
 constexpr int EXE_NAMES_SIZE = sizeof EXE_NAMES / sizeof EXE_NAMES[0];
 
@@ -135,7 +135,8 @@ bool ListModule(const char* path, char (&version)[kVersionLength + 1]) {
   if (why == nullptr && symbol == nullptr) why = "symbol has no address";
   bool listed = false;
   if (why != nullptr) {
-    if (debug) std::printf("ERROR: dlsym could not find %s: %s in %s\n", "ZetGetVersion", why, path);
+    if (debug)
+      std::printf("ERROR: dlsym could not find %s: %s in %s\n", "ZetGetVersion", why, path);
   } else {
     // Cleared for every module, so that a module writing fewer characters than
     // the one before it never shows the rest of the earlier text; the module gets
