@@ -8,23 +8,17 @@
 
 #include "common/zetcmn/text.hpp"
 #include "common/zetini.hpp"
+#include "common/zetini_internal.hpp"
 #include "common/zetio.hpp"
 
 namespace {
 
 [[maybe_unused]] constexpr char kUnit[] = "common/zetini";  // the getters log nothing
 
-// The kept lines of a configuration in file order: the slots of a loaded handle
-// (memory mode) or the lines ReadLine yields from the file (file mode).
-struct IniLines {
-  const char* slot;        // memory mode: the next slot; null in file mode
-  std::size_t remaining;   // memory mode: slots left
-  MyFile* file;            // file mode: the open control block, else null
-  const LogIniFileParms* parms;
-};
+}  // namespace
 
-// Starts at the first line. False when there is nothing to read: file mode with a
-// file that cannot be opened (or a name too long to hold).
+namespace zetini {
+
 bool OpenLines(IniLines* lines, const IniFile* ini, const char* fileName, MyFile* file,
                const LogIniFileParms* parms) {
   lines->parms = parms;
@@ -45,7 +39,6 @@ bool OpenLines(IniLines* lines, const IniFile* ini, const char* fileName, MyFile
   return true;
 }
 
-// The next kept line (terminated), or null when the lines have run out.
 const char* NextLine(IniLines* lines) {
   if (lines->file == nullptr) {
     if (lines->remaining == 0) return nullptr;
@@ -65,6 +58,30 @@ void CloseLines(IniLines* lines) {
   }
 }
 
+std::size_t BuildHeader(char (&header)[INI_HEADER_SIZE], bool special, char type,
+                        const char* name) {
+  const std::size_t open = special ? 3 : 1;            // "[c:" or "["
+  const std::size_t max = INI_HEADER_SIZE - open - 2;  // room for "]" and the NUL
+  if (name == nullptr || (special && type == '\0')) return 0;
+  std::size_t n = strnlen(name, max + 1);
+  if (n > max) return 0;
+  header[0] = '[';
+  if (special) {
+    header[1] = type;
+    header[2] = ':';
+  }
+  std::memcpy(header + open, name, n);
+  header[open + n] = ']';
+  header[open + n + 1] = '\0';
+  return open + n + 1;
+}
+
+}  // namespace zetini
+
+namespace {
+
+using zetini::IniLines;
+
 // A line of key: it begins with the key's bytes and the next one is a blank or '='.
 bool IsKeyLine(const char* line, const char* key, std::size_t keyLen) {
   if (keyLen > 0 && line[0] != key[0]) return false;
@@ -82,20 +99,14 @@ std::string_view FindValue(const IniFile* ini, const char* section, const char* 
                            const LogIniFileParms* parms) {
   const std::size_t keyLen = std::strlen(key);
   char header[INI_HEADER_SIZE];
-  if (section != nullptr) {
-    std::size_t n = strnlen(section, INI_MAX_SECTION_NAME + 1);
-    if (n > static_cast<std::size_t>(INI_MAX_SECTION_NAME)) return {};
-    header[0] = '[';
-    std::memcpy(header + 1, section, n);
-    header[n + 1] = ']';
-    header[n + 2] = '\0';
-  }
+  if (section != nullptr && zetini::BuildHeader(header, false, ' ', section) == 0) return {};
 
   IniLines lines;
-  if (!OpenLines(&lines, ini, fileName, scratch, parms)) return {};
+  if (!zetini::OpenLines(&lines, ini, fileName, scratch, parms)) return {};
   bool inSection = section == nullptr;
   const char* found = nullptr;
-  for (const char* line = NextLine(&lines); line != nullptr; line = NextLine(&lines)) {
+  for (const char* line = zetini::NextLine(&lines); line != nullptr;
+       line = zetini::NextLine(&lines)) {
     if (!inSection) {
       inSection = line[0] == '[' && std::strcmp(line, header) == 0;
       continue;
@@ -117,7 +128,7 @@ std::string_view FindValue(const IniFile* ini, const char* section, const char* 
       value = std::string_view(scratch->data);
     }
   }
-  CloseLines(&lines);
+  zetini::CloseLines(&lines);
   return value;
 }
 

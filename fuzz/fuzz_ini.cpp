@@ -1,9 +1,6 @@
 // Configuration files and lookups: the input is written to a file and loaded; then
 // every getter is asked, for keys and sections taken from the input's own lines,
 // through the loaded handle and through the file directly. The answers must agree.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +11,7 @@
 
 #include "common/zetini.hpp"
 #include "common/zetio.hpp"
+#include "fuzz/fuzz_scratch.hpp"
 
 namespace {
 
@@ -22,35 +20,6 @@ void Check(bool ok, const char* what, const std::string& key, const std::string*
   std::fprintf(stderr, "memory and file mode disagree: %s, key '%s', %s '%s'\n", what,
                key.c_str(), section ? "section" : "whole file", section ? section->c_str() : "");
   std::abort();
-}
-
-// The scratch file every input is written to; removed at exit.
-struct Scratch {
-  char path[64];
-  int fd;
-};
-
-Scratch* TheScratch() {
-  static Scratch s = [] {
-    Scratch t{};
-    std::snprintf(t.path, sizeof t.path, "/tmp/fuzz_ini.XXXXXX");
-    t.fd = mkstemp(t.path);
-    if (t.fd < 0) std::abort();
-    std::atexit([] { unlink(TheScratch()->path); });
-    return t;
-  }();
-  return &s;
-}
-
-void WriteInput(const std::uint8_t* data, std::size_t size) {
-  Scratch* s = TheScratch();
-  if (ftruncate(s->fd, 0) != 0) std::abort();
-  std::size_t done = 0;
-  while (done < size) {
-    ssize_t n = pwrite(s->fd, data + done, size - done, static_cast<off_t>(done));
-    if (n <= 0) std::abort();
-    done += static_cast<std::size_t>(n);
-  }
 }
 
 void AddUnique(std::vector<std::string>* v, std::string s, std::size_t limit) {
@@ -131,12 +100,8 @@ void Compare(IniFile* loaded, const std::string* section, const std::string& key
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  WriteInput(data, size);
-  const char* file = TheScratch()->path;
-
-  LogIniFileParms parms{};
-  SetDefaultLogIniFileParms(&parms, LOG_LEVEL_QUIET, 16);
-  std::snprintf(parms.LogFile, sizeof parms.LogFile, "/dev/null");
+  const char* file = WriteInput(data, size);
+  const LogIniFileParms parms = QuietLogParms();
 
   IniFile loaded{};
   loaded.TrackModTime = 'N';

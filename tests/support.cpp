@@ -92,6 +92,19 @@ LogFileTest::LogFileTest(int level) : log_(dir_.path() + "test.log") {
   std::snprintf(parms_.LogFile, sizeof parms_.LogFile, "%s", log_.c_str());
 }
 
+void ForEachIniMode(const LogIniFileParms* parms, const std::string& path,
+                    const std::function<void(IniFile*, const std::string& mode)>& check) {
+  IniFile loaded{};
+  loaded.TrackModTime = 'N';
+  bool isLoaded = IniInitFile(parms, path.c_str(), &loaded) == INI_OK;
+  check(&loaded, isLoaded ? "memory" : "memory (load failed)");
+  check(nullptr, "file, null handle");
+  IniFile empty{};
+  empty.TrackModTime = 'N';
+  check(&empty, "file, handle without buffer");
+  IniTermFile(parms, &loaded);
+}
+
 std::string CaptureStdout(void (*fn)(void*), void* arg) {
   std::fflush(stdout);
   char tmpl[] = "/tmp/talvek-stdout.XXXXXX";

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "common/zetini.hpp"
 #include "common/zetio.hpp"
 
 namespace testing_support {
@@ -53,6 +55,13 @@ class LogFileTest : public ::testing::Test {
   std::string log_;
   LogIniFileParms parms_{};
 };
+
+// Runs check on every way a configuration lookup can read path: a handle loaded
+// from it (memory mode; "memory (load failed)" when the load did not succeed), a
+// null handle and a fresh handle without a buffer (both file mode). mode names the
+// way for failure messages. The loaded handle is released afterwards.
+void ForEachIniMode(const LogIniFileParms* parms, const std::string& path,
+                    const std::function<void(IniFile*, const std::string& mode)>& check);
 
 // Runs fn with standard output captured; returns what it printed.
 std::string CaptureStdout(void (*fn)(void*), void* arg);

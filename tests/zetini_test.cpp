@@ -60,15 +60,7 @@ class IniTest : public testing_support::LogFileTest {
   // load failed (both file mode), each reading path.
   void ForEachMode(const std::string& path,
                    const std::function<void(IniFile*, const std::string& mode)>& check) {
-    IniFile loaded{};
-    loaded.TrackModTime = 'N';
-    bool isLoaded = IniInitFile(&parms_, path.c_str(), &loaded) == INI_OK;
-    check(&loaded, isLoaded ? "memory" : "memory (load failed)");
-    check(nullptr, "file, null handle");
-    IniFile empty{};
-    empty.TrackModTime = 'N';
-    check(&empty, "file, handle without buffer");
-    IniTermFile(&parms_, &loaded);
+    testing_support::ForEachIniMode(&parms_, path, check);
   }
 
 };

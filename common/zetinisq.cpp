@@ -1,0 +1,196 @@
+// Section queries and extraction. All three walk the kept lines with the engine's
+// own reader (zetini::OpenLines / NextLine), so they see exactly the lines the
+// getters see. In file mode a read error makes the reader start again at the first
+// line; the queries judge each line on its own, so a restart only repeats lines
+// and cannot change the answer. The extraction never reads the file line by line:
+// without a source handle it loads the file whole (IniInitFile starts its copy over
+// after a read error) and works on that copy.
+#include "common/zetinisq.hpp"
+
+#include <cstring>
+
+#include "common/zetcmn/pattern.hpp"
+#include "common/zetini_internal.hpp"
+#include "common/zetio.hpp"
+
+namespace {
+
+constexpr char kUnit[] = "common/zetinisq";
+
+using zetini::IniLines;
+
+// Length of the opening part when line is a header of the kind asked for: 1 for
+// "[" (regular: every line that begins with '['), 3 for "[type:" (special); 0 when
+// the line is not such a header. No kept line holds a NUL, so neither does a header
+// of type NUL.
+std::size_t HeaderOpening(const char* line, bool special, char type) {
+  if (line[0] != '[') return 0;
+  if (!special) return 1;
+  if (type == '\0' || line[1] != type || line[2] != ':') return 0;
+  return 3;
+}
+
+// Advances lines past the first header of the kind whose pattern (the header
+// without its opening part and its last character) matches name. True when one
+// does; the next line of lines is then the first of its body.
+bool FindMatchingHeader(IniLines* lines, const char* name, bool special, char type,
+                        const char* label, const LogIniFileParms* parms) {
+  char pattern[INI_SLOT_SIZE];
+  for (const char* line = zetini::NextLine(lines); line != nullptr;
+       line = zetini::NextLine(lines)) {
+    const std::size_t open = HeaderOpening(line, special, type);
+    if (open == 0) continue;
+    const std::size_t len = strnlen(line, INI_SLOT_SIZE - 1);
+    const std::size_t n = len > open + 1 ? len - open - 1 : 0;
+    std::memcpy(pattern, line + open, n);
+    pattern[n] = '\0';
+    if (MatcheWrapper(name, pattern, label, parms) == 0) return true;
+  }
+  return false;
+}
+
+int ExactQuery(const IniFile* ini, const char* section, bool special, char type,
+               const char* fileName, const LogIniFileParms* parms) {
+  char header[INI_HEADER_SIZE];
+  if (zetini::BuildHeader(header, special, type, section) == 0) return INI_SECTION_NOT_FOUND;
+  MyFile file;
+  IniLines lines;
+  if (!zetini::OpenLines(&lines, ini, fileName, &file, parms)) return INI_SECTION_NOT_FOUND;
+  int rc = INI_SECTION_NOT_FOUND;
+  for (const char* line = zetini::NextLine(&lines); line != nullptr;
+       line = zetini::NextLine(&lines)) {
+    if (line[0] == '[' && std::strcmp(line, header) == 0) {
+      rc = INI_SECTION_FOUND;
+      break;
+    }
+  }
+  zetini::CloseLines(&lines);
+  return rc;
+}
+
+int WildcardQuery(const IniFile* ini, const char* name, bool special, char type,
+                  const char* label, const char* fileName, const LogIniFileParms* parms) {
+  if (name == nullptr) return INI_SECTION_NOT_FOUND;
+  MyFile file;
+  IniLines lines;
+  if (!zetini::OpenLines(&lines, ini, fileName, &file, parms)) return INI_SECTION_NOT_FOUND;
+  const bool found =
+      FindMatchingHeader(&lines, name, special, type, label != nullptr ? label : "", parms);
+  zetini::CloseLines(&lines);
+  return found ? INI_SECTION_FOUND : INI_SECTION_NOT_FOUND;
+}
+
+// Copies the body of the first matching section of source (which holds a buffer)
+// into dest (which holds one too). The body is counted before anything is written,
+// so a body that dest cannot hold leaves dest untouched. Slots are moved in
+// increasing order: when source is dest, every body slot lies after the header,
+// past the slot it moves to, so no slot is overwritten before it is read.
+int CopyBody(IniFile* dest, const IniFile* source, const char* name, bool special, char type,
+             const char* label, const LogIniFileParms* parms) {
+  IniLines lines;
+  // Memory mode: the file control block and the file name are not used.
+  zetini::OpenLines(&lines, source, nullptr, nullptr, parms);
+  if (!FindMatchingHeader(&lines, name, special, type, label, parms))
+    return INI_SECTION_NOT_FOUND;
+
+  std::size_t bodyLines = 0;
+  for (IniLines count = lines; const char* line = zetini::NextLine(&count);) {
+    if (line[0] == '[') break;
+    ++bodyLines;
+  }
+  const std::size_t slots =
+      static_cast<std::size_t>(dest->BufferLength > 0 ? dest->BufferLength : 0) / INI_SLOT_SIZE;
+  if (bodyLines > slots) {
+    LOG_IF(parms, LOG_ERROR, LABEL_ERROR,
+           "Section body of %zu lines does not fit the destination's %zu slots\n", bodyLines,
+           slots);
+    return INI_SECTION_NOT_FOUND;
+  }
+  for (std::size_t i = 0; i < bodyLines; ++i) {
+    std::memmove(dest->pIF + i * INI_SLOT_SIZE, zetini::NextLine(&lines), INI_SLOT_SIZE);
+  }
+  dest->LineCount = static_cast<std::int32_t>(bodyLines);
+  return INI_SECTION_FOUND;
+}
+
+int Extract(IniFile* dest, const IniFile* source, const char* name, bool special, char type,
+            const char* label, const char* fileName, const LogIniFileParms* parms) {
+  if (dest == nullptr || name == nullptr) return INI_SECTION_NOT_FOUND;
+  IniFile temporary{};
+  temporary.TrackModTime = 'N';
+  if (source == nullptr) {
+    if (IniInitFile(parms, fileName, &temporary) != INI_OK) return INI_SECTION_NOT_FOUND;
+    source = &temporary;
+  }
+  int rc = INI_SECTION_NOT_FOUND;
+  if (dest->pIF != nullptr && source->pIF != nullptr) {
+    rc = CopyBody(dest, source, name, special, type, label != nullptr ? label : "", parms);
+  }
+  if (source == &temporary) IniTermFile(parms, &temporary);
+  return rc;
+}
+
+}  // namespace
+
+int IniSectionExists(const IniFile* ini, const char* section, char type, const char* fileName,
+                     const LogIniFileParms* parms) {
+  LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "IniSectionExists()\n");
+  return type == INI_REGULAR_SECTION ? IniSectionExistsRegular(ini, section, type, fileName, parms)
+                                     : IniSectionExistsSpecial(ini, section, type, fileName, parms);
+}
+
+int IniSectionExistsRegular(const IniFile* ini, const char* section, char type,
+                            const char* fileName, const LogIniFileParms* parms) {
+  LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "IniSectionExistsRegular()\n");
+  return ExactQuery(ini, section, false, type, fileName, parms);
+}
+
+int IniSectionExistsSpecial(const IniFile* ini, const char* section, char type,
+                            const char* fileName, const LogIniFileParms* parms) {
+  LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "IniSectionExistsSpecial()\n");
+  return ExactQuery(ini, section, true, type, fileName, parms);
+}
+
+int IniSectionExistsWildcard(const IniFile* ini, const char* name, char type, const char* label,
+                             const char* fileName, const LogIniFileParms* parms) {
+  LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "IniSectionExistsWildcard()\n");
+  return type == INI_REGULAR_SECTION
+             ? IniSectionExistsWildcardRegular(ini, name, type, label, fileName, parms)
+             : IniSectionExistsWildcardSpecial(ini, name, type, label, fileName, parms);
+}
+
+int IniSectionExistsWildcardRegular(const IniFile* ini, const char* name, char type,
+                                    const char* label, const char* fileName,
+                                    const LogIniFileParms* parms) {
+  LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "IniSectionExistsWildcardRegular()\n");
+  return WildcardQuery(ini, name, false, type, label, fileName, parms);
+}
+
+int IniSectionExistsWildcardSpecial(const IniFile* ini, const char* name, char type,
+                                    const char* label, const char* fileName,
+                                    const LogIniFileParms* parms) {
+  LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "IniSectionExistsWildcardSpecial()\n");
+  return WildcardQuery(ini, name, true, type, label, fileName, parms);
+}
+
+int IniExtractSection(IniFile* dest, const IniFile* source, const char* name, char type,
+                      const char* label, const char* fileName, const LogIniFileParms* parms) {
+  LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "IniExtractSection()\n");
+  return type == INI_REGULAR_SECTION
+             ? IniExtractSectionRegular(dest, source, name, type, label, fileName, parms)
+             : IniExtractSectionSpecial(dest, source, name, type, label, fileName, parms);
+}
+
+int IniExtractSectionRegular(IniFile* dest, const IniFile* source, const char* name, char type,
+                             const char* label, const char* fileName,
+                             const LogIniFileParms* parms) {
+  LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "IniExtractSectionRegular()\n");
+  return Extract(dest, source, name, false, type, label, fileName, parms);
+}
+
+int IniExtractSectionSpecial(IniFile* dest, const IniFile* source, const char* name, char type,
+                             const char* label, const char* fileName,
+                             const LogIniFileParms* parms) {
+  LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "IniExtractSectionSpecial()\n");
+  return Extract(dest, source, name, true, type, label, fileName, parms);
+}
