@@ -377,7 +377,8 @@ class CallRecorder {
     std::cout.flush();
     int saved = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
     int fd = open(stdout_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd >= 0) {
+    // With standard output closed the file may itself be descriptor 1.
+    if (fd >= 0 && fd != STDOUT_FILENO) {
       dup2(fd, STDOUT_FILENO);
       close(fd);
     }
