@@ -4,14 +4,15 @@
 #   make bench    release build of the benchmarks, each beside its floor
 #   make fuzz     clang build of the fuzz targets, each run for FUZZ_SECONDS
 #   make install  copy the module and tools into $(DESTDIR)$(EXITDIR)
+#   make uninstall  remove what install put there
 
 BUILD    ?= build
 GENERATOR = -G Ninja
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
-EXITDIR  ?= /var/mqm/exits64/
+EXITDIR  ?= /var/mqm/exits64
 FUZZ_SECONDS ?= 60
 
-.PHONY: all demo test test-normal test-asan bench fuzz fuzz-smoke install clean
+.PHONY: all demo test test-normal test-asan bench fuzz fuzz-smoke install uninstall clean
 
 all:
 	cmake -S . -B $(BUILD)/normal $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -52,12 +53,10 @@ fuzz-smoke:
 	$(MAKE) fuzz FUZZ_SECONDS=10
 
 install: all
-	install -d -m 0755 $(DESTDIR)$(EXITDIR)
-	install -m 0755 $(BUILD)/normal/talvek $(DESTDIR)$(EXITDIR)talvek
-	install -m 0755 $(BUILD)/normal/lsexits $(DESTDIR)$(EXITDIR)lsexits
-	@if [ ! -e $(DESTDIR)$(EXITDIR)talvek.ini ]; then \
-	    install -m 0644 examples/talvek.ini $(DESTDIR)$(EXITDIR)talvek.ini; \
-	else echo "keeping existing $(DESTDIR)$(EXITDIR)talvek.ini"; fi
+	DESTDIR="$(DESTDIR)" sh tools/install.sh install "$(BUILD)/normal" "$(EXITDIR)"
+
+uninstall:
+	DESTDIR="$(DESTDIR)" sh tools/install.sh uninstall "$(BUILD)/normal" "$(EXITDIR)"
 
 clean:
 	rm -rf $(BUILD)

@@ -7,6 +7,10 @@
 // which becomes TALVEK_HOME, so a run never writes beside the configuration. Each
 // line of FILE is: TYPE NAME CONNAME [REMOTEUSER [PARTNER]], TYPE one of CLUSSDR,
 // CLUSRCVR, RCVR, SVRCONN; '#' starts a comment line.
+//
+// Exit status: 0 when every step worked, 1 after any error (an unreadable module or
+// channel list, a line that names no channel type), 2 for a usage error. Refusals
+// are answers, not errors.
 #include <dirent.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -75,6 +79,7 @@ class LogFollower {
 
 int main(int argc, char** argv) {
   Options opt;
+  if (argc % 2 == 0) return Usage();  // a flag without its value
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string flag = argv[i];
     if (flag == "--module") opt.module = argv[i + 1];
@@ -87,15 +92,27 @@ int main(int argc, char** argv) {
 
   char tmpl[] = "/tmp/qmsim.XXXXXX";
   if (mkdtemp(tmpl) == nullptr) {
-    std::perror("mkdtemp");
+    std::perror("qmsim: mkdtemp");
     return 1;
   }
   std::string work = std::string(tmpl) + "/";
   std::error_code ec;
+  bool copied = true;
   for (const auto& entry : fs::directory_iterator(opt.home, ec)) {
     if (entry.path().extension() == ".ini") {
-      fs::copy_file(entry.path(), work + entry.path().filename().string(), ec);
+      std::error_code copyError;
+      fs::copy_file(entry.path(), work + entry.path().filename().string(), copyError);
+      if (copyError) {
+        std::cerr << "qmsim: cannot copy " << entry.path().string() << ": "
+                  << copyError.message() << "\n";
+        copied = false;
+      }
     }
+  }
+  if (ec || !copied) {
+    if (ec) std::cerr << "qmsim: cannot read " << opt.home << ": " << ec.message() << "\n";
+    fs::remove_all(work, ec);
+    return 1;
   }
   setenv("TALVEK_HOME", work.c_str(), 1);
 
@@ -109,14 +126,19 @@ int main(int argc, char** argv) {
   std::cout << "Module " << opt.module << " version " << module.Version() << "\n";
   std::cout << "Configuration from " << opt.home << ", queue manager " << opt.qmgr << "\n\n";
 
+  std::ifstream list(opt.channels);
+  if (!list) {
+    std::cerr << "qmsim: cannot read " << opt.channels << "\n";
+    fs::remove_all(work, ec);
+    return 1;
+  }
   LogFollower log(work);
   qmsim::ExitInstance exit(module);
   MQLONG rc = exit.Init(opt.qmgr);
   std::cout << "MQXR_INIT -> " << ResponseName(rc) << "\n";
   log.PrintNew("    ");
+  bool failed = rc != MQXCC_OK;
 
-  std::ifstream list(opt.channels);
-  if (!list) std::cerr << "qmsim: cannot read " << opt.channels << "\n";
   int admitted = 0, refused = 0;
   for (std::string line; std::getline(list, line);) {
     if (line.empty() || line[0] == '#') continue;
@@ -128,6 +150,7 @@ int main(int argc, char** argv) {
     channel.type = qmsim::ChannelTypeFromName(type);
     if (channel.type == 0) {
       std::cerr << "qmsim: unknown channel type '" << type << "'\n";
+      failed = true;
       continue;
     }
     MQCD result;
@@ -141,7 +164,9 @@ int main(int argc, char** argv) {
   rc = exit.Term();
   std::cout << "MQXR_TERM -> " << ResponseName(rc) << "\n";
   log.PrintNew("    ");
+  failed = failed || rc != MQXCC_OK || list.bad();
   std::cout << "\n" << admitted << " defined, " << refused << " refused\n";
+  std::cout.flush();
   fs::remove_all(work, ec);
-  return 0;
+  return failed || !std::cout ? 1 : 0;
 }

@@ -1,0 +1,40 @@
+// A stand-in exit for the dry run's tests: it admits every automatic definition,
+// rewrites the MCA user and the message exit (and the first entry of the message
+// exit list when the definition has one), logs one line in TALVEK_HOME and writes
+// one line on standard output, as a logger without its file would.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/fixed.hpp"
+#include "mq/mqi.hpp"
+
+extern "C" __attribute__((visibility("default"))) void CE(PMQCXP parms, PMQCD cd) {
+  parms->ExitResponse = MQXCC_OK;
+  if (parms->ExitReason == MQXR_INIT || parms->ExitReason == MQXR_TERM) return;
+  if (cd->Version >= MQCD_VERSION_2) SetField(cd->MCAUserIdentifier, "OVERRIDE");
+  SetField(cd->MsgExit, "new.exit");
+  if (cd->Version >= 4 && cd->MsgExitPtr != nullptr) {
+    SetFieldBytes(static_cast<char*>(cd->MsgExitPtr), static_cast<std::size_t>(cd->ExitNameLength),
+                  "new.exit");
+  }
+  char path[600];
+  const char* home = std::getenv("TALVEK_HOME");
+  std::snprintf(path, sizeof path, "%stalvek.log", home != nullptr ? home : "/nonexistent/");
+  int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    static const char kLine[] = "stand-in exit: overrides written\n";
+    (void)!write(fd, kLine, sizeof kLine - 1);
+    close(fd);
+  }
+  static const char kOut[] = "stand-in exit on standard output\n";
+  (void)!write(STDOUT_FILENO, kOut, sizeof kOut - 1);
+}
+
+extern "C" __attribute__((visibility("default"))) char* ZetGetVersion(char** buffer, int length) {
+  std::snprintf(*buffer, static_cast<std::size_t>(length), "%s", "9.9.9.9");
+  return *buffer;
+}

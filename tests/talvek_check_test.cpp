@@ -1,0 +1,486 @@
+// talvek-check end to end: the program run as an administrator runs it, against the
+// test module (whose built-in default log lies in the build tree) and a stand-in
+// exit that rewrites definition fields.
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support.hpp"
+
+namespace {
+
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using ::testing::HasSubstr;
+
+// ---- a strict JSON reader, enough to check the output's shape and values ----------
+
+struct Json {
+  enum Type { kNull, kBool, kNumber, kString, kArray, kObject } type = kNull;
+  std::string text;  // string value, or number text
+  std::vector<Json> items;
+  std::map<std::string, Json> members;
+
+  const Json& operator[](const std::string& key) const {
+    static const Json kMissing;
+    auto it = members.find(key);
+    return it == members.end() ? kMissing : it->second;
+  }
+};
+
+class JsonReader {
+ public:
+  explicit JsonReader(const std::string& s) : s_(s) {}
+
+  // True when s holds exactly one JSON value (and blanks around it).
+  bool Parse(Json* out) {
+    if (!Value(out, 0)) return false;
+    Blanks();
+    return i_ == s_.size();
+  }
+
+ private:
+  void Blanks() {
+    while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\n' || s_[i_] == '\t' || s_[i_] == '\r')) ++i_;
+  }
+  bool Literal(const char* word) {
+    std::size_t n = std::strlen(word);
+    if (s_.compare(i_, n, word) != 0) return false;
+    i_ += n;
+    return true;
+  }
+  bool Value(Json* out, int depth) {
+    if (depth > 32) return false;
+    Blanks();
+    if (i_ >= s_.size()) return false;
+    char c = s_[i_];
+    if (c == '{') {
+      out->type = Json::kObject;
+      ++i_;
+      Blanks();
+      if (i_ < s_.size() && s_[i_] == '}') return ++i_, true;
+      for (;;) {
+        Blanks();
+        std::string key;
+        if (!String(&key)) return false;
+        Blanks();
+        if (i_ >= s_.size() || s_[i_++] != ':') return false;
+        if (out->members.count(key)) return false;  // duplicate keys are a fault here
+        if (!Value(&out->members[key], depth + 1)) return false;
+        Blanks();
+        if (i_ >= s_.size()) return false;
+        if (s_[i_] == ',') { ++i_; continue; }
+        if (s_[i_] == '}') return ++i_, true;
+        return false;
+      }
+    }
+    if (c == '[') {
+      out->type = Json::kArray;
+      ++i_;
+      Blanks();
+      if (i_ < s_.size() && s_[i_] == ']') return ++i_, true;
+      for (;;) {
+        out->items.emplace_back();
+        if (!Value(&out->items.back(), depth + 1)) return false;
+        Blanks();
+        if (i_ >= s_.size()) return false;
+        if (s_[i_] == ',') { ++i_; continue; }
+        if (s_[i_] == ']') return ++i_, true;
+        return false;
+      }
+    }
+    if (c == '"') {
+      out->type = Json::kString;
+      return String(&out->text);
+    }
+    if (Literal("true") || Literal("false")) return out->type = Json::kBool, true;
+    if (Literal("null")) return true;
+    std::size_t start = i_;
+    if (i_ < s_.size() && s_[i_] == '-') ++i_;
+    std::size_t digits = i_;
+    while (i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '9') ++i_;
+    if (i_ == digits || (s_[digits] == '0' && i_ - digits > 1)) return false;
+    out->type = Json::kNumber;
+    out->text = s_.substr(start, i_ - start);
+    return true;
+  }
+  // A string; \uXXXX below 0x80 decodes to its byte, above it to UTF-8.
+  bool String(std::string* out) {
+    if (i_ >= s_.size() || s_[i_] != '"') return false;
+    ++i_;
+    while (i_ < s_.size()) {
+      unsigned char c = static_cast<unsigned char>(s_[i_++]);
+      if (c == '"') return true;
+      if (c < 0x20) return false;
+      if (c >= 0x80) {  // must be valid UTF-8
+        int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC2 ? 1 : -1;
+        if (more < 0 || c > 0xF4) return false;
+        *out += static_cast<char>(c);
+        for (int k = 0; k < more; ++k) {
+          if (i_ >= s_.size() || (static_cast<unsigned char>(s_[i_]) & 0xC0) != 0x80) return false;
+          *out += s_[i_++];
+        }
+        continue;
+      }
+      if (c != '\\') {
+        *out += static_cast<char>(c);
+        continue;
+      }
+      if (i_ >= s_.size()) return false;
+      char e = s_[i_++];
+      switch (e) {
+        case '"': *out += '"'; break;
+        case '\\': *out += '\\'; break;
+        case '/': *out += '/'; break;
+        case 'b': *out += '\b'; break;
+        case 'f': *out += '\f'; break;
+        case 'n': *out += '\n'; break;
+        case 'r': *out += '\r'; break;
+        case 't': *out += '\t'; break;
+        case 'u': {
+          if (i_ + 4 > s_.size()) return false;
+          unsigned v = 0;
+          for (int k = 0; k < 4; ++k) {
+            char h = s_[i_++];
+            v <<= 4;
+            if (h >= '0' && h <= '9') v |= static_cast<unsigned>(h - '0');
+            else if (h >= 'a' && h <= 'f') v |= static_cast<unsigned>(h - 'a' + 10);
+            else if (h >= 'A' && h <= 'F') v |= static_cast<unsigned>(h - 'A' + 10);
+            else return false;
+          }
+          if (v < 0x80) {
+            *out += static_cast<char>(v);
+          } else if (v < 0x800) {
+            *out += static_cast<char>(0xC0 | (v >> 6));
+            *out += static_cast<char>(0x80 | (v & 0x3F));
+          } else {
+            *out += static_cast<char>(0xE0 | (v >> 12));
+            *out += static_cast<char>(0x80 | ((v >> 6) & 0x3F));
+            *out += static_cast<char>(0x80 | (v & 0x3F));
+          }
+          break;
+        }
+        default: return false;
+      }
+    }
+    return false;
+  }
+
+  const std::string& s_;
+  std::size_t i_ = 0;
+};
+
+// ---- running the program --------------------------------------------------------------
+
+struct RunResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs talvek-check with args, TMPDIR set to tmpdir (when given) and TALVEK_HOME
+// unset.
+RunResult RunCheck(const std::vector<std::string>& args, const std::string& tmpdir = "") {
+  TempDir io;
+  std::string outPath = io.path() + "out";
+  std::string errPath = io.path() + "err";
+  pid_t pid = fork();
+  if (pid == 0) {
+    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out < 0 || err < 0) _exit(127);
+    dup2(out, 1);
+    dup2(err, 2);
+    unsetenv("TALVEK_HOME");
+    if (!tmpdir.empty()) setenv("TMPDIR", tmpdir.c_str(), 1);
+    std::vector<char*> argv;
+    static char program[] = TALVEK_CHECK_PROGRAM;
+    argv.push_back(program);
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program, argv.data());
+    _exit(127);
+  }
+  RunResult r;
+  int status = 0;
+  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
+    r.status = WEXITSTATUS(status);
+  }
+  r.out = ReadFile(outPath);
+  r.err = ReadFile(errPath);
+  return r;
+}
+
+Json ParseJson(const std::string& text) {
+  Json j;
+  EXPECT_TRUE(JsonReader(text).Parse(&j)) << "not one JSON value:\n" << text;
+  return j;
+}
+
+// Every file below dir (recursively) with its content and modification time.
+std::map<std::string, std::string> Snapshot(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return files;
+  while (dirent* e = readdir(d)) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    std::string path = dir + "/" + name;
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      for (auto& [k, v] : Snapshot(path)) files[k] = v;
+      files[path] = "dir";
+    } else {
+      files[path] = ReadFile(path) + "@" + std::to_string(st.st_mtim.tv_sec) + "." +
+                    std::to_string(st.st_mtim.tv_nsec);
+    }
+  }
+  closedir(d);
+  return files;
+}
+
+const std::string kModule = TALVEK_TEST_MODULE;
+
+// A configuration in the spirit of the shipped example.
+constexpr char kConfig[] =
+    "LogMode = N\n"
+    "AllowClusSdr = Y\nAllowClusRcvr = Y\nAllowRcvr = Y\nAllowSvrConn = N\n"
+    "UseAllowIP = Y\nAllowIP = 10.20.*; 10.30.1.#(1414)\n"
+    "UseNamingStandard = Y\nNamingStandard = TO.*; CL.*.TCP; QM??.*\n";
+
+class TalvekCheckTest : public ::testing::Test {
+ protected:
+  void SetUp() override { config_.Write("talvek.ini", kConfig); }
+  std::vector<std::string> Args(std::vector<std::string> more) const {
+    std::vector<std::string> args = {"--module", kModule, "--config", config_.path()};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  }
+  TempDir config_;
+};
+
+TEST_F(TalvekCheckTest, AnswersAndRulesFollowTheConfiguration) {
+  struct Case {
+    std::vector<std::string> channel;
+    int status;
+    const char* answer;
+    const char* rule;
+  };
+  const Case cases[] = {
+      {{"--type", "RCVR", "--channel", "QM42.TO.QM1", "--conname", "10.30.1.7(1414)"}, 0,
+       "defined", ""},
+      {{"--type", "RECEIVER", "--channel", "QM42.TO.QM1", "--conname", "10.30.1.7(1415)"}, 1,
+       "refused", "AllowIP"},
+      {{"--type", "CLUSRCVR", "--channel", "CL.QM1.SSL", "--conname", "10.20.1.2(1415)"}, 1,
+       "refused", "NamingStandard"},
+      {{"--type", "SVRCONN", "--channel", "TO.QM1", "--conname", "10.20.5.5(50212)"}, 1,
+       "refused", "AllowSvrConn"},
+      // The reason decides which switch applies; the type follows it unless given.
+      {{"--reason", "MQXR_AUTO_SVRCONN", "--channel", "TO.QM1", "--conname", "10.20.5.5(1)"}, 1,
+       "refused", "AllowSvrConn"},
+      {{"--reason", "18", "--channel", "TO.QM1", "--conname", "10.20.5.5(1)"}, 0, "defined", ""},
+      // Without a version 2 definition there is no connection name to match.
+      {{"--channel", "TO.QM1", "--conname", "10.20.5.5(1)", "--cd-version", "1"}, 1, "refused",
+       "AllowIP"},
+  };
+  for (const Case& c : cases) {
+    std::string label = ::testing::PrintToString(c.channel);
+    std::vector<std::string> args = Args(c.channel);
+    args.push_back("--json");
+    RunResult r = RunCheck(args);
+    EXPECT_EQ(r.status, c.status) << label << "\n" << r.out << r.err;
+    Json j = ParseJson(r.out);
+    EXPECT_EQ(j["answer"].text, c.answer) << label;
+    EXPECT_EQ(j["rule"].text, c.rule) << label;
+    ASSERT_EQ(j["log"]["definition"].type, Json::kArray) << label;
+    ASSERT_EQ(j["log"]["definition"].items.size(), 1u) << label;
+    EXPECT_THAT(j["log"]["definition"].items[0].text,
+                HasSubstr(c.status == 0 ? "Allowing automatic channel creation" : "<E>"))
+        << label;
+
+    // The text output tells the same.
+    args.pop_back();
+    RunResult text = RunCheck(args);
+    EXPECT_EQ(text.status, c.status) << label;
+    EXPECT_THAT(text.out, HasSubstr(std::string("Answer:     ") + c.answer)) << label;
+    if (c.rule[0] != '\0') {
+      EXPECT_THAT(text.out, HasSubstr(std::string("Rule:       ") + c.rule));
+    }
+  }
+}
+
+TEST_F(TalvekCheckTest, UsageErrorsAndUnreadableInputExitWithTwo) {
+  const std::vector<std::string> cases[] = {
+      {"--module", kModule, "--config", "/nonexistent/dir", "--channel", "X"},
+      {"--module", "/nonexistent/talvek", "--channel", "X"},
+      {"--module", kModule, "--version", "--bogus"},
+      {"--module", kModule},                                         // no channel
+      {"--module", kModule, "--channel", "X", "--type", "SENDER"},   // not automatic
+      {"--module", kModule, "--channel", "X", "--reason", "MQXR_INIT"},
+      {"--module", kModule, "--channel", "X", "--cd-version", "13"},
+      {"--module", kModule, "--channel", "X", "--cd-version", "0"},
+      {"--module", kModule, "--channel", "X", "--cxp-version", "10"},
+      {"--module", kModule, "--channel", "X", "--cxp-version", "9x"},
+      {"--module", kModule, "--channel", "ABCDEFGHIJKLMNOPQRSTU"},   // 21 characters
+      {"--module", kModule, "--channel", "X", "--mca-user", "ABCDEFGHIJKLM"},
+      {"--module", kModule, "--channel"},                            // no value
+      {"--module", kModule, "--channel", "X", "--json=yes"},
+  };
+  for (const auto& args : cases) {
+    RunResult r = RunCheck(args);
+    EXPECT_EQ(r.status, 2) << ::testing::PrintToString(args) << "\n" << r.out;
+    EXPECT_FALSE(r.err.empty()) << ::testing::PrintToString(args);
+  }
+  // The longest accepted values are accepted.
+  RunResult r = RunCheck(Args({"--channel", "ABCDEFGHIJKLMNOPQRST", "--mca-user", "ABCDEFGHIJKL",
+                         "--cd-version", "12", "--cxp-version", "1"}));
+  EXPECT_EQ(r.status, 1) << r.err;
+}
+
+TEST_F(TalvekCheckTest, HelpAndVersion) {
+  RunResult help = RunCheck({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_THAT(help.out, HasSubstr("usage: talvek-check"));
+  RunResult version = RunCheck({"--module", kModule, "--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_THAT(version.out, HasSubstr("1.0.6.0"));
+  Json j = ParseJson(RunCheck({"--version", "--json", "--module=" + kModule}).out);
+  EXPECT_EQ(j["version"].text, "1.0.6.0");
+  // Without --module, the module beside the program: the shipped build's.
+  RunResult beside = RunCheck({"--version"});
+  EXPECT_EQ(beside.status, 0) << beside.err;
+  EXPECT_THAT(beside.out, HasSubstr("1.0.6.0"));
+}
+
+TEST_F(TalvekCheckTest, JsonEscapesWhateverTheChannelCarries) {
+  // Quotes, a backslash, control characters, valid UTF-8 and a byte that is not.
+  const std::string conname = "a\"b\\c\td\x01" "e\xC3\xA9" "f\xFF" "g";
+  RunResult r = RunCheck(Args({"--channel", "TO.\"Q\"", "--conname", conname, "--partner", "P\\1",
+                         "--json"}));
+  EXPECT_EQ(r.status, 1);
+  Json j = ParseJson(r.out);
+  EXPECT_EQ(j["channel"]["name"].text, "TO.\"Q\"");
+  EXPECT_EQ(j["channel"]["partner"].text, "P\\1");
+  // Everything but the invalid byte comes back as it went in; that byte becomes the
+  // code point of its value.
+  EXPECT_EQ(j["channel"]["conname"].text, "a\"b\\c\td\x01" "e\xC3\xA9" "f\xC3\xBF" "g");
+  EXPECT_EQ(j["channel"]["cd_version"].text, "12");
+  EXPECT_EQ(j["rule"].text, "AllowIP");
+  ASSERT_EQ(j["log"]["definition"].items.size(), 1u);
+  EXPECT_THAT(j["log"]["definition"].items[0].text, HasSubstr("ConName='a\"b\\c\td"));
+  EXPECT_EQ(j["notes"].type, Json::kArray);
+}
+
+TEST_F(TalvekCheckTest, ReportsEveryFieldTheExitChanged) {
+  const std::string module = TALVEK_OVERRIDE_MODULE;
+  struct Case {
+    const char* cdVersion;
+    std::vector<std::string> changes;  // "field:before:after"
+  };
+  const Case cases[] = {
+      {"12",
+       {"MsgExit:old.exit:new.exit", "MCAUserIdentifier:APP:OVERRIDE",
+        "MsgExitPtr[0]:old.exit:new.exit"}},
+      {"4",
+       {"MsgExit:old.exit:new.exit", "MCAUserIdentifier:APP:OVERRIDE",
+        "MsgExitPtr[0]:old.exit:new.exit"}},
+      // Before version 4 there are no exit lists; version 1 has no MCA user.
+      {"3", {"MsgExit:old.exit:new.exit", "MCAUserIdentifier:APP:OVERRIDE"}},
+      {"1", {"MsgExit:old.exit:new.exit"}},
+  };
+  for (const Case& c : cases) {
+    RunResult r = RunCheck({"--module", module, "--config", config_.path(), "--channel", "TO.QM1",
+                      "--mca-user", "APP", "--msg-exit", "old.exit", "--msg-data", "d",
+                      "--cd-version", c.cdVersion, "--json"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    Json j = ParseJson(r.out);
+    std::vector<std::string> changes;
+    for (const Json& ch : j["changes"].items) {
+      changes.push_back(ch["field"].text + ":" + ch["before"].text + ":" + ch["after"].text);
+    }
+    EXPECT_EQ(changes, c.changes) << "version " << c.cdVersion;
+    EXPECT_EQ(j["version"].text, "9.9.9.9");
+    // The log line in the scratch directory, and what the exit put on standard output,
+    // are both shown; neither reaches the program's own output unmarked.
+    std::vector<std::string> lines;
+    for (const Json& l : j["log"]["definition"].items) lines.push_back(l.text);
+    EXPECT_EQ(lines, (std::vector<std::string>{"stand-in exit: overrides written",
+                                               "(standard output) stand-in exit on standard output"}));
+  }
+  RunResult text = RunCheck({"--module", module, "--config", config_.path(), "--channel", "TO.QM1",
+                       "--mca-user", "APP"});
+  EXPECT_THAT(text.out, HasSubstr("  MCAUserIdentifier: 'APP' -> 'OVERRIDE'\n"));
+  EXPECT_THAT(text.out, HasSubstr("  MsgExit: '' -> 'new.exit'\n"));
+}
+
+TEST(TalvekCheckScratch, NothingOutsideTheScratchDirectoryChanges) {
+  // The test module's built-in default log, which the exit uses until it has read
+  // its configuration's LogFile.
+  const std::string defaultLog = std::string(TALVEK_TEST_HOME) + "talvek.log";
+  testing_support::RemoveFile(defaultLog);
+  TempDir elsewhere;  // where the configuration would log
+  const std::string elsewhereLog = elsewhere.path() + "production.log";
+  struct Case {
+    const char* name;
+    std::string ini;  // "" for no talvek.ini at all
+    std::string shownLog;
+  };
+  const Case cases[] = {
+      {"absolute log file, debug level, rotation",
+       "LogMode = D\nLogFile = " + elsewhereLog +
+           "\nRotateLogDaily = Y\nBackupLogFileCount = 2\nAllowRcvr = Y\nSetMCAUser = Y\n",
+       elsewhereLog},
+      {"no log file", "LogMode = D\nAllowRcvr = Y\n", "talvek.log"},
+      {"log file with tokens", "LogFile = %QM%.%PID%.log\nLogMode = V\nAllowRcvr = Y\n",
+       "%QM%.%PID%.log"},
+      {"relative log file", "LogFile = mine.log\nLogMode = V\nAllowRcvr = Y\n", "mine.log"},
+      {"no talvek.ini", "", "talvek.log"},
+  };
+  for (const Case& c : cases) {
+    TempDir config;
+    if (!c.ini.empty()) config.Write("talvek.ini", c.ini);
+    config.Write("talvek.receiver.ini", "[TO.QM1]\nMCAUser = NEWUSER\n");
+    TempDir tmp;  // the scratch directory's parent
+    auto configBefore = Snapshot(config.path());
+    auto elsewhereBefore = Snapshot(elsewhere.path());
+
+    RunResult r = RunCheck({"--module", kModule, "--config", config.path(), "--channel", "TO.QM1",
+                      "--conname", "10.1.1.1(1414)", "--json"},
+                     tmp.path());
+    EXPECT_EQ(r.status, c.ini.empty() ? 1 : 0) << c.name << "\n" << r.out << r.err;
+    Json j = ParseJson(r.out);
+
+    EXPECT_EQ(Snapshot(config.path()), configBefore) << c.name;
+    EXPECT_EQ(Snapshot(elsewhere.path()), elsewhereBefore) << c.name;
+    EXPECT_TRUE(Snapshot(tmp.path()).empty()) << c.name << ": scratch directory left behind";
+    struct stat st;
+    EXPECT_NE(stat(defaultLog.c_str(), &st), 0) << c.name << ": default log written:\n"
+                                                << ReadFile(defaultLog);
+    // The exit did log, into the scratch directory, and the output says where the
+    // configuration would have logged.
+    std::size_t lines = j["log"]["init"].items.size() + j["log"]["definition"].items.size();
+    EXPECT_GT(lines, 0u) << c.name;
+    std::string notes;
+    for (const Json& n : j["notes"].items) notes += n.text + "\n";
+    EXPECT_THAT(notes, HasSubstr(c.shownLog)) << c.name;
+    if (c.ini.empty()) {
+      EXPECT_EQ(j["rule"].text, "AllowRcvr");
+      EXPECT_THAT(notes, HasSubstr("talvek.ini does not exist"));
+    }
+  }
+}
+
+}  // namespace

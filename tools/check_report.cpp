@@ -1,0 +1,288 @@
+#include "tools/check_report.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+namespace check {
+
+namespace {
+
+enum class Kind { kChars, kLong, kLongs, kPointer, kBytes };
+
+struct FieldSpec {
+  const char* name;
+  std::size_t offset;
+  std::size_t size;
+  Kind kind;
+};
+
+#define TALVEK_FIELD(name, kind) {#name, offsetof(MQCD, name), sizeof(MQCD::name), kind}
+
+// Every field of the definition in layout order.
+constexpr FieldSpec kMqcdFields[] = {
+    TALVEK_FIELD(ChannelName, Kind::kChars),
+    TALVEK_FIELD(Version, Kind::kLong),
+    TALVEK_FIELD(ChannelType, Kind::kLong),
+    TALVEK_FIELD(TransportType, Kind::kLong),
+    TALVEK_FIELD(Desc, Kind::kChars),
+    TALVEK_FIELD(QMgrName, Kind::kChars),
+    TALVEK_FIELD(XmitQName, Kind::kChars),
+    TALVEK_FIELD(ShortConnectionName, Kind::kChars),
+    TALVEK_FIELD(MCAName, Kind::kChars),
+    TALVEK_FIELD(ModeName, Kind::kChars),
+    TALVEK_FIELD(TpName, Kind::kChars),
+    TALVEK_FIELD(BatchSize, Kind::kLong),
+    TALVEK_FIELD(DiscInterval, Kind::kLong),
+    TALVEK_FIELD(ShortRetryCount, Kind::kLong),
+    TALVEK_FIELD(ShortRetryInterval, Kind::kLong),
+    TALVEK_FIELD(LongRetryCount, Kind::kLong),
+    TALVEK_FIELD(LongRetryInterval, Kind::kLong),
+    TALVEK_FIELD(SecurityExit, Kind::kChars),
+    TALVEK_FIELD(MsgExit, Kind::kChars),
+    TALVEK_FIELD(SendExit, Kind::kChars),
+    TALVEK_FIELD(ReceiveExit, Kind::kChars),
+    TALVEK_FIELD(SeqNumberWrap, Kind::kLong),
+    TALVEK_FIELD(MaxMsgLength, Kind::kLong),
+    TALVEK_FIELD(PutAuthority, Kind::kLong),
+    TALVEK_FIELD(DataConversion, Kind::kLong),
+    TALVEK_FIELD(SecurityUserData, Kind::kChars),
+    TALVEK_FIELD(MsgUserData, Kind::kChars),
+    TALVEK_FIELD(SendUserData, Kind::kChars),
+    TALVEK_FIELD(ReceiveUserData, Kind::kChars),
+    TALVEK_FIELD(UserIdentifier, Kind::kChars),
+    TALVEK_FIELD(Password, Kind::kChars),
+    TALVEK_FIELD(MCAUserIdentifier, Kind::kChars),
+    TALVEK_FIELD(MCAType, Kind::kLong),
+    TALVEK_FIELD(ConnectionName, Kind::kChars),
+    TALVEK_FIELD(RemoteUserIdentifier, Kind::kChars),
+    TALVEK_FIELD(RemotePassword, Kind::kChars),
+    TALVEK_FIELD(MsgRetryExit, Kind::kChars),
+    TALVEK_FIELD(MsgRetryUserData, Kind::kChars),
+    TALVEK_FIELD(MsgRetryCount, Kind::kLong),
+    TALVEK_FIELD(MsgRetryInterval, Kind::kLong),
+    TALVEK_FIELD(HeartbeatInterval, Kind::kLong),
+    TALVEK_FIELD(BatchInterval, Kind::kLong),
+    TALVEK_FIELD(NonPersistentMsgSpeed, Kind::kLong),
+    TALVEK_FIELD(StrucLength, Kind::kLong),
+    TALVEK_FIELD(ExitNameLength, Kind::kLong),
+    TALVEK_FIELD(ExitDataLength, Kind::kLong),
+    TALVEK_FIELD(MsgExitsDefined, Kind::kLong),
+    TALVEK_FIELD(SendExitsDefined, Kind::kLong),
+    TALVEK_FIELD(ReceiveExitsDefined, Kind::kLong),
+    TALVEK_FIELD(MsgExitPtr, Kind::kPointer),
+    TALVEK_FIELD(MsgUserDataPtr, Kind::kPointer),
+    TALVEK_FIELD(SendExitPtr, Kind::kPointer),
+    TALVEK_FIELD(SendUserDataPtr, Kind::kPointer),
+    TALVEK_FIELD(ReceiveExitPtr, Kind::kPointer),
+    TALVEK_FIELD(ReceiveUserDataPtr, Kind::kPointer),
+    TALVEK_FIELD(ClusterPtr, Kind::kPointer),
+    TALVEK_FIELD(ClustersDefined, Kind::kLong),
+    TALVEK_FIELD(NetworkPriority, Kind::kLong),
+    TALVEK_FIELD(LongMCAUserIdLength, Kind::kLong),
+    TALVEK_FIELD(LongRemoteUserIdLength, Kind::kLong),
+    TALVEK_FIELD(LongMCAUserIdPtr, Kind::kPointer),
+    TALVEK_FIELD(LongRemoteUserIdPtr, Kind::kPointer),
+    TALVEK_FIELD(MCASecurityId, Kind::kBytes),
+    TALVEK_FIELD(RemoteSecurityId, Kind::kBytes),
+    TALVEK_FIELD(SSLCipherSpec, Kind::kChars),
+    TALVEK_FIELD(SSLPeerNamePtr, Kind::kPointer),
+    TALVEK_FIELD(SSLPeerNameLength, Kind::kLong),
+    TALVEK_FIELD(SSLClientAuth, Kind::kLong),
+    TALVEK_FIELD(KeepAliveInterval, Kind::kLong),
+    TALVEK_FIELD(LocalAddress, Kind::kChars),
+    TALVEK_FIELD(BatchHeartbeat, Kind::kLong),
+    TALVEK_FIELD(HdrCompList, Kind::kLongs),
+    TALVEK_FIELD(MsgCompList, Kind::kLongs),
+    TALVEK_FIELD(CLWLChannelRank, Kind::kLong),
+    TALVEK_FIELD(CLWLChannelPriority, Kind::kLong),
+    TALVEK_FIELD(CLWLChannelWeight, Kind::kLong),
+    TALVEK_FIELD(ChannelMonitoring, Kind::kLong),
+    TALVEK_FIELD(ChannelStatistics, Kind::kLong),
+    TALVEK_FIELD(SharingConversations, Kind::kLong),
+    TALVEK_FIELD(PropertyControl, Kind::kLong),
+    TALVEK_FIELD(MaxInstances, Kind::kLong),
+    TALVEK_FIELD(MaxInstancesPerClient, Kind::kLong),
+    TALVEK_FIELD(ClientChannelWeight, Kind::kLong),
+    TALVEK_FIELD(ConnectionAffinity, Kind::kLong),
+    TALVEK_FIELD(BatchDataLimit, Kind::kLong),
+    TALVEK_FIELD(UseDLQ, Kind::kLong),
+    TALVEK_FIELD(DefReconnect, Kind::kLong),
+    TALVEK_FIELD(CertificateLabel, Kind::kChars),
+    TALVEK_FIELD(SPLProtection, Kind::kLong),
+};
+
+#undef TALVEK_FIELD
+
+std::string Hex(const unsigned char* p, std::size_t n) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) {
+    out += kDigits[p[i] >> 4];
+    out += kDigits[p[i] & 15];
+  }
+  return out;
+}
+
+std::string ValueText(const FieldSpec& f, const unsigned char* base) {
+  const unsigned char* p = base + f.offset;
+  switch (f.kind) {
+    case Kind::kChars: return FieldValueText(reinterpret_cast<const char*>(p), f.size);
+    case Kind::kLong: {
+      MQLONG v;
+      std::memcpy(&v, p, sizeof v);
+      return std::to_string(v);
+    }
+    case Kind::kLongs: {
+      std::string out;
+      for (std::size_t i = 0; i < f.size; i += sizeof(MQLONG)) {
+        MQLONG v;
+        std::memcpy(&v, p + i, sizeof v);
+        if (!out.empty()) out += ',';
+        out += std::to_string(v);
+      }
+      return out;
+    }
+    case Kind::kPointer: {
+      void* v;
+      std::memcpy(&v, p, sizeof v);
+      char text[32];
+      std::snprintf(text, sizeof text, "%p", v);
+      return text;
+    }
+    case Kind::kBytes: return Hex(p, f.size);
+  }
+  return "";
+}
+
+// Where a valid UTF-8 sequence starts at p (with n bytes left), its length; else 0.
+std::size_t Utf8Length(const unsigned char* p, std::size_t n) {
+  unsigned char c = p[0];
+  std::size_t len;
+  std::uint32_t cp;
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) {
+    len = 2;
+    cp = c & 0x1F;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    len = 3;
+    cp = c & 0x0F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    len = 4;
+    cp = c & 0x07;
+  } else {
+    return 0;
+  }
+  if (n < len) return 0;
+  for (std::size_t i = 1; i < len; ++i) {
+    if ((p[i] & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (p[i] & 0x3F);
+  }
+  // Overlong forms, surrogates and values beyond the last code point are invalid.
+  if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+      (cp >= 0xD800 && cp <= 0xDFFF)) {
+    return 0;
+  }
+  return len;
+}
+
+}  // namespace
+
+std::vector<FieldChange> ChangedFields(const MQCD& before, const MQCD& after, std::size_t length) {
+  if (length > sizeof(MQCD)) length = sizeof(MQCD);
+  const auto* b = reinterpret_cast<const unsigned char*>(&before);
+  const auto* a = reinterpret_cast<const unsigned char*>(&after);
+  std::vector<FieldChange> changes;
+  for (const FieldSpec& f : kMqcdFields) {
+    if (f.offset + f.size > length) break;
+    if (std::memcmp(b + f.offset, a + f.offset, f.size) == 0) continue;
+    changes.push_back({f.name, ValueText(f, b), ValueText(f, a)});
+  }
+  return changes;
+}
+
+const char* SwitchForReason(MQLONG reason) {
+  switch (reason) {
+    case MQXR_AUTO_CLUSSDR: return "AllowClusSdr";
+    case MQXR_AUTO_CLUSRCVR: return "AllowClusRcvr";
+    case MQXR_AUTO_RECEIVER: return "AllowRcvr";
+    case MQXR_AUTO_SVRCONN: return "AllowSvrConn";
+    default: return "";
+  }
+}
+
+std::string RefusingRule(const std::vector<std::string>& lines, MQLONG reason) {
+  // The exit's refusal lines, each naming the rule that refused.
+  struct Marker {
+    const char* text;
+    const char* rule;  // null: the type switch of the reason
+  };
+  static constexpr Marker kMarkers[] = {
+      {"Automatic channel creation for ", nullptr},
+      {"Failed IP Address Regular Expression", "AllowIP"},
+      {"Failed NamingStandard Regular Expression", "NamingStandard"},
+  };
+  for (const std::string& line : lines) {
+    for (const Marker& m : kMarkers) {
+      if (line.find(m.text) == std::string::npos) continue;
+      if (m.rule != nullptr) return m.rule;
+      if (line.find(" is turned off") != std::string::npos) return SwitchForReason(reason);
+    }
+  }
+  return "";
+}
+
+std::string JsonEscape(const std::string& text) {
+  std::string out;
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  std::size_t n = text.size();
+  for (std::size_t i = 0; i < n;) {
+    unsigned char c = p[i];
+    char esc[8];
+    switch (c) {
+      case '"': out += "\\\""; ++i; continue;
+      case '\\': out += "\\\\"; ++i; continue;
+      case '\n': out += "\\n"; ++i; continue;
+      case '\r': out += "\\r"; ++i; continue;
+      case '\t': out += "\\t"; ++i; continue;
+      default: break;
+    }
+    if (c < 0x20 || c == 0x7F) {
+      std::snprintf(esc, sizeof esc, "\\u%04X", c);
+      out += esc;
+      ++i;
+      continue;
+    }
+    std::size_t len = Utf8Length(p + i, n - i);
+    if (len == 0) {
+      std::snprintf(esc, sizeof esc, "\\u%04X", c);
+      out += esc;
+      ++i;
+      continue;
+    }
+    out.append(text, i, len);
+    i += len;
+  }
+  return out;
+}
+
+std::string FieldValueText(const char* field, std::size_t n) {
+  while (n > 0 && field[n - 1] == ' ') --n;
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) {
+    unsigned char c = static_cast<unsigned char>(field[i]);
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      char esc[8];
+      std::snprintf(esc, sizeof esc, "\\x%02X", c);
+      out += esc;
+    }
+  }
+  return out;
+}
+
+}  // namespace check

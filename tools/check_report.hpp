@@ -1,0 +1,43 @@
+// The parts of talvek-check's answer that are worked out from what a call left
+// behind: the channel-definition fields that changed, the rule named by the exit's
+// log lines, and the text escaping of the JSON output.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "mq/mqi.hpp"
+
+namespace check {
+
+// One field of a channel definition whose bytes differ after the call, each value
+// rendered as text (character fields without their trailing blanks).
+struct FieldChange {
+  std::string field;
+  std::string before;
+  std::string after;
+};
+
+// Every field within the first length bytes of the definition (its version's
+// length, at most sizeof(MQCD)) whose bytes differ between before and after, in
+// layout order. Pointer fields compare as addresses.
+std::vector<FieldChange> ChangedFields(const MQCD& before, const MQCD& after, std::size_t length);
+
+// The configuration rule that refused a channel, found in the log lines of its
+// call: the type switch ("AllowRcvr", ...) for the reason, "AllowIP" or
+// "NamingStandard". "" when no line names one.
+std::string RefusingRule(const std::vector<std::string>& lines, MQLONG reason);
+
+// The configuration switch that governs a reason ("AllowClusSdr", ...), or "".
+const char* SwitchForReason(MQLONG reason);
+
+// text as the body of a JSON string: quotes, backslashes and control characters
+// escaped, valid UTF-8 kept, every byte of an invalid sequence written as the
+// code point of the same value.
+std::string JsonEscape(const std::string& text);
+
+// A blank-padded field of n bytes as text: trailing blanks dropped, bytes outside
+// printable ASCII written as \xHH.
+std::string FieldValueText(const char* field, std::size_t n);
+
+}  // namespace check

@@ -1,0 +1,837 @@
+// talvek-check: the administrator's dry run. It loads a talvek module as a queue
+// manager does, describes one channel from the command line, runs initialisation,
+// one automatic definition and termination, and prints the answer, the rule that
+// decided, the definition fields the exit changed and the log lines it wrote.
+//
+// The exit only ever sees a scratch copy of the configuration, in a directory of
+// our own that is removed at the end: the copy of talvek.ini names a log file in
+// that directory on its first line (the first occurrence of a key counts), so the
+// log, its backups and its day marker all stay there.
+//
+// Exit status: 0 defined, 1 refused, 2 usage error or unreadable input.
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/deliverable.hpp"
+#include "common/fixed.hpp"
+#include "common/platform.hpp"
+#include "common/zetini.hpp"
+#include "common/zetio.hpp"
+#include "tools/check_report.hpp"
+#include "tools/qmsim.hpp"
+
+#ifndef TALVEK_EXIT_DIR
+#define TALVEK_EXIT_DIR "/var/mqm/exits64/"
+#endif
+
+// The common library is linked in only to read configuration files as the exit
+// does; it logs nothing here (every lookup runs with a level below all thresholds).
+const DeliverableIdentity kDeliverable = {"TALVEK-CHECK", "/dev/null", ZET_PLATFORM_LABEL,
+                                          "1.0.0.0"};
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kDefined = 0;
+constexpr int kRefused = 1;
+constexpr int kUsage = 2;
+
+constexpr char kModuleName[] = "talvek";
+constexpr char kIniName[] = "talvek.ini";
+constexpr char kLogName[] = "talvek.log";
+constexpr char kStdoutName[] = "exit.stdout";
+// The exit cannot use a directory longer than this (its ExitPath field): a longer
+// scratch directory would make it log an error to its default log file.
+constexpr std::size_t kMaxScratchDir = 100;
+
+// The channel types a partner can start without a definition, with the reason a
+// queue manager calls the exit with for each.
+struct ChannelKind {
+  const char* type;
+  const char* alias;
+  MQLONG channelType;
+  MQLONG reason;
+  const char* reasonName;
+};
+
+constexpr ChannelKind kKinds[] = {
+    {"CLUSSDR", nullptr, MQCHT_CLUSSDR, MQXR_AUTO_CLUSSDR, "MQXR_AUTO_CLUSSDR"},
+    {"CLUSRCVR", nullptr, MQCHT_CLUSRCVR, MQXR_AUTO_CLUSRCVR, "MQXR_AUTO_CLUSRCVR"},
+    {"RCVR", "RECEIVER", MQCHT_RECEIVER, MQXR_AUTO_RECEIVER, "MQXR_AUTO_RECEIVER"},
+    {"SVRCONN", nullptr, MQCHT_SVRCONN, MQXR_AUTO_SVRCONN, "MQXR_AUTO_SVRCONN"},
+};
+
+const ChannelKind* KindByType(const std::string& name) {
+  for (const ChannelKind& k : kKinds) {
+    if (name == k.type || (k.alias != nullptr && name == k.alias)) return &k;
+  }
+  return nullptr;
+}
+
+const ChannelKind* KindByChannelType(MQLONG type) {
+  for (const ChannelKind& k : kKinds) {
+    if (k.channelType == type) return &k;
+  }
+  return nullptr;
+}
+
+const char* ReasonName(MQLONG reason) {
+  for (const ChannelKind& k : kKinds) {
+    if (k.reason == reason) return k.reasonName;
+  }
+  return "";
+}
+
+const ChannelKind* KindByReason(const std::string& name) {
+  for (const ChannelKind& k : kKinds) {
+    if (name == k.reasonName || name == std::to_string(k.reason)) return &k;
+  }
+  return nullptr;
+}
+
+struct Options {
+  std::string module;
+  std::string config;
+  std::string type;
+  std::string reason;
+  std::string channel;
+  std::string conname;
+  std::string partner;
+  std::string qmgr = "QM1";
+  std::string remoteUser;
+  std::string mcaUser;
+  std::string exits[4];     // security, message, send, receive
+  std::string exitData[4];  // their user data
+  std::string cdVersion;
+  std::string cxpVersion;
+  bool json = false;
+  bool help = false;
+  bool version = false;
+  bool lint = false;
+  std::string lintDir;
+};
+
+// An option that takes a value, the field it fills and the longest value the
+// matching MQ field holds (0: no limit).
+struct ValueOption {
+  const char* name;
+  std::string Options::*field;
+  std::size_t maxLength;
+};
+
+const ValueOption kValueOptions[] = {
+    {"--module", &Options::module, 0},
+    {"--config", &Options::config, 0},
+    {"--type", &Options::type, 0},
+    {"--reason", &Options::reason, 0},
+    {"--channel", &Options::channel, sizeof(MQCD::ChannelName)},
+    {"--conname", &Options::conname, sizeof(MQCD::ConnectionName)},
+    {"--partner", &Options::partner, sizeof(MQCXP::PartnerName)},
+    {"--qmgr", &Options::qmgr, sizeof(MQCD::QMgrName)},
+    {"--remote-user", &Options::remoteUser, sizeof(MQCD::RemoteUserIdentifier)},
+    {"--mca-user", &Options::mcaUser, sizeof(MQCD::MCAUserIdentifier)},
+    {"--cd-version", &Options::cdVersion, 0},
+    {"--cxp-version", &Options::cxpVersion, 0},
+};
+
+// The options of the four exits (security, message, send, receive) and their data.
+constexpr const char* kExitOptions[4][2] = {
+    {"--security-exit", "--security-data"},
+    {"--msg-exit", "--msg-data"},
+    {"--send-exit", "--send-data"},
+    {"--receive-exit", "--receive-data"},
+};
+
+constexpr char kUsageText[] =
+    "usage: talvek-check [OPTIONS] --channel NAME [--type TYPE | --reason REASON]\n"
+    "       talvek-check --version [--module PATH]\n"
+    "       talvek-check --help\n"
+    "\n"
+    "Dry run of the talvek channel auto-definition exit: loads the module as a queue\n"
+    "manager does, offers it one channel that a partner starts without a definition,\n"
+    "and prints the answer, the rule that decided, every field of the channel\n"
+    "definition that the exit changed and the log lines it wrote. The exit works on\n"
+    "a scratch copy of the configuration and logs there; nothing else is written.\n"
+    "\n"
+    "  --module PATH        the exit module (default: talvek beside this program)\n"
+    "  --config DIR         the configuration directory (default: $TALVEK_HOME, else\n"
+    "                       " TALVEK_EXIT_DIR ")\n"
+    "  --type TYPE          CLUSSDR, CLUSRCVR, RCVR (or RECEIVER), SVRCONN; default RCVR\n"
+    "  --reason REASON      MQXR_AUTO_CLUSSDR, MQXR_AUTO_CLUSRCVR, MQXR_AUTO_RECEIVER,\n"
+    "                       MQXR_AUTO_SVRCONN (or 18, 28, 19, 27); default: the type's\n"
+    "  --channel NAME       the channel name (required)\n"
+    "  --conname TEXT       the partner's connection name, e.g. '10.1.2.3(1414)'\n"
+    "  --partner NAME       the partner's queue manager name\n"
+    "  --qmgr NAME          this queue manager's name (default QM1)\n"
+    "  --remote-user ID     the remote user identifier\n"
+    "  --mca-user ID        the MCA user identifier the definition proposes\n"
+    "  --security-exit NAME, --security-data DATA, --msg-exit NAME, --msg-data DATA,\n"
+    "  --send-exit NAME, --send-data DATA, --receive-exit NAME, --receive-data DATA\n"
+    "                       the exits the definition proposes\n"
+    "  --cd-version N       MQCD version, 1 to 12 (default 12)\n"
+    "  --cxp-version N      MQCXP version, 1 to 9 (default 9)\n"
+    "  --json               print one JSON object\n"
+    "  --version            print the module's version\n"
+    "  --help               print this text\n"
+    "\n"
+    "Exit status: 0 defined, 1 refused, 2 usage error or unreadable input.\n";
+
+int UsageError(const std::string& message) {
+  std::cerr << "talvek-check: " << message << "\n"
+            << "Try 'talvek-check --help'.\n";
+  return kUsage;
+}
+
+// Parses argv into opt; "" when it is well formed, else the complaint.
+std::string ParseArguments(int argc, char** argv, Options* opt) {
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    std::string value;
+    bool hasValue = false;
+    if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
+      std::size_t eq = arg.find('=');
+      if (eq != std::string::npos) {
+        value = arg.substr(eq + 1);
+        arg.resize(eq);
+        hasValue = true;
+      }
+    }
+    if (arg == "--json" || arg == "--help" || arg == "-h" || arg == "--version") {
+      if (hasValue) return arg + " takes no value";
+      if (arg == "--json") opt->json = true;
+      else if (arg == "--version") opt->version = true;
+      else opt->help = true;
+      continue;
+    }
+    if (arg == "--lint") {
+      // An optional directory: the next argument when it is not an option.
+      opt->lint = true;
+      if (hasValue) {
+        opt->lintDir = value;
+      } else if (i + 1 < argc && argv[i + 1][0] != '-') {
+        opt->lintDir = argv[++i];
+      }
+      continue;
+    }
+    std::string* target = nullptr;
+    std::size_t maxLength = 0;
+    for (const ValueOption& o : kValueOptions) {
+      if (arg == o.name) {
+        target = &(opt->*o.field);
+        maxLength = o.maxLength;
+      }
+    }
+    for (int k = 0; k < 4; ++k) {
+      if (arg == kExitOptions[k][0]) {
+        target = &opt->exits[k];
+        maxLength = MQ_EXIT_NAME_LENGTH;
+      } else if (arg == kExitOptions[k][1]) {
+        target = &opt->exitData[k];
+        maxLength = MQ_EXIT_DATA_LENGTH;
+      }
+    }
+    if (target == nullptr) return "unknown argument '" + arg + "'";
+    if (!hasValue) {
+      if (i + 1 >= argc) return arg + " needs a value";
+      value = argv[++i];
+    }
+    if (maxLength != 0 && value.size() > maxLength) {
+      return arg + " is longer than " + std::to_string(maxLength) + " characters";
+    }
+    *target = value;
+  }
+  return "";
+}
+
+// A version number from the command line, strictly decimal within 1..highest.
+bool ParseVersion(const std::string& text, MQLONG highest, MQLONG* out) {
+  if (text.empty() || text.size() > 3) return false;
+  MQLONG v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  if (v < 1 || v > highest) return false;
+  *out = v;
+  return true;
+}
+
+std::string ProgramDirectory() {
+  char path[PATH_MAX + 1];
+  ssize_t n = readlink("/proc/self/exe", path, PATH_MAX);
+  if (n <= 0) return "./";
+  path[n] = '\0';
+  std::string p(path);
+  std::size_t slash = p.rfind('/');
+  return slash == std::string::npos ? std::string("./") : p.substr(0, slash + 1);
+}
+
+std::string WithSlash(std::string dir) {
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  return dir;
+}
+
+// The whole file, or false when it cannot be read.
+bool ReadWholeFile(const std::string& path, std::string* content) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  content->clear();
+  char buf[65536];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    content->append(buf, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  return true;
+}
+
+// Creates path (which must not exist) with content, readable by its owner only.
+bool WriteNewFile(const std::string& path, const std::string& content) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const char* p = content.data();
+  std::size_t left = content.size();
+  while (left > 0) {
+    ssize_t n = write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      close(fd);
+      return false;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return close(fd) == 0;
+}
+
+// The scratch directory, removed with everything in it when the object goes.
+class Scratch {
+ public:
+  Scratch() = default;
+  ~Scratch() {
+    if (!path_.empty()) {
+      std::error_code ec;
+      fs::remove_all(path_, ec);
+    }
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+
+  // Makes a fresh directory under $TMPDIR (when usable) or /tmp.
+  bool Create() {
+    std::string base = "/tmp";
+    const char* tmp = std::getenv("TMPDIR");
+    // The exit cuts nothing it is given here: the directory must be short, absolute
+    // and free of the '%' that starts a log-file token.
+    if (tmp != nullptr && tmp[0] == '/' && std::strlen(tmp) + 20 < kMaxScratchDir &&
+        std::strchr(tmp, '%') == nullptr) {
+      base = tmp;
+    }
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    std::string tmpl = base + "/talvek-check.XXXXXX";
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    if (mkdtemp(buf.data()) == nullptr) return false;
+    path_ = std::string(buf.data()) + "/";
+    return true;
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// What the exit writes during one call: new lines of its log file, and anything it
+// puts on standard output (where its logger goes when the log file cannot be opened).
+class CallRecorder {
+ public:
+  explicit CallRecorder(const std::string& dir)
+      : log_(dir + kLogName), stdout_(dir + kStdoutName) {}
+
+  // Runs call with standard output sent to the scratch directory; returns the lines
+  // the call wrote, those from standard output marked as such.
+  template <typename Call>
+  std::vector<std::string> Record(Call call) {
+    std::fflush(stdout);
+    std::cout.flush();
+    int saved = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    int fd = open(stdout_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    // With standard output closed the file may itself be descriptor 1.
+    if (fd >= 0 && fd != STDOUT_FILENO) {
+      dup2(fd, STDOUT_FILENO);
+      close(fd);
+    }
+    call();
+    std::fflush(stdout);
+    if (saved >= 0) {
+      dup2(saved, STDOUT_FILENO);
+      close(saved);
+    } else {
+      close(STDOUT_FILENO);
+    }
+    std::vector<std::string> lines;
+    NewLines(log_, &logSeen_, "", &lines);
+    NewLines(stdout_, &stdoutSeen_, "(standard output) ", &lines);
+    return lines;
+  }
+
+ private:
+  static void NewLines(const std::string& path, std::size_t* seen, const char* mark,
+                       std::vector<std::string>* lines) {
+    std::string content;
+    if (!ReadWholeFile(path, &content)) return;
+    // A file shorter than before was rotated: all of it is new.
+    if (content.size() < *seen) *seen = 0;
+    std::istringstream in(content.substr(*seen));
+    for (std::string line; std::getline(in, line);) lines->push_back(mark + line);
+    *seen = content.size();
+  }
+
+  std::string log_;
+  std::string stdout_;
+  std::size_t logSeen_ = 0;
+  std::size_t stdoutSeen_ = 0;
+};
+
+// The log file the original configuration names, as the exit would resolve it; ""
+// with *isDefault set when it names none (the module's built-in default applies).
+std::string ConfiguredLogFile(const std::string& iniPath, const std::string& configDir,
+                              bool* isDefault) {
+  LogIniFileParms quiet = {};  // level 0: the library writes nothing
+  IniFile ini = {};
+  ini.TrackModTime = 'N';
+  IniInitFile(&quiet, iniPath.c_str(), &ini);
+  char value[sizeof(LogIniFileParms::LogFile)] = {};
+  IniGetString(&ini, "LogFile", "", value, sizeof value, iniPath.c_str(), &quiet);
+  IniTermFile(&quiet, &ini);
+  *isDefault = value[0] == '\0';
+  if (*isDefault) return std::string(TALVEK_EXIT_DIR) + kLogName;
+  std::string file = value;
+  if (file.find('/') == std::string::npos && file.find('%') == std::string::npos) {
+    file = configDir + file;
+  }
+  return file;
+}
+
+// The identity of a file, to tell whether anything wrote to it.
+struct FileState {
+  bool exists = false;
+  off_t size = 0;
+  struct timespec mtime = {};
+};
+
+FileState StateOf(const std::string& path) {
+  FileState s;
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) {
+    s.exists = true;
+    s.size = st.st_size;
+    s.mtime = st.st_mtim;
+  }
+  return s;
+}
+
+bool SameState(const FileState& a, const FileState& b) {
+  return a.exists == b.exists && a.size == b.size && a.mtime.tv_sec == b.mtime.tv_sec &&
+         a.mtime.tv_nsec == b.mtime.tv_nsec;
+}
+
+const char* ResponseName(MQLONG response) {
+  switch (response) {
+    case MQXCC_OK: return "MQXCC_OK";
+    case MQXCC_SUPPRESS_FUNCTION: return "MQXCC_SUPPRESS_FUNCTION";
+    case MQXCC_CLOSE_CHANNEL: return "MQXCC_CLOSE_CHANNEL";
+    default: return "";
+  }
+}
+
+std::string ResponseText(MQLONG response) {
+  const char* name = ResponseName(response);
+  return name[0] != '\0' ? std::string(name) : std::to_string(response);
+}
+
+// Everything the dry run found, printed as text or as JSON.
+struct Report {
+  std::string module;
+  std::string version;
+  std::string config;
+  const ChannelKind* kind = nullptr;
+  MQLONG reason = 0;
+  const Options* opt = nullptr;
+  MQLONG cdVersion = 0;
+  MQLONG cxpVersion = 0;
+  MQLONG initResponse = 0;
+  MQLONG response = 0;
+  MQLONG termResponse = 0;
+  std::string rule;
+  std::vector<check::FieldChange> changes;
+  std::vector<std::string> initLines;
+  std::vector<std::string> defineLines;
+  std::vector<std::string> termLines;
+  std::vector<std::string> notes;
+  bool defined() const { return response == MQXCC_OK; }
+};
+
+std::string Quoted(const std::string& s) { return "\"" + check::JsonEscape(s) + "\""; }
+
+void PrintJsonList(std::ostream& out, const std::vector<std::string>& items) {
+  out << "[";
+  for (std::size_t i = 0; i < items.size(); ++i) out << (i ? "," : "") << Quoted(items[i]);
+  out << "]";
+}
+
+void PrintJson(const Report& r) {
+  const Options& o = *r.opt;
+  std::ostringstream out;
+  out << "{\"module\":" << Quoted(r.module) << ",\"version\":" << Quoted(r.version)
+      << ",\"config\":" << Quoted(r.config) << ",\"channel\":{\"type\":" << Quoted(r.kind->type)
+      << ",\"reason\":" << Quoted(ReasonName(r.reason))
+      << ",\"name\":" << Quoted(o.channel) << ",\"conname\":" << Quoted(o.conname)
+      << ",\"partner\":" << Quoted(o.partner) << ",\"qmgr\":" << Quoted(o.qmgr)
+      << ",\"remote_user\":" << Quoted(o.remoteUser) << ",\"mca_user\":" << Quoted(o.mcaUser)
+      << ",\"cd_version\":" << r.cdVersion << ",\"cxp_version\":" << r.cxpVersion << "}"
+      << ",\"answer\":" << Quoted(r.defined() ? "defined" : "refused")
+      << ",\"response\":" << Quoted(ResponseText(r.response)) << ",\"rule\":" << Quoted(r.rule)
+      << ",\"changes\":[";
+  for (std::size_t i = 0; i < r.changes.size(); ++i) {
+    const check::FieldChange& c = r.changes[i];
+    out << (i ? "," : "") << "{\"field\":" << Quoted(c.field) << ",\"before\":" << Quoted(c.before)
+        << ",\"after\":" << Quoted(c.after) << "}";
+  }
+  out << "],\"log\":{\"init\":";
+  PrintJsonList(out, r.initLines);
+  out << ",\"definition\":";
+  PrintJsonList(out, r.defineLines);
+  out << ",\"term\":";
+  PrintJsonList(out, r.termLines);
+  out << "},\"notes\":";
+  PrintJsonList(out, r.notes);
+  out << "}\n";
+  std::cout << out.str();
+}
+
+const char* RuleMeaning(const std::string& rule) {
+  if (rule == "AllowIP") return "the connection name matches none of its patterns";
+  if (rule == "NamingStandard") return "the channel name matches none of its patterns";
+  return "automatic definition of this channel type is switched off";
+}
+
+void PrintLines(const char* heading, const std::vector<std::string>& lines) {
+  if (lines.empty()) return;
+  std::cout << heading << "\n";
+  for (const std::string& line : lines) std::cout << "  " << line << "\n";
+}
+
+void PrintText(const Report& r) {
+  const Options& o = *r.opt;
+  std::cout << "Module:     " << r.module << " (version " << r.version << ")\n"
+            << "Config:     " << r.config << "\n"
+            << "Channel:    " << r.kind->type << " '" << o.channel << "'"
+            << (o.conname.empty() ? "" : " from '" + o.conname + "'") << " on " << o.qmgr;
+  if (!o.partner.empty()) std::cout << ", partner '" << o.partner << "'";
+  if (!o.remoteUser.empty()) std::cout << ", remote user '" << o.remoteUser << "'";
+  std::cout << "\n";
+  std::cout << "Answer:     " << (r.defined() ? "defined" : "refused") << " ("
+            << ResponseText(r.response) << ")\n";
+  if (!r.rule.empty()) {
+    std::cout << "Rule:       " << r.rule << " (" << RuleMeaning(r.rule) << ")\n";
+  }
+  for (const std::string& note : r.notes) std::cout << "Note:       " << note << "\n";
+  if (r.changes.empty()) {
+    std::cout << "Changed:    none\n";
+  } else {
+    std::cout << "Changed:\n";
+    for (const check::FieldChange& c : r.changes) {
+      std::cout << "  " << c.field << ": '" << c.before << "' -> '" << c.after << "'\n";
+    }
+  }
+  PrintLines("Log lines of the initialisation:", r.initLines);
+  PrintLines("Log lines of the automatic definition:", r.defineLines);
+  PrintLines("Log lines of the termination:", r.termLines);
+}
+
+// Copies every *.ini file of dir into scratch, talvek.ini with the scratch log file
+// named on its first line. False (after a message) when dir or a file is unreadable.
+bool CopyConfiguration(const std::string& dir, const std::string& scratch, bool* hadIni) {
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) {
+    std::cerr << "talvek-check: cannot read the configuration directory " << dir << ": "
+              << std::strerror(errno) << "\n";
+    return false;
+  }
+  std::vector<std::string> names;
+  while (dirent* e = readdir(d)) {
+    std::string name = e->d_name;
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".ini") == 0) names.push_back(name);
+  }
+  closedir(d);
+
+  *hadIni = false;
+  std::string first = "LogFile = " + scratch + kLogName + "\n";
+  std::string ini = first;
+  for (const std::string& name : names) {
+    struct stat st;
+    std::string path = dir + name;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    std::string content;
+    if (!ReadWholeFile(path, &content)) {
+      std::cerr << "talvek-check: cannot read " << path << ": " << std::strerror(errno) << "\n";
+      return false;
+    }
+    if (name == kIniName) {
+      // A copy with too many lines for the exit to load would make it log that
+      // before it has read the scratch log file's name.
+      std::size_t records = 2 + content.size() / MYFILE_MAX_RECLEN;
+      for (char c : content) records += c == '\n';
+      if (records >= static_cast<std::size_t>(INI_MAX_LINES)) {
+        std::cerr << "talvek-check: " << path << " has more lines than the exit loads ("
+                  << INI_MAX_LINES << ")\n";
+        return false;
+      }
+      *hadIni = true;
+      ini += content;
+      continue;
+    }
+    if (!WriteNewFile(scratch + name, content)) {
+      std::cerr << "talvek-check: cannot write the scratch copy of " << name << "\n";
+      return false;
+    }
+  }
+  // Without talvek.ini the exit reads no configuration and logs to its built-in
+  // default; the copy gets one all the same, which names only the scratch log, so
+  // that the exit decides as it would (every switch off) and writes nothing outside.
+  if (!WriteNewFile(scratch + kIniName, ini)) {
+    std::cerr << "talvek-check: cannot write the scratch copy of " << kIniName << "\n";
+    return false;
+  }
+  return true;
+}
+
+// The definition the queue manager proposes for the channel, with the proposed MCA
+// user and exits. From version 4 on, a proposed message, send or receive exit also
+// stands as the one entry of its exit list (lists kept in lists, which must outlive
+// the call).
+struct ExitLists {
+  char names[3][MQ_EXIT_NAME_LENGTH];
+  char data[3][MQ_EXIT_DATA_LENGTH];
+};
+
+MQCD ProposedDefinition(const qmsim::Channel& channel, const Options& o, ExitLists* lists) {
+  MQCD cd = qmsim::MakeDefinition(channel);
+  SetField(cd.MCAUserIdentifier, o.mcaUser);
+  char* exitFields[4] = {cd.SecurityExit, cd.MsgExit, cd.SendExit, cd.ReceiveExit};
+  char* dataFields[4] = {cd.SecurityUserData, cd.MsgUserData, cd.SendUserData,
+                         cd.ReceiveUserData};
+  for (int k = 0; k < 4; ++k) {
+    SetFieldBytes(exitFields[k], MQ_EXIT_NAME_LENGTH, o.exits[k]);
+    SetFieldBytes(dataFields[k], MQ_EXIT_DATA_LENGTH, o.exitData[k]);
+  }
+  if (channel.cd_version >= 4) {
+    MQPTR* exitPtrs[3] = {&cd.MsgExitPtr, &cd.SendExitPtr, &cd.ReceiveExitPtr};
+    MQPTR* dataPtrs[3] = {&cd.MsgUserDataPtr, &cd.SendUserDataPtr, &cd.ReceiveUserDataPtr};
+    MQLONG* defined[3] = {&cd.MsgExitsDefined, &cd.SendExitsDefined, &cd.ReceiveExitsDefined};
+    for (int k = 0; k < 3; ++k) {
+      if (o.exits[k + 1].empty()) continue;
+      SetField(lists->names[k], o.exits[k + 1]);
+      SetField(lists->data[k], o.exitData[k + 1]);
+      *exitPtrs[k] = lists->names[k];
+      *dataPtrs[k] = lists->data[k];
+      *defined[k] = 1;
+    }
+  }
+  return cd;
+}
+
+// Adds the changes the exit made to the first entry of each exit list.
+void ListChanges(const ExitLists& before, const ExitLists& after, const Report& r,
+                 std::vector<check::FieldChange>* changes) {
+  static constexpr const char* kNames[3][2] = {{"MsgExitPtr[0]", "MsgUserDataPtr[0]"},
+                                               {"SendExitPtr[0]", "SendUserDataPtr[0]"},
+                                               {"ReceiveExitPtr[0]", "ReceiveUserDataPtr[0]"}};
+  for (int k = 0; k < 3; ++k) {
+    if (r.opt->exits[k + 1].empty() || r.cdVersion < 4) continue;
+    if (std::memcmp(before.names[k], after.names[k], MQ_EXIT_NAME_LENGTH) != 0) {
+      changes->push_back({kNames[k][0],
+                          check::FieldValueText(before.names[k], MQ_EXIT_NAME_LENGTH),
+                          check::FieldValueText(after.names[k], MQ_EXIT_NAME_LENGTH)});
+    }
+    if (std::memcmp(before.data[k], after.data[k], MQ_EXIT_DATA_LENGTH) != 0) {
+      changes->push_back({kNames[k][1], check::FieldValueText(before.data[k], MQ_EXIT_DATA_LENGTH),
+                          check::FieldValueText(after.data[k], MQ_EXIT_DATA_LENGTH)});
+    }
+  }
+}
+
+int PrintVersion(const Options& opt, const std::string& modulePath) {
+  qmsim::Module module;
+  std::string error;
+  if (!module.Load(modulePath, &error)) {
+    std::cerr << "talvek-check: cannot load " << modulePath << ": " << error << "\n";
+    return kUsage;
+  }
+  if (opt.json) {
+    std::cout << "{\"module\":" << Quoted(modulePath) << ",\"version\":" << Quoted(module.Version())
+              << "}\n";
+  } else {
+    std::cout << "talvek version " << module.Version() << " (" << modulePath << ")\n";
+  }
+  return kDefined;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options opt;
+  std::string problem = ParseArguments(argc, argv, &opt);
+  if (!problem.empty()) return UsageError(problem);
+  if (opt.help) {
+    std::cout << kUsageText;
+    return kDefined;
+  }
+  std::string modulePath = opt.module.empty() ? ProgramDirectory() + kModuleName : opt.module;
+  if (opt.version) return PrintVersion(opt, modulePath);
+  if (opt.lint) return UsageError("--lint is not available in this build");
+
+  // The channel.
+  if (opt.channel.empty()) return UsageError("--channel is required");
+  const ChannelKind* kind = KindByChannelType(MQCHT_RECEIVER);
+  if (!opt.type.empty() && (kind = KindByType(opt.type)) == nullptr) {
+    return UsageError("unknown channel type '" + opt.type + "'");
+  }
+  MQLONG reason = kind->reason;
+  if (!opt.reason.empty()) {
+    const ChannelKind* byReason = KindByReason(opt.reason);
+    if (byReason == nullptr) return UsageError("unknown reason '" + opt.reason + "'");
+    reason = byReason->reason;
+    if (opt.type.empty()) kind = byReason;
+  }
+  MQLONG cdVersion = MQCD_CURRENT_VERSION;
+  if (!opt.cdVersion.empty() && !ParseVersion(opt.cdVersion, MQCD_CURRENT_VERSION, &cdVersion)) {
+    return UsageError("--cd-version must be 1 to " + std::to_string(MQCD_CURRENT_VERSION));
+  }
+  MQLONG cxpVersion = MQCXP_CURRENT_VERSION;
+  if (!opt.cxpVersion.empty() &&
+      !ParseVersion(opt.cxpVersion, MQCXP_CURRENT_VERSION, &cxpVersion)) {
+    return UsageError("--cxp-version must be 1 to " + std::to_string(MQCXP_CURRENT_VERSION));
+  }
+
+  // The configuration, copied into the scratch directory.
+  std::string config = opt.config;
+  if (config.empty()) {
+    const char* home = std::getenv("TALVEK_HOME");
+    config = home != nullptr && home[0] != '\0' ? home : TALVEK_EXIT_DIR;
+  }
+  {
+    std::error_code ec;
+    fs::path absolute = fs::absolute(config, ec);
+    if (!ec) config = absolute.lexically_normal().string();
+  }
+  config = WithSlash(config);
+  Scratch scratch;
+  if (!scratch.Create()) {
+    std::cerr << "talvek-check: cannot create a scratch directory: " << std::strerror(errno)
+              << "\n";
+    return kUsage;
+  }
+  bool hadIni = false;
+  if (!CopyConfiguration(config, scratch.path(), &hadIni)) return kUsage;
+
+  Report r;
+  r.module = modulePath;
+  r.config = config;
+  r.kind = kind;
+  r.reason = reason;
+  r.opt = &opt;
+  r.cdVersion = cdVersion;
+  r.cxpVersion = cxpVersion;
+
+  bool defaultLog = true;
+  std::string configuredLog =
+      hadIni ? ConfiguredLogFile(config + kIniName, config, &defaultLog)
+             : std::string(TALVEK_EXIT_DIR) + kLogName;
+  if (!hadIni) {
+    r.notes.push_back(config + kIniName +
+                      " does not exist: the exit reads no configuration and refuses every "
+                      "automatic definition");
+  }
+  r.notes.push_back(std::string(defaultLog ? "the exit would log to its built-in default "
+                                           : "the configuration would log to ") +
+                    configuredLog + "; this dry run logged to its scratch directory instead");
+  const std::string builtInLog = std::string(TALVEK_EXIT_DIR) + kLogName;
+  const FileState builtInBefore = StateOf(builtInLog);
+  const FileState configuredBefore = StateOf(configuredLog);
+
+  setenv("TALVEK_HOME", scratch.path().c_str(), 1);
+  qmsim::Module module;
+  std::string error;
+  if (!module.Load(modulePath, &error)) {
+    std::cerr << "talvek-check: cannot load " << modulePath << ": " << error << "\n";
+    return kUsage;
+  }
+  r.version = module.Version();
+
+  qmsim::Channel channel;
+  channel.name = opt.channel;
+  channel.type = kind->channelType;
+  channel.qmgr = opt.qmgr;
+  channel.conname = opt.conname;
+  channel.remote_user = opt.remoteUser;
+  channel.partner = opt.partner;
+  channel.cd_version = cdVersion;
+
+  CallRecorder recorder(scratch.path());
+  qmsim::ExitInstance exit(module, cxpVersion);
+  r.initLines = recorder.Record([&] { r.initResponse = exit.Init(opt.qmgr); });
+
+  ExitLists lists = {};
+  MQCD cd = ProposedDefinition(channel, opt, &lists);
+  const MQCD before = cd;
+  const ExitLists listsBefore = lists;
+  SetField(exit.parms().PartnerName, opt.partner);
+  r.defineLines = recorder.Record(
+      [&] { r.response = exit.Call(MQXT_CHANNEL_AUTO_DEF_EXIT, reason, &cd); });
+  r.changes = check::ChangedFields(before, cd, static_cast<std::size_t>(before.StrucLength));
+  ListChanges(listsBefore, lists, r, &r.changes);
+  r.termLines = recorder.Record([&] { r.termResponse = exit.Term(); });
+
+  if (!r.defined()) r.rule = check::RefusingRule(r.defineLines, reason);
+  if (r.initResponse != MQXCC_OK) {
+    r.notes.push_back("the initialisation answered " + ResponseText(r.initResponse));
+  }
+  std::vector<std::pair<std::string, FileState>> watched = {{builtInLog, builtInBefore}};
+  if (configuredLog != builtInLog) watched.push_back({configuredLog, configuredBefore});
+  for (const auto& [path, state] : watched) {
+    if (!SameState(state, StateOf(path))) {
+      r.notes.push_back("warning: " + path +
+                        " changed during the dry run (by the exit or another process)");
+    }
+  }
+
+  if (opt.json) {
+    PrintJson(r);
+  } else {
+    PrintText(r);
+  }
+  return r.defined() ? kDefined : kRefused;
+}
