@@ -250,8 +250,10 @@ void GetAllChlExitValues(ChannelExitValues* values, MG* block) {
 void GetChlExitValues(char (&exitName)[129], char (&exitData)[33], const char* exitNameKey,
                       const char* exitDataKey, MG* block, IniFile* ini) {
   const LogIniFileParms* log = block->pLogIniFileParms;
-  char defaultName[INI_SLOT_SIZE];
-  char defaultData[INI_SLOT_SIZE];
+  // A default is cut to its destination's capacity in the end, so the "default"
+  // values need no more room than their destinations.
+  char defaultName[sizeof(exitName)];
+  char defaultData[sizeof(exitData)];
   IniGetStringFromSection(ini, "default", exitNameKey, "", defaultName, sizeof(defaultName),
                           block->ChlIniFile, log);
   IniGetStringFromSection(ini, "default", exitDataKey, "", defaultData, sizeof(defaultData),
