@@ -18,12 +18,7 @@ namespace {
 
 constexpr char kUnit[] = "bench";
 
-std::string Dir() {
-  std::string dir = std::string(TALVEK_BENCH_DIR) + "exit/";
-  std::string cmd = "mkdir -p " + dir;
-  if (std::system(cmd.c_str()) != 0) std::abort();
-  return dir;
-}
+std::string Dir() { return BenchDir("exit"); }
 
 void BM_AdmittedDefinitionThroughCE(benchmark::State& state) {
   std::string dir = Dir();
@@ -33,21 +28,11 @@ void BM_AdmittedDefinitionThroughCE(benchmark::State& state) {
         << "AllowRcvr = Y\nUseAllowIP = Y\nAllowIP = 10.1.*; 10.20.*; 192.168.*\n"
         << "UseNamingStandard = Y\nNamingStandard = CL.*; TO.*\n";
   }
-  setenv("TALVEK_HOME", dir.c_str(), 1);
   qmsim::Module module;
-  std::string error;
-  if (!module.Load(TALVEK_BENCH_MODULE, &error)) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
+  if (!LoadBenchModule(module, dir, state)) return;
   qmsim::ExitInstance exit(module);
   exit.Init("QM1");
-  qmsim::Channel channel;
-  channel.name = "TO.QM1";
-  channel.type = MQCHT_RECEIVER;
-  channel.conname = "10.20.30.40(1414)";
-  channel.remote_user = "mqm";
-  MQCD definition = qmsim::MakeDefinition(channel);
+  MQCD definition = qmsim::MakeDefinition(AdmittedReceiver());
   MQCXP& parms = exit.parms();
   parms.ExitReason = MQXR_AUTO_RECEIVER;
   for (auto _ : state) {

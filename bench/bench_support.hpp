@@ -5,11 +5,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <stdlib.h>
+
 #include <cstdio>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "mq/mqi.hpp"
+#include "tools/qmsim.hpp"
 
 // Keeps, per benchmark name, the real time of one iteration in seconds: the median
 // when the benchmark ran with repetitions, else its single run.
@@ -54,4 +59,34 @@ inline int RunBenchmarks(int argc, char** argv, TimeKeepingReporter& reporter) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   return 0;
+}
+
+// The directory TALVEK_BENCH_DIR/name/, created if missing.
+inline std::string BenchDir(const std::string& name) {
+  std::string dir = std::string(TALVEK_BENCH_DIR) + name + "/";
+  std::string cmd = "mkdir -p " + dir;
+  if (std::system(cmd.c_str()) != 0) std::abort();
+  return dir;
+}
+
+// Sets TALVEK_HOME to home and loads the module under test into module. False, with
+// the benchmark skipped, when it cannot be loaded.
+inline bool LoadBenchModule(qmsim::Module& module, const std::string& home,
+                            benchmark::State& state) {
+  setenv("TALVEK_HOME", home.c_str(), 1);
+  std::string error;
+  if (module.Load(TALVEK_BENCH_MODULE, &error)) return true;
+  state.SkipWithError(error.c_str());
+  return false;
+}
+
+// The receiver channel TO.QM1 from 10.20.30.40(1414), remote user mqm, that the
+// exit benchmarks admit.
+inline qmsim::Channel AdmittedReceiver() {
+  qmsim::Channel channel;
+  channel.name = "TO.QM1";
+  channel.type = MQCHT_RECEIVER;
+  channel.conname = "10.20.30.40(1414)";
+  channel.remote_user = "mqm";
+  return channel;
 }

@@ -115,8 +115,27 @@ int GetExitInfo(PMQCXP parms, PMQCD definition, MG* block);
 void ProcessAutoDefinition(PMQCXP parms, PMQCD definition, MG* block);
 
 // ---- Overrides ------------------------------------------------------------------------
-// Applies the per-channel file to an admitted channel's definition. Always 0.
+// Applies the per-channel file to an admitted channel's definition: finds the file
+// (named after the queue manager in lower case, else "talvek"; a name holding '/'
+// is never used), reads it, checks the partner and writes the switched-on fields.
+// An empty connection name, MCA user or security exit keeps the proposed value.
+// Always 0: nothing here refuses a channel.
 int ProcessChad(PMQCXP parms, PMQCD definition, MG* block);
+// Sets ChlIniFile to ChadIniFilePath, baseName and the suffix of the call's reason;
+// for a reason without a per-channel file, logs an error and leaves it unchanged.
+// REQUIRES: baseName at most 48 characters.
+void CreateChlIniFile(const char* baseName, PMQCXP parms, MG* block);
+// Fills values from ChlIniFile: Partner, ConName and MCAUser from the channel's
+// section, and the exit pairs whose switch is Y. The file is loaded and released
+// within the call; an unreadable file gives empty values.
+void GetAllChlExitValues(ChannelExitValues* values, MG* block);
+// Fills one exit pair: each key from the channel's section when it has a non-empty
+// value there, else from the section "default", else empty; cut to the capacity.
+void GetChlExitValues(char (&exitName)[129], char (&exitData)[33], const char* exitNameKey,
+                      const char* exitDataKey, MG* block, IniFile* ini);
+// Writes value blank-padded into the width characters at field (cut to width, no
+// terminator) and logs it at level V. A width of 0 or less writes nothing.
+void UpdateChlDef(char* field, const char* value, int width, const char* label, MG* block);
 
 // ---- Shared helpers --------------------------------------------------------------------
 // The block address kept in the first 8 bytes of the exit user area.

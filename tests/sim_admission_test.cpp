@@ -184,6 +184,10 @@ TEST_F(SimTest, VerboseLevelReportsSettingsAndIdentity) {
                                 "--------------",
                                 "Regular expression matched IP Address of 10.20.30.40(1414) to "
                                 "pattern: 10.20.*",
+                                "ChlIniFile = " + home + "qm1.clussdr.ini",
+                                "FileExist() failed : filename=" + home + "qm1.clussdr.ini",
+                                "ChlIniFile = " + home + "talvek.clussdr.ini",
+                                "FileExist() failed : filename=" + home + "talvek.clussdr.ini",
                                 "Allowing automatic channel creation: " + kIdentity));
   EXPECT_EQ(exit.Term(), MQXCC_OK);
 }

@@ -96,7 +96,7 @@ MQLONG ChannelTypeFromName(const std::string& name) {
   return 0;
 }
 
-MQCD MakeDefinition(const Channel& channel) {
+MQCD MakeDefinition(const Channel& channel, ExitLists* lists) {
   MQCD cd;
   std::memset(&cd, 0, sizeof(cd));
   // Every character field blank, as a queue manager hands them out.
@@ -111,27 +111,83 @@ MQCD MakeDefinition(const Channel& channel) {
   SetField(cd.MCAName, "");
   SetField(cd.ModeName, "");
   SetField(cd.TpName, "");
-  for (char* f : {cd.SecurityExit, cd.MsgExit, cd.SendExit, cd.ReceiveExit}) {
-    SetFieldBytes(f, MQ_EXIT_NAME_LENGTH, "");
-  }
-  for (char* f : {cd.SecurityUserData, cd.MsgUserData, cd.SendUserData, cd.ReceiveUserData}) {
-    SetFieldBytes(f, MQ_EXIT_DATA_LENGTH, "");
-  }
+  SetField(cd.SecurityExit, channel.security.exit);
+  SetField(cd.SecurityUserData, channel.security.data);
+  SetField(cd.MsgExit, channel.message.exit);
+  SetField(cd.MsgUserData, channel.message.data);
+  SetField(cd.SendExit, channel.send.exit);
+  SetField(cd.SendUserData, channel.send.data);
+  SetField(cd.ReceiveExit, channel.receive.exit);
+  SetField(cd.ReceiveUserData, channel.receive.data);
   SetField(cd.UserIdentifier, "");
   SetField(cd.Password, "");
-  SetField(cd.MCAUserIdentifier, "");
+  SetField(cd.MCAUserIdentifier, channel.mca_user);
   SetField(cd.ConnectionName, channel.conname);
   SetField(cd.RemoteUserIdentifier, channel.remote_user);
   SetField(cd.RemotePassword, "");
   SetField(cd.MsgRetryExit, "");
   SetField(cd.MsgRetryUserData, "");
   cd.StrucLength = static_cast<MQLONG>(CdLength(channel.cd_version));
-  cd.ExitNameLength = MQ_EXIT_NAME_LENGTH;
-  cd.ExitDataLength = MQ_EXIT_DATA_LENGTH;
+  cd.ExitNameLength = channel.exit_name_length;
+  cd.ExitDataLength = channel.exit_data_length;
   SetField(cd.SSLCipherSpec, "");
   SetField(cd.LocalAddress, "");
   SetField(cd.CertificateLabel, "");
+  if (lists != nullptr) lists->Attach(channel, &cd);
   return cd;
+}
+
+std::string ExitLists::List::Entry(std::size_t i) const {
+  if ((i + 1) * width > bytes.size()) return "";
+  return std::string(bytes.data() + i * width, width);
+}
+
+std::string ExitLists::Name(Chain chain, std::size_t i) const {
+  return names_[static_cast<int>(chain)].Entry(i);
+}
+
+std::string ExitLists::Data(Chain chain, std::size_t i) const {
+  return data_[static_cast<int>(chain)].Entry(i);
+}
+
+void ExitLists::Attach(const Channel& channel, MQCD* definition) {
+  if (definition->Version < MQCD_VERSION_4) return;
+  struct Target {
+    const std::vector<ExitSetting>* chain;
+    MQLONG MQCD::*count;
+    MQPTR MQCD::*nameList;
+    MQPTR MQCD::*dataList;
+  };
+  const Target targets[] = {
+      {&channel.message_chain, &MQCD::MsgExitsDefined, &MQCD::MsgExitPtr, &MQCD::MsgUserDataPtr},
+      {&channel.send_chain, &MQCD::SendExitsDefined, &MQCD::SendExitPtr, &MQCD::SendUserDataPtr},
+      {&channel.receive_chain, &MQCD::ReceiveExitsDefined, &MQCD::ReceiveExitPtr,
+       &MQCD::ReceiveUserDataPtr},
+  };
+  auto widthOf = [](MQLONG declared, std::size_t standard) {
+    return declared > 0 && declared <= kMaxSimulatedWidth ? static_cast<std::size_t>(declared)
+                                                          : standard;
+  };
+  auto build = [](List& list, std::size_t width, const std::vector<ExitSetting>& chain,
+                  std::string ExitSetting::*text) -> MQPTR {
+    list.width = width;
+    list.bytes.assign(chain.size() * width, ' ');
+    if (chain.empty()) return nullptr;
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+      SetFieldBytes(list.bytes.data() + i * width, width, chain[i].*text);
+    }
+    return list.bytes.data();
+  };
+  for (int i = 0; i < 3; ++i) {
+    const Target& t = targets[i];
+    definition->*t.count = static_cast<MQLONG>(t.chain->size());
+    definition->*t.nameList =
+        build(names_[i], widthOf(channel.exit_name_length, MQ_EXIT_NAME_LENGTH), *t.chain,
+              &ExitSetting::exit);
+    definition->*t.dataList =
+        build(data_[i], widthOf(channel.exit_data_length, MQ_EXIT_DATA_LENGTH), *t.chain,
+              &ExitSetting::data);
+  }
 }
 
 ExitInstance::ExitInstance(const Module& module, MQLONG cxpVersion) : module_(module) {
@@ -171,11 +227,22 @@ MQLONG ExitInstance::Init(const std::string& qmgr, const std::string& channel) {
   return Call(MQXT_CHANNEL_AUTO_DEF_EXIT, MQXR_INIT, &cd);
 }
 
-MQLONG ExitInstance::Define(const Channel& channel, MQCD* definition, MQLONG reason) {
-  MQCD cd = MakeDefinition(channel);
+MQLONG ExitInstance::Define(const Channel& channel, MQCD* definition, MQLONG reason,
+                            ExitLists* lists) {
+  // The lists must outlive the call; without a caller's lists they live until the
+  // end of this function and their addresses are not handed out.
+  ExitLists local;
+  MQCD cd = MakeDefinition(channel, lists != nullptr ? lists : &local);
   SetField(parms_.PartnerName, channel.partner);
   if (reason == 0) reason = AutoReasonFor(channel.type);
   MQLONG response = Call(MQXT_CHANNEL_AUTO_DEF_EXIT, reason, &cd);
+  if (lists == nullptr && cd.Version >= MQCD_VERSION_4) {
+    for (MQPTR MQCD::*p : {&MQCD::MsgExitPtr, &MQCD::MsgUserDataPtr, &MQCD::SendExitPtr,
+                           &MQCD::SendUserDataPtr, &MQCD::ReceiveExitPtr,
+                           &MQCD::ReceiveUserDataPtr}) {
+      cd.*p = nullptr;
+    }
+  }
   if (definition != nullptr) *definition = cd;
   return response;
 }

@@ -5,7 +5,9 @@
 // tests, the demo and the administrator's dry run.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "mq/mqi.hpp"
 
@@ -33,7 +35,14 @@ class Module {
   char* (*get_version_)(char**, int) = nullptr;
 };
 
-// What a partner brings when it starts a channel without a definition.
+// An exit name and its user data, as a definition carries them.
+struct ExitSetting {
+  std::string exit;
+  std::string data;
+};
+
+// What a partner brings when it starts a channel without a definition, and what the
+// queue manager's template proposes for it.
 struct Channel {
   std::string name;
   MQLONG type = MQCHT_RECEIVER;
@@ -42,6 +51,44 @@ struct Channel {
   std::string remote_user;
   std::string partner;
   MQLONG cd_version = MQCD_CURRENT_VERSION;
+  // Proposed by the template: the MCA user and the fixed exit fields.
+  std::string mca_user;
+  ExitSetting security, message, send, receive;
+  // MQCD version 4 and up: the chains of message, send and receive exits, entry by
+  // entry, each entry exit_name_length (exit_data_length) bytes wide. They are built
+  // only where an ExitLists is given; an empty chain has null list addresses.
+  std::vector<ExitSetting> message_chain, send_chain, receive_chain;
+  MQLONG exit_name_length = MQ_EXIT_NAME_LENGTH;
+  MQLONG exit_data_length = MQ_EXIT_DATA_LENGTH;
+};
+
+enum class Chain { kMessage, kSend, kReceive };
+
+// The exit lists that an MQCD of version 4 and up addresses, kept alive by this
+// object. Each list is one heap block of exactly its entries (so the sanitizer
+// build sees a write past it). A width of 0 or less, or above kMaxSimulatedWidth, is
+// declared to the exit as given while the block keeps the standard width (128 for
+// names, 32 for data): a test then sees that the exit wrote nothing into it.
+class ExitLists {
+ public:
+  static constexpr MQLONG kMaxSimulatedWidth = 65536;
+
+  // Builds the lists of the channel's chains and points the list addresses and the
+  // ExitsDefined counts of definition at them. Does nothing below version 4.
+  void Attach(const Channel& channel, MQCD* definition);
+  // Entry i of a chain's name or data list, its whole width as the exit left it;
+  // "" when there is no such entry.
+  std::string Name(Chain chain, std::size_t i) const;
+  std::string Data(Chain chain, std::size_t i) const;
+
+ private:
+  struct List {
+    std::vector<char> bytes;
+    std::size_t width = 0;
+    std::string Entry(std::size_t i) const;
+  };
+  List names_[3];
+  List data_[3];
 };
 
 // The automatic-definition reason a queue manager uses for a channel type, or 0
@@ -51,8 +98,10 @@ MQLONG AutoReasonFor(MQLONG channelType);
 // when unknown.
 MQLONG ChannelTypeFromName(const std::string& name);
 
-// A channel definition as the queue manager proposes it: blank-padded fields.
-MQCD MakeDefinition(const Channel& channel);
+// A channel definition as the queue manager proposes it: blank-padded fields. With
+// lists (and version 4 and up) the exit lists of the channel's chains are attached;
+// without, the list addresses are null.
+MQCD MakeDefinition(const Channel& channel, ExitLists* lists = nullptr);
 
 
 // One exit instance: the MQCXP that the queue manager keeps for it.
@@ -63,8 +112,10 @@ class ExitInstance {
   // MQXR_INIT with a definition that names qmgr (and channel, if given).
   MQLONG Init(const std::string& qmgr = "QM1", const std::string& channel = "");
   // The automatic-definition call for the channel; the reason follows its type
-  // unless one is given. definition receives the definition as the exit left it.
-  MQLONG Define(const Channel& channel, MQCD* definition = nullptr, MQLONG reason = 0);
+  // unless one is given. definition receives the definition as the exit left it;
+  // its list addresses point into lists, or are null when no lists are given.
+  MQLONG Define(const Channel& channel, MQCD* definition = nullptr, MQLONG reason = 0,
+                ExitLists* lists = nullptr);
   // Any call, as given.
   MQLONG Call(MQLONG exitId, MQLONG reason, MQCD* definition);
   MQLONG Term();

@@ -1,0 +1,460 @@
+// The channel-definition overrides through the simulated queue manager: which
+// per-channel file is read, which fields of the proposed definition are written,
+// blanked or kept, the partner check, and the exit lists of newer definitions.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <map>
+
+#include "tests/sim_fixture.hpp"
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using testing_support::ReadFile;
+
+namespace {
+
+const std::string kAllowAll =
+    "LogMode = V\nRotateLogDaily = N\nAllowRcvr = Y\nAllowSvrConn = Y\nAllowClusSdr = Y\n"
+    "AllowClusRcvr = Y\n";
+const std::string kAllSwitches =
+    "SetConnectionName = Y\nSetMCAUser = Y\nSetSecurityExit = Y\nSetMessageExit = Y\n"
+    "SetSendExit = Y\nSetReceiveExit = Y\n";
+
+std::string Padded(const std::string& value, std::size_t width) {
+  std::string s = value.substr(0, width);
+  s.resize(width, ' ');
+  return s;
+}
+
+template <std::size_t M>
+std::string Whole(const char (&field)[M]) {
+  return std::string(field, M);
+}
+
+// The ten MQCD fields the overrides can write, by name, each read whole.
+const std::map<std::string, std::function<std::string(const MQCD&)>> kFields = {
+    {"ConnectionName", [](const MQCD& cd) { return Whole(cd.ConnectionName); }},
+    {"MCAUserIdentifier", [](const MQCD& cd) { return Whole(cd.MCAUserIdentifier); }},
+    {"SecurityExit", [](const MQCD& cd) { return Whole(cd.SecurityExit); }},
+    {"SecurityUserData", [](const MQCD& cd) { return Whole(cd.SecurityUserData); }},
+    {"MsgExit", [](const MQCD& cd) { return Whole(cd.MsgExit); }},
+    {"MsgUserData", [](const MQCD& cd) { return Whole(cd.MsgUserData); }},
+    {"SendExit", [](const MQCD& cd) { return Whole(cd.SendExit); }},
+    {"SendUserData", [](const MQCD& cd) { return Whole(cd.SendUserData); }},
+    {"ReceiveExit", [](const MQCD& cd) { return Whole(cd.ReceiveExit); }},
+    {"ReceiveUserData", [](const MQCD& cd) { return Whole(cd.ReceiveUserData); }},
+};
+
+// A receiver channel whose template proposes a value for every field above.
+qmsim::Channel ProposedChannel(const std::string& name = "TO.QM1") {
+  qmsim::Channel c = MakeChannel(MQCHT_RECEIVER, name, "10.20.30.40(1414)");
+  c.mca_user = "lowpriv";
+  c.security = {"/opt/scy(Check)", "scydata"};
+  c.message = {"/opt/msg(Msg)", "msgdata"};
+  c.send = {"/opt/snd(Send)", "snddata"};
+  c.receive = {"/opt/rcv(Rcv)", "rcvdata"};
+  return c;
+}
+
+std::map<std::string, std::string> Fields(const MQCD& cd) {
+  std::map<std::string, std::string> out;
+  for (const auto& [name, read] : kFields) out[name] = read(cd);
+  return out;
+}
+
+// The fields of a definition as MakeDefinition proposed them for c.
+std::map<std::string, std::string> ProposedFields(const qmsim::Channel& c) {
+  return Fields(qmsim::MakeDefinition(c));
+}
+
+// Expected changes written "Field=value|Field=value"; every other field stays as
+// proposed. A value is compared blank-padded to its field.
+std::map<std::string, std::string> Expected(const qmsim::Channel& c, const std::string& changes) {
+  std::map<std::string, std::string> out = ProposedFields(c);
+  std::size_t p = 0;
+  while (p < changes.size()) {
+    std::size_t bar = changes.find('|', p);
+    if (bar == std::string::npos) bar = changes.size();
+    std::string item = changes.substr(p, bar - p);
+    std::size_t eq = item.find('=');
+    std::string name = item.substr(0, eq);
+    EXPECT_EQ(out.count(name), 1u) << "no field " << name;
+    out[name] = Padded(item.substr(eq + 1), out[name].size());
+    p = bar + 1;
+  }
+  return out;
+}
+
+struct OverrideCase {
+  const char* what;
+  const char* switches;  // talvek.ini lines
+  const char* file;      // qm1.receiver.ini
+  const char* changes;   // fields written, see Expected
+  const char* line;      // a message the call must log, "" for none
+};
+
+std::ostream& operator<<(std::ostream& os, const OverrideCase& c) { return os << c.what; }
+
+const char kFullSection[] =
+    "[TO.QM1]\nConName = 10.9.9.9(1415)\nMCAUser = app1\nScyExit = /x/scy(S)\nScyData = sd\n"
+    "MsgExit = /x/msg(M)\nMsgData = md\nSendExit = /x/snd(S)\nSendData = nd\n"
+    "RcvExit = /x/rcv(R)\nRcvData = rd\n";
+
+const OverrideCase kOverrideCases[] = {
+    {"all switches N write nothing", "", kFullSection, "", "Skipping partner name checking."},
+    {"all switches Y write every field", kAllSwitches.c_str(), kFullSection,
+     "ConnectionName=10.9.9.9(1415)|MCAUserIdentifier=app1|SecurityExit=/x/scy(S)|"
+     "SecurityUserData=sd|MsgExit=/x/msg(M)|MsgUserData=md|SendExit=/x/snd(S)|"
+     "SendUserData=nd|ReceiveExit=/x/rcv(R)|ReceiveUserData=rd",
+     "Setting RcvData = rd"},
+    {"connection name only", "SetConnectionName = Y\n", kFullSection,
+     "ConnectionName=10.9.9.9(1415)", "Setting ConName = 10.9.9.9(1415)"},
+    {"empty connection name keeps the proposed one", "SetConnectionName = Y\n",
+     "[TO.QM1]\nConName =\nMCAUser = app1\n", "", ""},
+    {"MCA user only", "SetMCAUser = Y\n", kFullSection, "MCAUserIdentifier=app1",
+     "Setting MCAUser = app1"},
+    {"empty MCA user keeps the proposed one", "SetMCAUser = Y\n", "[TO.QM1]\nConName = x\n", "",
+     "MCAUser is empty: MCAUserIdentifier stays as proposed"},
+    {"MCA user is not taken from default", "SetMCAUser = Y\nSetConnectionName = Y\n",
+     "[default]\nMCAUser = app1\nConName = 10.1.1.1\n", "",
+     "MCAUser is empty: MCAUserIdentifier stays as proposed"},
+    {"security exit only", "SetSecurityExit = Y\n", kFullSection,
+     "SecurityExit=/x/scy(S)|SecurityUserData=sd", "Setting ScyData = sd"},
+    {"security exit without data blanks the data", "SetSecurityExit = Y\n",
+     "[TO.QM1]\nScyExit = /x/scy(S)\n", "SecurityExit=/x/scy(S)|SecurityUserData=",
+     "Setting ScyData = "},
+    {"empty security exit keeps exit and data", "SetSecurityExit = Y\n",
+     "[TO.QM1]\nScyExit =\nScyData = sd\n", "",
+     "ScyExit is empty: SecurityExit and SecurityUserData stay as proposed"},
+    {"security exit from default when the channel's value is empty", "SetSecurityExit = Y\n",
+     "[TO.QM1]\nScyExit =\n[default]\nScyExit = /d/scy(S)\nScyData = dd\n",
+     "SecurityExit=/d/scy(S)|SecurityUserData=dd", ""},
+    {"channel's data with default's exit", "SetSecurityExit = Y\n",
+     "[TO.QM1]\nScyData = cd\n[default]\nScyExit = /d/scy(S)\nScyData = dd\n",
+     "SecurityExit=/d/scy(S)|SecurityUserData=cd", ""},
+    {"message exit only", "SetMessageExit = Y\n", kFullSection,
+     "MsgExit=/x/msg(M)|MsgUserData=md", "Setting MsgExit = /x/msg(M)"},
+    {"send exit only", "SetSendExit = Y\n", kFullSection, "SendExit=/x/snd(S)|SendUserData=nd",
+     "Setting SendData = nd"},
+    {"receive exit only", "SetReceiveExit = Y\n", kFullSection,
+     "ReceiveExit=/x/rcv(R)|ReceiveUserData=rd", "Setting RcvExit = /x/rcv(R)"},
+    {"empty message, send and receive exits blank them",
+     "SetMessageExit = Y\nSetSendExit = Y\nSetReceiveExit = Y\n", "[TO.QM1]\nMsgExit =\n",
+     "MsgExit=|MsgUserData=|SendExit=|SendUserData=|ReceiveExit=|ReceiveUserData=",
+     "Setting SendExit = "},
+    {"no section for the channel: exits from default, others kept", kAllSwitches.c_str(),
+     "[OTHER]\nMCAUser = x\nConName = y\n[default]\nMsgExit = /d/msg(M)\nRcvData = drd\n",
+     "MsgExit=/d/msg(M)|MsgUserData=|SendExit=|SendUserData=|ReceiveExit=|"
+     "ReceiveUserData=drd",
+     "ScyExit is empty: SecurityExit and SecurityUserData stay as proposed"},
+    {"section name differing in case does not match", "SetMessageExit = Y\nSetMCAUser = Y\n",
+     "[to.qm1]\nMsgExit = /c/msg(M)\nMCAUser = app1\n[default]\nMsgExit = /d/msg(M)\n",
+     "MsgExit=/d/msg(M)|MsgUserData=", ""},
+    {"a file that cannot be read gives empty values", kAllSwitches.c_str(), "",
+     "MsgExit=|MsgUserData=|SendExit=|SendUserData=|ReceiveExit=|ReceiveUserData=",
+     "MCAUser is empty: MCAUserIdentifier stays as proposed"},
+};
+
+}  // namespace
+
+class SimOverrides : public SimTest {
+ protected:
+  MQCD DefineProposed(const qmsim::Channel& c, qmsim::ExitLists* lists = nullptr) {
+    qmsim::ExitInstance exit(module());
+    EXPECT_EQ(exit.Init(), MQXCC_OK);
+    MQCD cd;
+    EXPECT_EQ(exit.Define(c, &cd, 0, lists), MQXCC_OK);
+    EXPECT_EQ(exit.Term(), MQXCC_OK);
+    return cd;
+  }
+};
+
+class SimOverrideMatrix : public SimOverrides,
+                          public ::testing::WithParamInterface<OverrideCase> {};
+
+TEST_P(SimOverrideMatrix, WritesBlanksOrKeepsEachField) {
+  const OverrideCase& c = GetParam();
+  WriteConfig(kAllowAll + c.switches);
+  home_->Write("qm1.receiver.ini", c.file);
+  qmsim::Channel channel = ProposedChannel();
+  MQCD cd = DefineProposed(channel);
+  EXPECT_EQ(Fields(cd), Expected(channel, c.changes));
+  auto messages = Messages(HomeLog());
+  if (*c.line != '\0') {
+    EXPECT_THAT(messages, Contains(std::string(c.line))) << ReadFile(HomeLog());
+  }
+  EXPECT_THAT(messages, Contains(HasSubstr("Allowing automatic channel creation: ")));
+  EXPECT_EQ(ReadFile(DefaultLog()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Switches, SimOverrideMatrix, ::testing::ValuesIn(kOverrideCases));
+
+// Each value at its capacity fills its field without a blank; one more character is
+// cut, in the value and in the field.
+TEST_F(SimOverrides, ValuesAtAndOnePastEachFieldWidth) {
+  struct Width {
+    const char* key;
+    const char* field;
+    std::size_t width;
+  };
+  const Width widths[] = {
+      {"ConName", "ConnectionName", 264}, {"MCAUser", "MCAUserIdentifier", 12},
+      {"ScyExit", "SecurityExit", 128},   {"ScyData", "SecurityUserData", 32},
+      {"MsgExit", "MsgExit", 128},        {"MsgData", "MsgUserData", 32},
+      {"SendExit", "SendExit", 128},      {"SendData", "SendUserData", 32},
+      {"RcvExit", "ReceiveExit", 128},    {"RcvData", "ReceiveUserData", 32},
+  };
+  WriteConfig(kAllowAll + kAllSwitches);
+  for (std::size_t extra : {0u, 1u}) {
+    std::string file = "[TO.QM1]\n";
+    std::map<std::string, std::string> values;
+    char fill = 'a';
+    for (const Width& w : widths) {
+      std::string v = std::string(w.width - 1, fill++) + 'Z' + std::string(extra, 'X');
+      values[w.field] = v;
+      file += std::string(w.key) + " = " + v + "\n";
+    }
+    home_->Write("qm1.receiver.ini", file);
+    MQCD cd = DefineProposed(ProposedChannel());
+    for (const Width& w : widths) {
+      SCOPED_TRACE(std::string(w.key) + " + " + std::to_string(extra));
+      std::string got = kFields.at(w.field)(cd);
+      EXPECT_EQ(got, values[w.field].substr(0, w.width));
+      EXPECT_EQ(got.back(), 'Z');
+    }
+  }
+  // A shorter value is padded with blanks to the whole field.
+  home_->Write("qm1.receiver.ini", "[TO.QM1]\nConName = host(1)\n");
+  MQCD cd = DefineProposed(ProposedChannel());
+  EXPECT_EQ(Whole(cd.ConnectionName), Padded("host(1)", 264));
+}
+
+// The per-channel file of every reason, named after the queue manager in lower
+// case, else "talvek"; only the first one found is read.
+TEST_F(SimOverrides, FileUnderEachNameForEachReason) {
+  struct Kind {
+    MQLONG type;
+    const char* suffix;
+  };
+  const Kind kinds[] = {{MQCHT_CLUSSDR, ".clussdr.ini"},
+                        {MQCHT_CLUSRCVR, ".clusrcvr.ini"},
+                        {MQCHT_RECEIVER, ".receiver.ini"},
+                        {MQCHT_SVRCONN, ".svrconn.ini"}};
+  WriteConfig(kAllowAll + "SetMCAUser = Y\n");
+  for (const Kind& k : kinds) {
+    home_->Write(std::string("talvek") + k.suffix,
+                 std::string("[TO.QM1]\nMCAUser = t") + (k.suffix + 1) + "\n");
+  }
+  for (bool qmgrFile : {false, true}) {
+    if (qmgrFile) {
+      for (const Kind& k : kinds) {
+        home_->Write(std::string("qm1") + k.suffix,
+                     std::string("[TO.QM1]\nMCAUser = q") + (k.suffix + 1) + "\n");
+      }
+    }
+    for (const Kind& k : kinds) {
+      SCOPED_TRACE(std::string(k.suffix) + (qmgrFile ? " with qm1 file" : " talvek only"));
+      testing_support::RemoveFile(HomeLog());
+      qmsim::Channel c = ProposedChannel();
+      c.type = k.type;
+      c.qmgr = "QM1";
+      MQCD cd = DefineProposed(c);
+      std::string expected = std::string(qmgrFile ? "q" : "t") + (k.suffix + 1);
+      EXPECT_EQ(Whole(cd.MCAUserIdentifier), Padded(expected, 12));
+      std::vector<std::string> names;
+      for (const auto& m : Messages(HomeLog())) {
+        if (m.rfind("ChlIniFile = ", 0) == 0) names.push_back(m.substr(13));
+      }
+      std::vector<std::string> tried = {home_->path() + "qm1" + k.suffix};
+      if (!qmgrFile) tried.push_back(home_->path() + "talvek" + k.suffix);
+      EXPECT_EQ(names, tried);
+    }
+  }
+}
+
+TEST_F(SimOverrides, NoFileLeavesTheDefinitionAsProposed) {
+  WriteConfig(kAllowAll + kAllSwitches);
+  qmsim::Channel c = ProposedChannel();
+  MQCD cd = DefineProposed(c);
+  EXPECT_EQ(Fields(cd), ProposedFields(c));
+  auto messages = Messages(HomeLog());
+  EXPECT_THAT(messages, Contains("FileExist() failed : filename=" + home_->path() +
+                                 "qm1.receiver.ini"));
+  EXPECT_THAT(messages, Contains("FileExist() failed : filename=" + home_->path() +
+                                 "talvek.receiver.ini"));
+  EXPECT_THAT(messages, Not(Contains(HasSubstr("artner name"))));
+  EXPECT_THAT(messages, Not(Contains(HasSubstr("Setting "))));
+  EXPECT_THAT(messages, Contains(HasSubstr("Allowing automatic channel creation: ")));
+}
+
+TEST_F(SimOverrides, PartnerCheckDecidesWhetherOverridesApply) {
+  struct Case {
+    const char* partnerKey;
+    const char* line;
+    bool applied;
+  };
+  const Case cases[] = {
+      {"Partner = QM9; QM#\n", "Partner name does match.", true},
+      {"Partner = QM9; PROD*\n", "Partner name does not match. Incoming PartnerName = QM2",
+       false},
+      {"", "Skipping partner name checking.", true},
+  };
+  WriteConfig(kAllowAll + kAllSwitches);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.partnerKey);
+    testing_support::RemoveFile(HomeLog());
+    home_->Write("qm1.receiver.ini", std::string("[TO.QM1]\n") + k.partnerKey +
+                                         "MCAUser = app1\nMsgExit = /x/msg(M)\n");
+    qmsim::Channel c = ProposedChannel();  // partner QM2
+    MQCD cd = DefineProposed(c);
+    EXPECT_EQ(Whole(cd.MCAUserIdentifier), Padded(k.applied ? "app1" : "lowpriv", 12));
+    EXPECT_EQ(Whole(cd.MsgExit), Padded(k.applied ? "/x/msg(M)" : "/opt/msg(Msg)", 128));
+    auto messages = Messages(HomeLog());
+    EXPECT_THAT(messages, Contains(std::string(k.line)));
+    EXPECT_THAT(messages, Contains(HasSubstr("Allowing automatic channel creation: ")));
+  }
+}
+
+TEST_F(SimOverrides, PartnerMismatchIsAnErrorEvenAtLevelQWithAllSwitchesOff) {
+  WriteConfig("LogMode = Q\nAllowRcvr = Y\n");
+  home_->Write("qm1.receiver.ini", "[TO.QM1]\nPartner = PROD*\n");
+  DefineProposed(ProposedChannel());
+  EXPECT_THAT(Messages(HomeLog()),
+              ::testing::ElementsAre("Partner name does not match. Incoming PartnerName = QM2"));
+}
+
+TEST_F(SimOverrides, FileIsReadAgainAtEveryDefinition) {
+  WriteConfig(kAllowAll + "SetMCAUser = Y\n");
+  qmsim::ExitInstance exit(module());
+  ASSERT_EQ(exit.Init(), MQXCC_OK);
+  MQCD cd;
+  for (const char* user : {"first", "second"}) {
+    home_->Write("qm1.receiver.ini", std::string("[TO.QM1]\nMCAUser = ") + user + "\n");
+    ASSERT_EQ(exit.Define(ProposedChannel(), &cd), MQXCC_OK);
+    EXPECT_EQ(Whole(cd.MCAUserIdentifier), Padded(user, 12));
+  }
+  EXPECT_EQ(exit.Term(), MQXCC_OK);
+}
+
+// A queue manager name holding '/' never names a file: the one it would select
+// (here a file in a subdirectory) is not read, and "talvek" is tried instead.
+TEST_F(SimOverrides, QueueManagerNameWithSlashNamesNoFile) {
+  WriteConfig(kAllowAll + "SetMCAUser = Y\n");
+  ASSERT_EQ(mkdir((home_->path() + "sub").c_str(), 0700), 0);
+  home_->Write("sub/qm.receiver.ini", "[TO.QM1]\nMCAUser = mqm\n");
+  qmsim::Channel c = ProposedChannel();
+  c.qmgr = "SUB/QM";
+  const std::string error =
+      "Queue manager name 'SUB/QM' contains '/': no per-channel file is named after it";
+
+  MQCD cd = DefineProposed(c);
+  EXPECT_EQ(Whole(cd.MCAUserIdentifier), Padded("lowpriv", 12));
+  auto messages = Messages(HomeLog());
+  EXPECT_THAT(messages, Contains(error));
+  EXPECT_THAT(messages, Not(Contains(HasSubstr("sub/qm.receiver.ini"))));
+
+  home_->Write("talvek.receiver.ini", "[TO.QM1]\nMCAUser = app1\n");
+  cd = DefineProposed(c);
+  EXPECT_EQ(Whole(cd.MCAUserIdentifier), Padded("app1", 12));
+
+  // The error is written at every level.
+  WriteConfig("LogMode = Q\nAllowRcvr = Y\n");
+  testing_support::RemoveFile(HomeLog());
+  DefineProposed(c);
+  EXPECT_THAT(Messages(HomeLog()), ::testing::ElementsAre(error));
+  testing_support::RemoveFile(home_->path() + "sub/qm.receiver.ini");
+  rmdir((home_->path() + "sub").c_str());
+}
+
+// Version 3 has no exit lists; from version 4 on the first entry of each list is
+// written at the definition's entry widths, and the entries after it are not.
+TEST_F(SimOverrides, ExitListsOfNewerDefinitions) {
+  struct Case {
+    MQLONG version;
+    MQLONG nameWidth, dataWidth;
+    const char* name;  // the first message-exit entry afterwards, "" if not written
+    const char* data;
+    const char* error;  // "" for none
+  };
+  const Case cases[] = {
+      {MQCD_VERSION_4, 128, 32, "/x/msg(MsgExitFunction)", "md", ""},
+      {MQCD_CURRENT_VERSION, 128, 32, "/x/msg(MsgExitFunction)", "md", ""},
+      {MQCD_CURRENT_VERSION, 10, 1, "/x/msg(Msg", "m", ""},
+      {MQCD_CURRENT_VERSION, 200, 64, "/x/msg(MsgExitFunction)", "md", ""},
+      {MQCD_CURRENT_VERSION, 0, 32, "", "md",
+       "MsgExit list entry not written: ExitNameLength=0 is outside 1..1024"},
+      {MQCD_CURRENT_VERSION, 128, -1, "/x/msg(MsgExitFunction)", "",
+       "MsgData list entry not written: ExitDataLength=-1 is outside 1..1024"},
+      {MQCD_CURRENT_VERSION, 2147483647, 1025, "", "",
+       "MsgExit list entry not written: ExitNameLength=2147483647 is outside 1..1024"},
+  };
+  WriteConfig(kAllowAll + "SetMessageExit = Y\nSetSendExit = Y\nSetReceiveExit = Y\n");
+  home_->Write("qm1.receiver.ini",
+               "[TO.QM1]\nMsgExit = /x/msg(MsgExitFunction)\nMsgData = md\n"
+               "SendExit = /x/snd(S)\n");
+  for (const Case& k : cases) {
+    SCOPED_TRACE("version " + std::to_string(k.version) + " widths " +
+                 std::to_string(k.nameWidth) + "/" + std::to_string(k.dataWidth));
+    testing_support::RemoveFile(HomeLog());
+    qmsim::Channel c = ProposedChannel();
+    c.cd_version = k.version;
+    c.exit_name_length = k.nameWidth;
+    c.exit_data_length = k.dataWidth;
+    c.message_chain = {{"/q/first(F)", "d1"}, {"/q/second(S)", "d2"}};
+    c.send_chain = {{"/q/send(S)", "sd"}};
+    // The receive chain is empty: null list addresses are passed over.
+    qmsim::ExitLists lists;
+    qmsim::ExitLists proposed;
+    qmsim::MakeDefinition(c, &proposed);
+    MQCD cd = DefineProposed(c, &lists);
+
+    EXPECT_EQ(Whole(cd.MsgExit), Padded("/x/msg(MsgExitFunction)", 128));
+    EXPECT_EQ(Whole(cd.MsgUserData), Padded("md", 32));
+    EXPECT_EQ(Whole(cd.ReceiveExit), Padded("", 128));
+    using qmsim::Chain;
+    std::string name0 = proposed.Name(Chain::kMessage, 0);
+    std::string data0 = proposed.Data(Chain::kMessage, 0);
+    EXPECT_EQ(lists.Name(Chain::kMessage, 0),
+              *k.name ? Padded(k.name, name0.size()) : name0);
+    EXPECT_EQ(lists.Data(Chain::kMessage, 0),
+              *k.data ? Padded(k.data, data0.size()) : data0);
+    EXPECT_EQ(lists.Name(Chain::kMessage, 1), proposed.Name(Chain::kMessage, 1));
+    EXPECT_EQ(lists.Data(Chain::kMessage, 1), proposed.Data(Chain::kMessage, 1));
+    if (*k.name) {
+      EXPECT_EQ(lists.Name(Chain::kSend, 0), Padded("/x/snd(S)", name0.size()));
+    }
+    auto messages = Messages(HomeLog());
+    if (*k.error) {
+      EXPECT_THAT(messages, Contains(std::string(k.error)));
+    } else {
+      EXPECT_THAT(messages, Not(Contains(HasSubstr("list entry not written"))));
+    }
+  }
+
+  // Version 3 ends before the list fields: only the fixed fields are written.
+  qmsim::Channel c = ProposedChannel();
+  c.cd_version = MQCD_VERSION_3;
+  c.message_chain = {{"/q/first(F)", "d1"}};
+  qmsim::ExitLists lists;
+  MQCD cd = DefineProposed(c, &lists);
+  EXPECT_EQ(Whole(cd.MsgExit), Padded("/x/msg(MsgExitFunction)", 128));
+  EXPECT_EQ(lists.Name(qmsim::Chain::kMessage, 0), "");
+}
+
+// A version 1 definition has neither a connection name nor an MCA user field:
+// nothing is written past its end (the sanitizer build checks the bytes).
+TEST_F(SimOverrides, VersionOneDefinitionGetsOnlyItsExitFields) {
+  WriteConfig(kAllowAll + kAllSwitches);
+  home_->Write("qm1.receiver.ini", kFullSection);
+  qmsim::Channel c = ProposedChannel();
+  c.cd_version = MQCD_VERSION_1;
+  MQCD cd = DefineProposed(c);
+  EXPECT_EQ(Whole(cd.MsgExit), Padded("/x/msg(M)", 128));
+  EXPECT_EQ(Whole(cd.SecurityExit), Padded("/x/scy(S)", 128));
+  EXPECT_EQ(Whole(cd.MCAUserIdentifier), Padded("lowpriv", 12));
+  EXPECT_EQ(Whole(cd.ConnectionName), Padded("10.20.30.40(1414)", 264));
+}
