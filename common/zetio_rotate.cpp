@@ -190,7 +190,7 @@ void RotateLogFiles(const char* logFile, const LogIniFileParms* parms) {
   LOG_IF(parms, LOG_VERBOSE, LABEL_INFO, "RotateLogFiles(): logPath='%s' : logFilename='%s'\n",
          dir, name);
 
-  char today[DAY_SIZE];
+  char today[DAY_SIZE] = {};
   GetCurrentDay(today, parms);
   if (today[0] == '\0' || today[1] == '\0') return;  // no local time: nothing to compare
   LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "RotateLogFiles(): FormattedTime: %2.2s\n", today);
@@ -313,7 +313,7 @@ void RenameMoveLogFiles(const char* dir, const char* fileName, const LogIniFileP
 void HandleLogRotation(char* lastDay, int check, const LogIniFileParms* parms) {
   LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "HandleLogRotation()\n");
   if (check == 0) return;
-  char today[DAY_SIZE];
+  char today[DAY_SIZE] = {};
   GetCurrentDay(today, parms);
   if (today[0] == lastDay[0] && today[1] == lastDay[1]) return;
   if (parms->RotateLogDaily == 'Y') RotateLogFiles(parms->LogFile, parms);
