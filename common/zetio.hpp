@@ -113,3 +113,75 @@ int FileExist(const char* path, const LogIniFileParms* parms);
 int DirectoryExist(const char* path, const LogIniFileParms* parms);
 // The file's modification time, or 0 (after a warning at level N) when unknown.
 std::time_t GetFileModTime(const char* path, const LogIniFileParms* parms);
+
+// ---- Log rotation ---------------------------------------------------------------------
+// Daily numbered rotation of a log file. The day of the last rotation is kept in a
+// marker file beside the log, "<log>.day", of exactly three bytes: the day of the
+// month as two digits and a line feed. Backups are "<log>.1" (newest) to
+// "<log>.<BackupLogFileCount>" (oldest). Every file is opened close-on-exec; error
+// lines are written when the level passes the deliverable's RotationErrorThreshold.
+// Nothing is returned to the deliverables' callers: failures are logged only.
+
+inline constexpr int MARKER_RECLEN = 2;
+// The longest log path whose marker path still fits in MyFile::filename.
+inline constexpr int ROTATE_MAX_LOG_PATH = 512 - 4;
+// The largest block a whole-file copy moves at once.
+inline constexpr int ROTATE_MAX_COPY_BLOCK = 8192;
+
+// What UpdateMarkerFile found and did.
+inline constexpr int MARKER_SAME_DAY = 0;  // it held today's day: rotate nothing
+inline constexpr int MARKER_NEW_DAY = 1;   // it held another day, or could not be read,
+                                           // and now holds today's: rotate
+inline constexpr int MARKER_STARTED = 2;   // it held no day (new or empty) and now holds
+                                           // today's: rotate nothing
+inline constexpr int MARKER_FAILED = 8;    // today's day could not be written: rotate
+                                           // nothing, so a marker that cannot be kept
+                                           // never rotates at every initialisation
+
+// Rotates logFile once per day: under an exclusive lock on its marker file (created
+// when missing) it reads the marker, brings it to today's day and, only when the
+// marker held another day and now holds today's, shifts the backups
+// (RenameMoveLogFiles). The lock spans the read, the comparison, the update and the
+// renames, so exit instances that start together, in one process or many, rotate
+// once. A path without '/' is left alone silently; a path longer than
+// ROTATE_MAX_LOG_PATH (its marker path would not fit), a marker that cannot be
+// opened or is not a regular file, and a marker that cannot be written are refused
+// with an error line and leave every file in place.
+void RotateLogFiles(const char* logFile, const LogIniFileParms* parms);
+
+// REQUIRES: marker->fp open for reading and writing at its start (and locked by the
+// caller), marker->filename its path; today two digits. Reads the marker's day into
+// readDay (3 characters: up to two characters and NUL; empty when the marker holds
+// none or cannot be read) and, unless it is today's, writes today's with
+// WriteMarkerFile. Returns one of the MARKER_ results above. Leaves fp open.
+int UpdateMarkerFile(MyFile* marker, const char* today, char* readDay,
+                     const LogIniFileParms* parms);
+
+// REQUIRES: marker->fp open for writing, marker->filename its path, the day in the
+// first two characters of data. Makes the two digits and a line feed the marker's
+// whole content (written at its start, flushed, the file cut to three bytes).
+// Returns 0 when that succeeded, 8 after an error line when not. Leaves fp open.
+int WriteMarkerFile(MyFile* marker, const LogIniFileParms* parms);
+
+// Shifts the backups of dir+fileName (dir ends in '/'): removes backup N
+// (BackupLogFileCount), renames each existing backup i to i+1 from N-1 down to 1
+// (so gaps in the numbering are carried up), then renames the log to backup 1.
+// Does nothing when the log is not a regular file. Each failed removal or rename
+// is logged and the next step taken; a file that could not be moved stays.
+void RenameMoveLogFiles(const char* dir, const char* fileName, const LogIniFileParms* parms);
+
+// A day-change check: when check is not 0 and today's day differs from lastDay (3
+// characters, in and out; empty at first), rotates parms->LogFile if RotateLogDaily
+// is 'Y', and stores today's day in lastDay either way.
+void HandleLogRotation(char* lastDay, int check, const LogIniFileParms* parms);
+
+// Moves source to destination by copying it (destination created or emptied) in
+// blocks of the deliverable's CopyBlockSize, then removes source. Source stays in
+// place after any failure to open, read, write or close.
+void MoveOneFile(const char* destination, const char* source, const LogIniFileParms* parms);
+
+// Appends source to destination (created when missing) in blocks of the
+// deliverable's CopyBlockSize; source is never removed. Failures are logged and the
+// copy goes on with the next block.
+void AppendFileToAnother(const char* destination, const char* source,
+                         const LogIniFileParms* parms);

@@ -6,7 +6,9 @@
 #include "exit/talvek.hpp"
 
 const DeliverableIdentity kDeliverable = {"TALVEK", TALVEK_EXIT_DIR "talvek.log",
-                                          ZET_PLATFORM_LABEL, EYECATCHER_Version};
+                                          ZET_PLATFORM_LABEL, EYECATCHER_Version,
+                                          /*RotationErrorThreshold=*/999,
+                                          /*CopyBlockSize=*/1024};
 
 // Kept in the image even though nothing reads them all.
 [[gnu::used]] const char EYECATCHER_EyeCatcher[] = "TALVEK  ";

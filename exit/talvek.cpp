@@ -120,6 +120,7 @@ int InitExit(PMQCXP parms, PMQCD definition) {
     result = GetIniFileParms(block);
   }
   const LogIniFileParms* log = block->pLogIniFileParms;
+  if (log->RotateLogDaily == 'Y') RotateLogFiles(log->LogFile, log);
   if (log->LogMode > LOG_DEBUG) DumpEnvironmentVariables(log);
   LOG_IF(log, LOG_DEBUG, LABEL_INFO, "-*-* MQXR_INIT *-*-\n");
   DumpPointers(parms, block);

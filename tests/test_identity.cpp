@@ -4,4 +4,5 @@
 #include "common/platform.hpp"
 
 const DeliverableIdentity kDeliverable = {"TALVEK", TALVEK_TEST_DEFAULT_LOG, ZET_PLATFORM_LABEL,
-                                          "1.0.6.0"};
+                                          "1.0.6.0", /*RotationErrorThreshold=*/999,
+                                          /*CopyBlockSize=*/1024};

@@ -1,0 +1,341 @@
+// Daily log rotation with its day marker, and the two whole-file copies. Instances
+// that share a log coordinate through an exclusive flock(2) on the marker: a lock
+// belongs to one open file description, so it also keeps apart instances in one
+// process, and closing some other descriptor of the file never drops it.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "common/deliverable.hpp"
+#include "common/errtext.hpp"
+#include "common/fixed.hpp"
+#include "common/zetcmn/sysinfo.hpp"
+#include "common/zetio.hpp"
+
+namespace {
+
+constexpr char kUnit[] = "common/zetio";
+
+// A log path (at most 512 characters) with "." and a backup number of up to two
+// digits, or a directory and a file name of 512 characters each.
+constexpr std::size_t kPathSize = 2 * 512 + 8;
+
+// The threshold of this unit's error lines: the version listing tool writes them
+// only from level N.
+int ErrorThreshold() { return kDeliverable.RotationErrorThreshold; }
+
+int Tid(const LogIniFileParms* parms) {
+  return static_cast<int>(LogThreadNumber(parms->ThreadId));
+}
+
+// Opens path with the open(2) flags, close-on-exec, as a stream of the matching
+// mode. Null with errno set on failure.
+std::FILE* OpenStream(const char* path, int flags, const char* mode) {
+  int fd;
+  do {
+    fd = open(path, flags | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return nullptr;
+  std::FILE* fp = fdopen(fd, mode);
+  if (fp == nullptr) {
+    int err = errno;
+    close(fd);
+    errno = err;
+  }
+  return fp;
+}
+
+// dir + name, and ".number" when number is not 0. False when it does not fit.
+template <std::size_t N>
+bool BackupPath(char (&out)[N], const char* dir, const char* name, int number) {
+  int n = number != 0 ? std::snprintf(out, N, "%s%s.%d", dir, name, number)
+                      : std::snprintf(out, N, "%s%s", dir, name);
+  return n >= 0 && static_cast<std::size_t>(n) < N;
+}
+
+// Opens the marker for reading and writing (creating it empty when missing), makes
+// sure it is a regular file and takes the exclusive lock. False after an error line
+// when the marker cannot be had; a lock the file system refuses is only warned
+// about, and rotation then goes on as it would without one.
+bool OpenLockedMarker(MyFile* marker, const LogIniFileParms* parms) {
+  char text[256];
+  marker->fp = OpenStream(marker->filename, O_RDWR | O_CREAT, "r+");
+  if (marker->fp == nullptr) {
+    int err = errno;
+    LOG_IF(parms, ErrorThreshold(), LABEL_ERROR,
+           "RotateLogFiles(): {%.5d:%.2d} : Cannot open file '%s' : %s\n", parms->ProcessId,
+           Tid(parms), marker->filename, ErrorText(err, text));
+    return false;
+  }
+  int fd = fileno(marker->fp);
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    LOG_IF(parms, ErrorThreshold(), LABEL_ERROR,
+           "RotateLogFiles(): {%.5d:%.2d} : marker '%s' is not a regular file\n",
+           parms->ProcessId, Tid(parms), marker->filename);
+    std::fclose(marker->fp);
+    marker->fp = nullptr;
+    return false;
+  }
+  int rc;
+  do {
+    rc = flock(fd, LOCK_EX);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) {
+    int err = errno;
+    LOG_IF(parms, ErrorThreshold(), LABEL_WARNING,
+           "RotateLogFiles(): {%.5d:%.2d} : Cannot lock file '%s' : %s\n", parms->ProcessId,
+           Tid(parms), marker->filename, ErrorText(err, text));
+  }
+  return true;
+}
+
+// The two copy operations differ only in their names, their messages and what
+// happens to the source afterwards.
+enum class CopyOp { kMove, kAppend };
+enum class CopyStep { kOpenSource, kOpenDestination, kRead, kWrite };
+
+// The error line of a copy step: "<op>(): {pid:tid} : <before><path><after> [err : text]".
+void LogCopyFailure(CopyOp op, CopyStep step, const char* path, int err,
+                    const LogIniFileParms* parms) {
+  struct Wording {
+    const char* before;
+    const char* after;
+  };
+  static constexpr Wording kMove[] = {{"cannot open file '", "' for reading"},
+                                      {"Cannot open file '", "' for writing"},
+                                      {"in filename='", "' : Read failed"},
+                                      {"out filename='", "' : Write failed"}};
+  static constexpr Wording kAppend[] = {{"cannot open file '", "' for reading"},
+                                        {"cannot open file '", "' for writing"},
+                                        {"in filename '", "' : Read failed"},
+                                        {"out filename '", "' : Write failed"}};
+  const bool move = op == CopyOp::kMove;
+  const Wording& w = (move ? kMove : kAppend)[static_cast<int>(step)];
+  char text[256];
+  LOG_IF(parms, ErrorThreshold(), LABEL_ERROR, "%s(): {%.5d:%.2d} : %s%s%s [%d : %s]\n",
+         move ? "MoveOneFile" : "AppendFileToAnother", parms->ProcessId, Tid(parms), w.before,
+         path, w.after, err, ErrorText(err, text));
+}
+
+// Copies source into destination, opened with the given flags and mode, in blocks
+// of the deliverable's size; a short write is logged and the copy goes on. True
+// when every byte was read, written and flushed: only then may a move remove its
+// source (a read error or a failed close would otherwise lose data).
+bool CopyFile(CopyOp op, const char* destination, int destFlags, const char* destMode,
+              const char* source, const LogIniFileParms* parms) {
+  std::FILE* in = OpenStream(source, O_RDONLY, op == CopyOp::kMove ? "rb" : "r");
+  if (in == nullptr) {
+    LogCopyFailure(op, CopyStep::kOpenSource, source, errno, parms);
+    return false;
+  }
+  std::FILE* out = OpenStream(destination, destFlags, destMode);
+  if (out == nullptr) {
+    LogCopyFailure(op, CopyStep::kOpenDestination, destination, errno, parms);
+    std::fclose(in);
+    return false;
+  }
+
+  std::size_t block = static_cast<std::size_t>(kDeliverable.CopyBlockSize);
+  if (block < 1 || block > ROTATE_MAX_COPY_BLOCK) block = ROTATE_MAX_COPY_BLOCK;
+  char buf[ROTATE_MAX_COPY_BLOCK];
+  bool ok = true;
+  for (std::size_t n; (n = std::fread(buf, 1, block, in)) > 0;) {
+    if (std::fwrite(buf, 1, n, out) != n) {
+      LogCopyFailure(op, CopyStep::kWrite, destination, errno, parms);
+      ok = false;
+    }
+  }
+  if (std::ferror(in)) {
+    LogCopyFailure(op, CopyStep::kRead, source, errno, parms);
+    ok = false;
+  }
+  std::fclose(in);
+  if (std::fclose(out) != 0) {
+    LogCopyFailure(op, CopyStep::kWrite, destination, errno, parms);
+    ok = false;
+  }
+  return ok;
+}
+
+}  // namespace
+
+void RotateLogFiles(const char* logFile, const LogIniFileParms* parms) {
+  LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "RotateLogFiles()\n");
+  if (logFile == nullptr) return;
+  // A cut path would rotate some other file: one whose marker path does not fit
+  // is refused whole.
+  std::size_t len = strnlen(logFile, ROTATE_MAX_LOG_PATH + 1);
+  if (len > static_cast<std::size_t>(ROTATE_MAX_LOG_PATH)) {
+    LOG_IF(parms, ErrorThreshold(), LABEL_ERROR,
+           "RotateLogFiles(): {%.5d:%.2d} : log file path longer than %d characters, no room "
+           "for its marker file - no rotation : '%.512s'\n",
+           parms->ProcessId, Tid(parms), ROTATE_MAX_LOG_PATH, logFile);
+    return;
+  }
+  char path[ROTATE_MAX_LOG_PATH + 1];
+  CopyText(path, std::string_view(logFile, len));
+  const char* slash = std::strrchr(path, '/');
+  if (slash == nullptr) return;
+
+  char dir[sizeof path];
+  char name[sizeof path];
+  CopyText(dir, std::string_view(path, static_cast<std::size_t>(slash - path) + 1));
+  CopyText(name, slash + 1);
+  LOG_IF(parms, LOG_VERBOSE, LABEL_INFO, "RotateLogFiles(): logPath='%s' : logFilename='%s'\n",
+         dir, name);
+
+  char today[DAY_SIZE] = {};
+  GetCurrentDay(today, parms);
+  if (today[0] == '\0' || today[1] == '\0') return;  // no local time: nothing to compare
+  LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "RotateLogFiles(): FormattedTime: %2.2s\n", today);
+
+  MyFile marker{};
+  marker.iRecLen = MARKER_RECLEN;
+  std::snprintf(marker.filename, sizeof marker.filename, "%s.day", path);  // fits: len checked
+  if (!OpenLockedMarker(&marker, parms)) return;
+
+  char readDay[DAY_SIZE];
+  int state = UpdateMarkerFile(&marker, today, readDay, parms);
+  LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "RotateLogFiles(): ReadBuffer: %2.2s\n", readDay);
+  switch (state) {
+    case MARKER_SAME_DAY:
+      LOG_IF(parms, LOG_VERBOSE, LABEL_INFO,
+             "RotateLogFiles(): same day - skipping log rotation.\n");
+      break;
+    case MARKER_STARTED:
+      LOG_IF(parms, LOG_VERBOSE, LABEL_INFO,
+             "RotateLogFiles(): marker file '%s' started with today's day - no rotation.\n",
+             marker.filename);
+      break;
+    case MARKER_NEW_DAY:
+      RenameMoveLogFiles(dir, name, parms);
+      break;
+    default:
+      LOG_IF(parms, ErrorThreshold(), LABEL_ERROR,
+             "RotateLogFiles(): {%.5d:%.2d} : marker file '%s' does not hold today's day - "
+             "log files left in place\n",
+             parms->ProcessId, Tid(parms), marker.filename);
+      break;
+  }
+  std::fclose(marker.fp);  // releases the lock, after the renames
+}
+
+int UpdateMarkerFile(MyFile* marker, const char* today, char* readDay,
+                     const LogIniFileParms* parms) {
+  LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "UpdateMarkerFile()\n");
+  std::memset(readDay, 0, DAY_SIZE);
+  marker->iRecLen = MARKER_RECLEN;
+  std::memset(marker->data, 0, sizeof marker->data);
+
+  int n = Myfread(marker, parms);
+  if (n < 0) {
+    int err = errno;
+    char text[256];
+    LOG_IF(parms, ErrorThreshold(), LABEL_ERROR,
+           "UpdateMarkerFile(): {%.5d:%.2d} : Unable to read to file '%s' : %s\n",
+           parms->ProcessId, Tid(parms), marker->filename, ErrorText(err, text));
+  } else {
+    std::memcpy(readDay, marker->data, MARKER_RECLEN);
+    if (readDay[0] == today[0] && readDay[1] == today[1]) return MARKER_SAME_DAY;
+  }
+  // An empty marker is one that a concurrent first instance has just created and
+  // not yet written, or one left empty by a crash: it starts the day like a missing
+  // marker, without rotating.
+  const bool started = n == 0 && readDay[0] == '\0';
+
+  std::memcpy(marker->data, today, MARKER_RECLEN);
+  marker->data[MARKER_RECLEN] = '\0';
+  if (WriteMarkerFile(marker, parms) != 0) return MARKER_FAILED;
+  return started ? MARKER_STARTED : MARKER_NEW_DAY;
+}
+
+int WriteMarkerFile(MyFile* marker, const LogIniFileParms* parms) {
+  LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "WriteMarkerFile()\n");
+  marker->iRecLen = MARKER_RECLEN;
+  constexpr off_t kMarkerSize = MARKER_RECLEN + 1;
+  // Rewriting in place, never truncating first, leaves a concurrent reader either
+  // the old day or the new one.
+  errno = 0;
+  bool ok = std::fseek(marker->fp, 0, SEEK_SET) == 0 && Myfwrite(marker) == MARKER_RECLEN &&
+            std::fflush(marker->fp) == 0 && ftruncate(fileno(marker->fp), kMarkerSize) == 0;
+  if (ok) return 0;
+  int err = errno != 0 ? errno : EIO;
+  char text[256];
+  LOG_IF(parms, ErrorThreshold(), LABEL_ERROR,
+         "WriteMarkerFile(): {%.5d:%.2d} : Unable to write to file '%s' : %s\n",
+         parms->ProcessId, Tid(parms), marker->filename, ErrorText(err, text));
+  return 8;
+}
+
+void RenameMoveLogFiles(const char* dir, const char* fileName, const LogIniFileParms* parms) {
+  LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "RenameMoveLogFiles()\n");
+  char current[kPathSize];
+  char from[kPathSize];
+  char to[kPathSize];
+  char text[256];
+  const int count = parms->BackupLogFileCount;
+  if (!BackupPath(current, dir, fileName, 0) || !BackupPath(to, dir, fileName, count)) return;
+  if (FileExist(current, parms) != MYFILE_OK) return;
+
+  if (FileExist(to, parms) == MYFILE_OK && std::remove(to) != 0) {
+    int err = errno;
+    LOG_IF(parms, ErrorThreshold(), LABEL_ERROR,
+           "RenameMoveLogFiles(): {%.5d:%.2d} : remove: '%s' : %s\n", parms->ProcessId,
+           Tid(parms), to, ErrorText(err, text));
+  }
+  auto logRenameFailure = [&](int err) {
+    LOG_IF(parms, ErrorThreshold(), LABEL_ERROR,
+           "RenameMoveLogFiles(): {%.5d:%.2d} : rename: old='%s' : new='%s' : %s\n",
+           parms->ProcessId, Tid(parms), from, to, ErrorText(err, text));
+  };
+  // From the oldest kept down to the newest, so no rename lands on a backup that
+  // has not moved yet; a missing backup is skipped, carrying a gap up.
+  for (int i = count - 1; i >= 1; --i) {
+    if (!BackupPath(from, dir, fileName, i) || !BackupPath(to, dir, fileName, i + 1)) return;
+    if (FileExist(from, parms) != MYFILE_OK) continue;
+    if (std::rename(from, to) != 0) logRenameFailure(errno);
+  }
+  CopyText(from, current);
+  if (!BackupPath(to, dir, fileName, 1)) return;
+  if (std::rename(from, to) != 0) {
+    logRenameFailure(errno);
+    return;
+  }
+  LOG_IF(parms, LOG_VERBOSE, LABEL_INFO, "Successfully rotated the log file : '%s'\n", current);
+}
+
+void HandleLogRotation(char* lastDay, int check, const LogIniFileParms* parms) {
+  LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "HandleLogRotation()\n");
+  if (check == 0) return;
+  char today[DAY_SIZE] = {};
+  GetCurrentDay(today, parms);
+  if (today[0] == lastDay[0] && today[1] == lastDay[1]) return;
+  if (parms->RotateLogDaily == 'Y') RotateLogFiles(parms->LogFile, parms);
+  std::memcpy(lastDay, today, DAY_SIZE);
+}
+
+void MoveOneFile(const char* destination, const char* source, const LogIniFileParms* parms) {
+  if (!CopyFile(CopyOp::kMove, destination, O_WRONLY | O_CREAT | O_TRUNC, "wb", source, parms)) {
+    return;
+  }
+  if (std::remove(source) == 0) {
+    LOG_IF(parms, LOG_VERBOSE, LABEL_INFO, "MoveOneFile(): Removed file '%s'\n", source);
+    return;
+  }
+  int err = errno;
+  char text[256];
+  LOG_IF(parms, ErrorThreshold(), LABEL_ERROR,
+         "MoveOneFile(): {%.5d:%.2d} : Cannot remove file '%s' [%d : %s]\n", parms->ProcessId,
+         Tid(parms), source, err, ErrorText(err, text));
+}
+
+void AppendFileToAnother(const char* destination, const char* source,
+                         const LogIniFileParms* parms) {
+  CopyFile(CopyOp::kAppend, destination, O_RDWR | O_CREAT | O_APPEND, "a+", source, parms);
+}

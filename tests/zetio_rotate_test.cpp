@@ -1,0 +1,485 @@
+// Daily rotation of a log file with its day marker, and the whole-file copies. The
+// marker is the seam for "another day": a test writes a day that is neither today
+// nor tomorrow, so a run that crosses midnight still sees another day.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/zetio.hpp"
+#include "gmock/gmock.h"
+#include "gtest/gtest.h"
+#include "tests/rotate_support.hpp"
+#include "tests/support.hpp"
+
+namespace {
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+
+using Files = std::map<std::string, std::string>;
+
+using rotate_support::CountIf;
+using rotate_support::OtherDay;
+using rotate_support::Today;
+
+// Every file of dir whose name starts with prefix, with its content.
+Files Snapshot(const std::string& dir, const std::string& prefix) {
+  Files out;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    std::string name = e.path().filename().string();
+    if (name.compare(0, prefix.size(), prefix) == 0) out[name] = ReadFile(e.path().string());
+  }
+  return out;
+}
+
+// Runs fn in a child process, as user nobody when the tests run as root (so that
+// file permissions hold), with its standard output collected; returns that output.
+// The child's exit status must be 0.
+std::string RunInChild(const std::function<void()>& fn) {
+  int out[2];
+  if (pipe(out) != 0) return "pipe failed";
+  std::fflush(stdout);
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(out[0]);
+    dup2(out[1], STDOUT_FILENO);
+    close(out[1]);
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+    fn();
+    std::fflush(stdout);
+    _exit(0);
+  }
+  close(out[1]);
+  std::string text;
+  char buf[4096];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  return text;
+}
+
+// Messages go to test.log in the test's directory; the log that rotates is x.log
+// beside it, with its marker x.log.day.
+class RotateTest : public testing_support::LogFileTest {
+ protected:
+  RotateTest() : LogFileTest(LOG_LEVEL_VERBOSE) {}
+
+  std::string Path(const std::string& name) const { return dir_.path() + name; }
+  std::string Rotated() const { return Path("x.log"); }
+  std::string Marker() const { return Path("x.log.day"); }
+
+  void Put(const Files& files) {
+    for (const auto& [name, content] : files) dir_.Write(name, content);
+  }
+  Files State() const { return Snapshot(dir_.path(), "x.log"); }
+  void Rotate(int backups) {
+    parms_.BackupLogFileCount = backups;
+    RotateLogFiles(Rotated().c_str(), &parms_);
+  }
+};
+
+// ---- The day marker and the numbered backups ----------------------------------------
+
+struct ScenarioCase {
+  const char* name;
+  int backups;
+  Files before;  // besides the marker; "{OTHER}" and "{TODAY}" stand for days
+  const char* marker;  // nullptr: no marker
+  Files after;          // besides the marker, which then holds today's day
+};
+
+std::string Days(std::string s) {
+  for (auto [token, day] : {std::pair<std::string, std::string>{"{OTHER}", OtherDay()},
+                            {"{TODAY}", Today()}}) {
+    for (std::size_t p; (p = s.find(token)) != std::string::npos;) s.replace(p, token.size(), day);
+  }
+  return s;
+}
+
+TEST_F(RotateTest, Scenarios) {
+  const ScenarioCase kCases[] = {
+      {"backups shift up, the log becomes .1", 3,
+       {{"x.log", "L"}, {"x.log.1", "A"}, {"x.log.2", "B"}}, "{OTHER}\n",
+       {{"x.log.1", "L"}, {"x.log.2", "A"}, {"x.log.3", "B"}}},
+      {"the oldest is removed first", 3,
+       {{"x.log", "L"}, {"x.log.1", "A"}, {"x.log.2", "B"}, {"x.log.3", "C"}}, "{OTHER}\n",
+       {{"x.log.1", "L"}, {"x.log.2", "A"}, {"x.log.3", "B"}}},
+      {"gaps are carried up", 9, {{"x.log", "L"}, {"x.log.1", "A"}, {"x.log.3", "C"}},
+       "{OTHER}\n", {{"x.log.1", "L"}, {"x.log.2", "A"}, {"x.log.4", "C"}}},
+      {"one backup replaces .1, leaves what lies beyond", 1,
+       {{"x.log", "L"}, {"x.log.1", "A"}, {"x.log.2", "Z"}}, "{OTHER}\n",
+       {{"x.log.1", "L"}, {"x.log.2", "Z"}}},
+      {"same day moves nothing", 3, {{"x.log", "L"}, {"x.log.1", "A"}}, "{TODAY}\n",
+       {{"x.log", "L"}, {"x.log.1", "A"}}},
+      {"no marker: created, nothing moves", 3, {{"x.log", std::string(100000, 'L')}}, nullptr,
+       {{"x.log", std::string(100000, 'L')}}},
+      {"empty marker starts the day like a missing one", 3, {{"x.log", "L"}}, "",
+       {{"x.log", "L"}}},
+      {"a day of one digit is another day", 3, {{"x.log", "L"}}, "7\n", {{"x.log.1", "L"}}},
+      {"a longer marker is cut back to three bytes", 3, {{"x.log", "L"}},
+       "{OTHER}\nrest of an old marker", {{"x.log.1", "L"}}},
+      {"no current log: nothing moves", 3, {{"x.log.1", "A"}}, "{OTHER}\n", {{"x.log.1", "A"}}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& [name, content] : State()) testing_support::RemoveFile(Path(name));
+    Put(c.before);
+    if (c.marker != nullptr) dir_.Write("x.log.day", Days(c.marker));
+    if (std::string(c.marker ? c.marker : "") == "7\n" && Today() == "07") continue;
+
+    Rotate(c.backups);
+
+    Files want = c.after;
+    want["x.log.day"] = Today() + "\n";
+    EXPECT_EQ(State(), want);
+  }
+}
+
+TEST_F(RotateTest, VerboseLinesOfARotationAndOfASecondInitialisationTheSameDay) {
+  Put({{"x.log", "L"}, {"x.log.day", OtherDay() + "\n"}});
+  Rotate(2);
+  Put({{"x.log", "M"}});
+  Rotate(2);
+
+  const std::string dir = dir_.path();
+  auto messages = Messages();
+  EXPECT_EQ(CountIf(messages, "RotateLogFiles(): logPath='" + dir + "' : logFilename='x.log'"), 2);
+  EXPECT_THAT(messages, Contains("Successfully rotated the log file : '" + Rotated() + "'"));
+  EXPECT_EQ(CountIf(messages, "Successfully rotated"), 1);
+  EXPECT_EQ(messages.back(), "RotateLogFiles(): same day - skipping log rotation.");
+  EXPECT_EQ(State(), (Files{{"x.log", "M"}, {"x.log.1", "L"}, {"x.log.day", Today() + "\n"}}));
+}
+
+TEST_F(RotateTest, PathsWithoutSlashOrRelative) {
+  // The child works in the test's directory: "x.log" has no directory part and is
+  // left alone; "a/x.log" splits into 'a/' and 'x.log'.
+  std::filesystem::create_directory(Path("a"));
+  dir_.Write("a/x.log", "L");
+  dir_.Write("a/x.log.day", OtherDay() + "\n");
+  dir_.Write("x.log", "K");
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir_.path().c_str()) != 0) _exit(2);
+    RotateLogFiles("x.log", &parms_);
+    RotateLogFiles("a/x.log", &parms_);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(State(), (Files{{"x.log", "K"}}));
+  EXPECT_EQ(Snapshot(Path("a"), "x.log"),
+            (Files{{"x.log.1", "L"}, {"x.log.day", Today() + "\n"}}));
+  EXPECT_THAT(Messages(), Contains("RotateLogFiles(): logPath='a/' : logFilename='x.log'"));
+}
+
+void WriteAt(const std::string& path, const std::string& content) {
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  ASSERT_NE(f, nullptr) << path;
+  std::fputs(content.c_str(), f);
+  std::fclose(f);
+}
+
+// A log path of n characters in fresh directories under the test's directory.
+std::string PathOfLength(const std::string& base, std::size_t n) {
+  std::string p = base;
+  std::filesystem::create_directory(p);
+  while (n - p.size() > 120) {
+    p += std::string(100, 'd') + "/";
+    std::filesystem::create_directory(p);
+  }
+  return p + std::string(n - p.size(), 'f');
+}
+
+TEST_F(RotateTest, MarkerPathMustFit) {
+  parms_.LogMode = LOG_LEVEL_QUIET;  // the refusal is an error line
+  struct Case {
+    std::size_t length;
+    bool rotates;
+  } const kCases[] = {{ROTATE_MAX_LOG_PATH, true}, {ROTATE_MAX_LOG_PATH + 1, false}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.length);
+    std::string log = PathOfLength(Path(std::to_string(c.length) + "/"), c.length);
+    ASSERT_EQ(log.size(), c.length);
+    std::string marker = log + ".day";
+    WriteAt(log, "L");
+    WriteAt(marker, OtherDay() + "\n");
+
+    RotateLogFiles(log.c_str(), &parms_);
+
+    EXPECT_EQ(FileExist((log + ".1").c_str(), &parms_) == MYFILE_OK, c.rotates);
+    EXPECT_EQ(ReadFile(marker), (c.rotates ? Today() : OtherDay()) + "\n");
+  }
+  auto lines = Messages();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_THAT(lines[0], HasSubstr("RotateLogFiles(): {"));
+  EXPECT_THAT(lines[0], HasSubstr("} : log file path longer than 508 characters, no room for "
+                                  "its marker file - no rotation : '" + Path("509/")));
+}
+
+// ---- Files that cannot be written ----------------------------------------------------
+
+TEST_F(RotateTest, MarkerThatCannotBeWrittenLeavesEveryFileInPlace) {
+  const Files before = {{"x.log", "L"}, {"x.log.1", "A"}, {"x.log.day", OtherDay() + "\n"}};
+  struct Case {
+    const char* name;
+    mode_t markerMode;
+    bool noFileSize;  // the child may not write a single byte into any file
+    std::string error;
+  } const kCases[] = {
+      {"marker cannot be opened", 0444, false,
+       "RotateLogFiles(): {00123:07} : Cannot open file '" + Marker() + "' : Permission denied"},
+      {"marker cannot be rewritten", 0666, true,
+       "WriteMarkerFile(): {00123:07} : Unable to write to file '" + Marker() +
+           "' : File too large"},
+  };
+  const std::string leftInPlace = "RotateLogFiles(): {00123:07} : marker file '" + Marker() +
+                                  "' does not hold today's day - log files left in place";
+  chmod(dir_.path().c_str(), 0777);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Put(before);
+    chmod(Marker().c_str(), c.markerMode);
+    // Lines go to standard output (their log file cannot be opened), where the
+    // file-size limit does not stop them.
+    LogIniFileParms p = parms_;
+    std::snprintf(p.LogFile, sizeof p.LogFile, "%s", Path("missing/test.log").c_str());
+    p.LogMode = LOG_LEVEL_NORMAL;
+    p.ProcessId = 123;
+    p.ThreadId = static_cast<pthread_t>(7);
+    std::string out = RunInChild([&] {
+      if (c.noFileSize) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit none{0, 0};
+        setrlimit(RLIMIT_FSIZE, &none);
+      }
+      for (int i = 0; i < 3; ++i) RotateLogFiles(Rotated().c_str(), &p);  // three initialisations
+    });
+    std::vector<std::string> messages;
+    std::size_t start = 0;
+    for (std::size_t nl; (nl = out.find('\n', start)) != std::string::npos; start = nl + 1) {
+      std::string line = out.substr(start, nl - start);
+      if (line.rfind("Failed to open the log file.", 0) != 0) {
+        messages.push_back(testing_support::LogMessage(line));
+      }
+    }
+    std::vector<std::string> want;
+    for (int i = 0; i < 3; ++i) {
+      want.push_back(c.error);
+      if (c.noFileSize) want.push_back(leftInPlace);
+    }
+    EXPECT_EQ(messages, want) << out;
+    chmod(Marker().c_str(), 0666);
+    EXPECT_EQ(State(), before);
+  }
+}
+
+TEST_F(RotateTest, UnwritableLogDirectoryUpdatesTheMarkerOnceAndKeepsTheFiles) {
+  chmod(dir_.path().c_str(), 0777);
+  Put({{"x.log", "L"}, {"x.log.1", "A"}, {"x.log.day", OtherDay() + "\n"}});
+  chmod(Marker().c_str(), 0666);
+  std::filesystem::create_directory(Path("msg"));
+  chmod(Path("msg").c_str(), 0777);
+  LogIniFileParms p = parms_;
+  std::snprintf(p.LogFile, sizeof p.LogFile, "%s", Path("msg/test.log").c_str());
+  p.LogMode = LOG_LEVEL_NORMAL;
+  p.BackupLogFileCount = 3;
+  p.ProcessId = 123;
+  p.ThreadId = static_cast<pthread_t>(7);
+  chmod(dir_.path().c_str(), 0555);
+  RunInChild([&] {
+    if (access(dir_.path().c_str(), W_OK) == 0) _exit(4);  // could write after all
+    RotateLogFiles(Rotated().c_str(), &p);
+    RotateLogFiles(Rotated().c_str(), &p);  // the same day: not tried again
+  });
+  chmod(dir_.path().c_str(), 0777);
+
+  const std::string pre = "RenameMoveLogFiles(): {00123:07} : rename: old='" + Rotated();
+  EXPECT_EQ(testing_support::LogMessages(Path("msg/test.log")),
+            (std::vector<std::string>{
+                pre + ".1' : new='" + Rotated() + ".2' : Permission denied",
+                pre + "' : new='" + Rotated() + ".1' : Permission denied"}));
+  EXPECT_EQ(State(), (Files{{"x.log", "L"}, {"x.log.1", "A"}, {"x.log.day", Today() + "\n"}}));
+}
+
+// ---- Instances that initialise together -----------------------------------------------
+
+using rotate_support::TogetherCase;
+
+class RotateTogetherTest : public RotateTest,
+                           public ::testing::WithParamInterface<TogetherCase> {};
+
+// Each worker writes a line, rotates and writes another, all released at once. The
+// log rotates exactly once: every backup moves one place, nothing is lost, and
+// every line is in the new log or in backup 1.
+TEST_P(RotateTogetherTest, RotateExactlyOnceAndLoseNothing) {
+  const TogetherCase& c = GetParam();
+  std::string original;
+  for (int i = 0; i < 200; ++i) original += "original line " + std::to_string(i) + "\n";
+  Put({{"x.log", original}, {"x.log.1", "A"}, {"x.log.2", "B"}, {"x.log.3", "C"},
+       {"x.log.day", OtherDay() + "\n"}});
+
+  auto work = [&](int w) {
+    LogIniFileParms p;
+    SetDefaultLogIniFileParms(&p, LOG_LEVEL_VERBOSE, 16);
+    std::snprintf(p.LogFile, sizeof p.LogFile, "%s", Rotated().c_str());
+    p.BackupLogFileCount = 5;
+    ZetLogIt("test", 1, LABEL_INFO, &p, "worker %d before\n", w);
+    RotateLogFiles(p.LogFile, &p);
+    ZetLogIt("test", 2, LABEL_INFO, &p, "worker %d after\n", w);
+  };
+  ASSERT_TRUE(rotate_support::RunTogether(c.threads, c.count, work));
+
+  Files after = State();
+  EXPECT_EQ(after["x.log.2"], "A");
+  EXPECT_EQ(after["x.log.3"], "B");
+  EXPECT_EQ(after["x.log.4"], "C");
+  EXPECT_EQ(after.count("x.log.5"), 0u);
+  EXPECT_EQ(after["x.log.day"], Today() + "\n");
+  EXPECT_EQ(after.size(), 6u);
+  EXPECT_EQ(after["x.log.1"].compare(0, original.size(), original), 0);
+
+  std::vector<std::string> current = testing_support::LogMessages(Rotated());
+  std::vector<std::string> all = testing_support::LogMessages(Rotated() + ".1");
+  all.insert(all.end(), current.begin(), current.end());
+  EXPECT_EQ(CountIf(all, "Successfully rotated the log file"), 1);
+  EXPECT_EQ(CountIf(all, "same day - skipping log rotation"), c.count - 1);
+  for (int w = 0; w < c.count; ++w) {
+    SCOPED_TRACE(w);
+    const std::string before = "worker " + std::to_string(w) + " before";
+    const std::string after = "worker " + std::to_string(w) + " after";
+    EXPECT_EQ(std::count(all.begin(), all.end(), before), 1);
+    // Every instance finishes its rotation step only after the one rotation.
+    EXPECT_EQ(std::count(current.begin(), current.end(), after), 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Instances, RotateTogetherTest,
+    ::testing::Values(TogetherCase{"processes", false, 32}, TogetherCase{"threads", true, 32}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The day-change check ---------------------------------------------------------------
+
+TEST_F(RotateTest, HandleLogRotation) {
+  std::snprintf(parms_.LogFile, sizeof parms_.LogFile, "%s", Rotated().c_str());
+  struct Case {
+    const char* name;
+    int check;
+    std::string lastDay;
+    char rotateDaily;
+    std::string lastDayAfter;
+    bool markerCreated;
+  } const kCases[] = {
+      {"check off", 0, OtherDay(), 'Y', OtherDay(), false},
+      {"same day", 1, Today(), 'Y', Today(), false},
+      {"new day, rotation off: only remembers the day", 1, OtherDay(), 'N', Today(), false},
+      {"new day, rotation on", 1, OtherDay(), 'Y', Today(), true},
+      {"first check", 1, "", 'Y', Today(), true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    testing_support::RemoveFile(Marker());
+    parms_.RotateLogDaily = c.rotateDaily;
+    char last[DAY_SIZE] = {};
+    std::snprintf(last, sizeof last, "%s", c.lastDay.c_str());
+    HandleLogRotation(last, c.check, &parms_);
+    EXPECT_EQ(std::string(last), c.lastDayAfter);
+    EXPECT_EQ(ReadFile(Marker()), c.markerCreated ? Today() + "\n" : "");
+  }
+}
+
+// ---- Whole-file copies ------------------------------------------------------------------
+
+TEST_F(RotateTest, CopiesAndTheirFailures) {
+  parms_.LogMode = LOG_LEVEL_NORMAL;
+  parms_.ProcessId = 123;
+  parms_.ThreadId = static_cast<pthread_t>(7);
+  std::string big;
+  for (int i = 0; i < 5000; ++i) big += static_cast<char>(i * 7);
+  struct Case {
+    const char* name;
+    bool move;
+    Files before;
+    const char* dest;  // relative to the test's directory
+    Files after;
+    std::string error;  // "" for none; %S source path, %D destination path
+  } const kCases[] = {
+      {"move copies whole blocks and removes the source", true, {{"x.log.s", big}}, "x.log.d",
+       {{"x.log.d", big}}, ""},
+      {"move replaces the destination", true, {{"x.log.s", "new"}, {"x.log.d", "old old"}},
+       "x.log.d", {{"x.log.d", "new"}}, ""},
+      {"move into a missing directory keeps the source", true, {{"x.log.s", "S"}},
+       "nodir/x.log.d", {{"x.log.s", "S"}},
+       "MoveOneFile(): {00123:07} : Cannot open file '%D' for writing [2 : No such file or "
+       "directory]"},
+      {"move of a missing source", true, {}, "x.log.d", {},
+       "MoveOneFile(): {00123:07} : cannot open file '%S' for reading [2 : No such file or "
+       "directory]"},
+      {"append adds to the end and keeps the source", false,
+       {{"x.log.s", big}, {"x.log.d", "head\n"}}, "x.log.d",
+       {{"x.log.s", big}, {"x.log.d", "head\n" + big}}, ""},
+      {"append creates a missing destination", false, {{"x.log.s", "S"}}, "x.log.d",
+       {{"x.log.s", "S"}, {"x.log.d", "S"}}, ""},
+      {"append into a missing directory", false, {{"x.log.s", "S"}}, "nodir/x.log.d",
+       {{"x.log.s", "S"}},
+       "AppendFileToAnother(): {00123:07} : cannot open file '%D' for writing [2 : No such "
+       "file or directory]"},
+      {"append of a missing source", false, {}, "x.log.d", {},
+       "AppendFileToAnother(): {00123:07} : cannot open file '%S' for reading [2 : No such "
+       "file or directory]"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& [name, content] : State()) testing_support::RemoveFile(Path(name));
+    testing_support::RemoveFile(log_);
+    Put(c.before);
+    const std::string src = Path("x.log.s");
+    const std::string dst = Path(c.dest);
+    if (c.move) {
+      MoveOneFile(dst.c_str(), src.c_str(), &parms_);
+    } else {
+      AppendFileToAnother(dst.c_str(), src.c_str(), &parms_);
+    }
+    EXPECT_EQ(State(), c.after);
+    std::string error = c.error;
+    if (auto p = error.find("%S"); p != std::string::npos) error.replace(p, 2, src);
+    if (auto p = error.find("%D"); p != std::string::npos) error.replace(p, 2, dst);
+    EXPECT_EQ(Messages(), error.empty() ? std::vector<std::string>{}
+                                        : std::vector<std::string>{error});
+  }
+}
+
+TEST_F(RotateTest, MoveKeepsTheSourceWhenTheCopyCannotBeWritten) {
+  // /dev/full takes the open and fails every write.
+  dir_.Write("x.log.s", std::string(3000, 'S'));
+  parms_.LogMode = LOG_LEVEL_QUIET;
+  MoveOneFile("/dev/full", Path("x.log.s").c_str(), &parms_);
+  EXPECT_EQ(State(), (Files{{"x.log.s", std::string(3000, 'S')}}));
+  auto messages = Messages();
+  ASSERT_FALSE(messages.empty());
+  for (const auto& m : messages) {
+    EXPECT_THAT(m, HasSubstr("MoveOneFile(): {"));
+    EXPECT_THAT(m, HasSubstr("} : out filename='/dev/full' : Write failed [28 : No space left "
+                             "on device]"));
+  }
+}
+
+}  // namespace
