@@ -40,6 +40,10 @@ const DeliverableIdentity kDeliverable = {
     .DefaultLogFile = "lsexits.log",
     .PlatformLabel = ZET_TOOL_PLATFORM_LABEL,
     .Version = "1.1.0.0",
+    // The tool's build of the rotation and copy helpers: their error lines only
+    // from level N up, and larger copy blocks. The tool itself calls none of them.
+    .RotationErrorThreshold = 1999,
+    .CopyBlockSize = 8192,
 };
 
 namespace {

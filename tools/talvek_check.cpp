@@ -41,7 +41,8 @@
 // The common library is linked in only to read configuration files as the exit
 // does; it logs nothing here (every lookup runs with a level below all thresholds).
 const DeliverableIdentity kDeliverable = {"TALVEK-CHECK", "/dev/null", ZET_PLATFORM_LABEL,
-                                          "1.0.0.0"};
+                                          "1.0.0.0", /*RotationErrorThreshold=*/999,
+                                          /*CopyBlockSize=*/1024};
 
 namespace {
 
