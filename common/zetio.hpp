@@ -93,7 +93,8 @@ struct MyFile {
 };
 
 // Opens filename with mode into fp. Returns 0 when open, 32 when not (fp null); a
-// filename that fills its field without a terminator is refused. Logs nothing.
+// filename that fills its field without a terminator is refused. The file is always
+// opened close-on-exec, whatever mode says. Logs nothing.
 int Myfopen(MyFile* file, const char* mode);
 
 // Reads one record of at most iRecLen characters into data, cut at the first

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/zetcmn_guarded.hpp"
@@ -249,6 +250,27 @@ TEST(LongRandDeathTest, SequenceStartsAtOne) {
 TEST(LongRand, FollowsNextLongRand) {
   const long first = LongRand();
   EXPECT_EQ(LongRand(), NextLongRand(first));
+}
+
+// Unlocked but defined: threads drawing at once get values of the sequence only
+// (each in 1..2^31-2), and the run is clean under ThreadSanitizer.
+TEST(LongRand, ConcurrentCallersDrawValuesOfTheSequence) {
+  constexpr int kThreads = 4;
+  constexpr int kDraws = 20000;
+  std::vector<long> bad(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &bad] {
+      for (int i = 0; i < kDraws; ++i) {
+        const long v = LongRand();
+        if (v < 1 || v > 2147483646L) bad[t] = v;
+      }
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(bad[t], 0) << "thread " << t;
+  const long last = LongRand();
+  EXPECT_EQ(LongRand(), NextLongRand(last));
 }
 
 TEST(SeedLongRand, SeedsFromTimeOfDay) {

@@ -691,9 +691,15 @@ TEST_F(FileTest, Myfopen) {
   f.fp = reinterpret_cast<FILE*>(&f);  // stale value must be cleared
   EXPECT_EQ(Myfopen(&f, "r"), MYFILE_FAILED);
   EXPECT_EQ(f.fp, nullptr);
-  EXPECT_EQ(Myfopen(&f, "w"), MYFILE_OK);
-  ASSERT_NE(f.fp, nullptr);
-  std::fclose(f.fp);
+  // Whatever the mode, the stream is close-on-exec.
+  for (const char* mode : {"w", "r", "a+", "rb", "r+", "we"}) {
+    SCOPED_TRACE(mode);
+    ASSERT_EQ(Myfopen(&f, mode), MYFILE_OK);
+    ASSERT_NE(f.fp, nullptr);
+    int flags = fcntl(fileno(f.fp), F_GETFD);
+    EXPECT_NE(flags & FD_CLOEXEC, 0);
+    std::fclose(f.fp);
+  }
 
   // A name filling all 513 characters has no terminator: refused, nothing opened.
   std::memset(f.filename, 'n', sizeof f.filename);
