@@ -56,6 +56,10 @@ int IniRetryFile(MyFile* file, const char* fileName, const LogIniFileParms* parm
 // when reading cannot go on. A read error reopens the file (up to 5 times per call,
 // without waiting) and reading starts again at its first line.
 int ReadLine(MyFile* file, const LogIniFileParms* parms);
+// ReadLine that also says whether the line it yields comes after a reopening, that
+// is, from the first line of the file again: *restarted is then true, so that a
+// caller keeping state about earlier lines (a section header seen) starts over.
+int ReadLineNotingRestart(MyFile* file, bool* restarted, const LogIniFileParms* parms);
 // Prepares file for reading fileName: empties its record, copies the name in and opens
 // it with mode "r", iRecLen 2046. Returns 0 when open; 8 when the name is longer than
 // INI_MAX_FILE_NAME (nothing is opened) or the open fails (fp is then null). Logs

@@ -248,6 +248,12 @@ int IniRetryFile(MyFile* file, const char* fileName, const LogIniFileParms* parm
 }
 
 int ReadLine(MyFile* file, const LogIniFileParms* parms) {
+  bool restarted = false;
+  return ReadLineNotingRestart(file, &restarted, parms);
+}
+
+int ReadLineNotingRestart(MyFile* file, bool* restarted, const LogIniFileParms* parms) {
+  *restarted = false;
   int reopenings = 0;
   for (;;) {
     if (file->fp == nullptr || std::feof(file->fp)) return 0;
@@ -269,5 +275,6 @@ int ReadLine(MyFile* file, const LogIniFileParms* parms) {
       file->fp = nullptr;
       return 0;
     }
+    *restarted = true;
   }
 }

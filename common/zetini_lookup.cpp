@@ -45,8 +45,10 @@ bool OpenLines(IniLines* lines, const IniFile* ini, const char* fileName, MyFile
   return true;
 }
 
-// The next kept line (terminated), or null when the lines have run out.
-const char* NextLine(IniLines* lines) {
+// The next kept line (terminated), or null when the lines have run out. *restarted
+// is true when a read error made file mode start again at the file's first line.
+const char* NextLine(IniLines* lines, bool* restarted) {
+  *restarted = false;
   if (lines->file == nullptr) {
     if (lines->remaining == 0) return nullptr;
     const char* line = lines->slot;
@@ -54,7 +56,7 @@ const char* NextLine(IniLines* lines) {
     --lines->remaining;
     return line;
   }
-  if (ReadLine(lines->file, lines->parms) != 1) return nullptr;
+  if (ReadLineNotingRestart(lines->file, restarted, lines->parms) != 1) return nullptr;
   return lines->file->data;
 }
 
@@ -95,7 +97,12 @@ std::string_view FindValue(const IniFile* ini, const char* section, const char* 
   if (!OpenLines(&lines, ini, fileName, scratch, parms)) return {};
   bool inSection = section == nullptr;
   const char* found = nullptr;
-  for (const char* line = NextLine(&lines); line != nullptr; line = NextLine(&lines)) {
+  bool restarted = false;
+  for (const char* line = NextLine(&lines, &restarted); line != nullptr;
+       line = NextLine(&lines, &restarted)) {
+    // After a reopening the lines start over: the header must be seen again before
+    // a key counts for the section.
+    if (restarted) inSection = section == nullptr;
     if (!inSection) {
       inSection = line[0] == '[' && std::strcmp(line, header) == 0;
       continue;
