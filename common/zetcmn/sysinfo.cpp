@@ -190,12 +190,18 @@ void GetHomeEnvVariable(char* out, const char* defaultDir, const char* name, con
 bool IsSecretVariableName(const char* name, int length) {
   if (name == nullptr || length <= 0) return false;
   std::string_view n(name, static_cast<std::size_t>(length));
-  constexpr std::string_view kWords[] = {"PASSW", "PASSPHRASE", "SECRET", "TOKEN",
-                                         "CREDENTIAL", "APIKEY", "API_KEY"};
+  // Any name holding one of these words, in any case ("PASS" covers PASSWORD,
+  // PASSWD, PASSPHRASE and MQ_PASS), or ending in one of the suffixes below.
+  constexpr std::string_view kWords[] = {"PASS", "SECRET", "TOKEN", "CREDENTIAL", "APIKEY",
+                                         "API_KEY"};
+  constexpr std::string_view kEndings[] = {"_PWD", "_PW", "_KEY"};
   for (std::string_view word : kWords) {
     if (ContainsNoCase(n, word)) return true;
   }
-  return EndsWithNoCase(n, "_PWD") || EndsWithNoCase(n, "_KEY");
+  for (std::string_view ending : kEndings) {
+    if (EndsWithNoCase(n, ending)) return true;
+  }
+  return false;
 }
 
 void DumpEnvironmentVariables(const LogIniFileParms* parms) {
