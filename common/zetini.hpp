@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <string_view>
 
 struct LogIniFileParms;
 struct MyFile;
@@ -65,6 +66,19 @@ int ReadLineNotingRestart(MyFile* file, bool* restarted, const LogIniFileParms* 
 // INI_MAX_FILE_NAME (nothing is opened) or the open fails (fp is then null). Logs
 // nothing.
 int IniOpenFile(MyFile* file, const char* fileName);
+
+// ---- The line rules every lookup applies (shared with the configuration check) ----
+// True for a record that loading and lookups skip: it starts with '#' or ';'.
+bool IniIsCommentLine(const char* record);
+// True when line is a line of key: it begins with the key's bytes and the next one
+// is a blank or '='.
+bool IniIsKeyLine(const char* line, const char* key);
+// The value of a key line: the text after its first '=', normalised with Trim,
+// copied into value (line may be value itself). Empty when there is no '='.
+std::string_view IniKeyLineValue(const char* line, char (&value)[INI_SLOT_SIZE]);
+// A switch value as IniGetChar reads it: exactly one character, upper-cased (a-z
+// only); defaultValue for anything else.
+char IniCharValue(std::string_view value, char defaultValue);
 
 // The getters. Each finds the first line of key (in the whole file, or within the
 // first section whose header is "[section]"), takes the text after its first '=',

@@ -67,13 +67,6 @@ void CloseLines(IniLines* lines) {
   }
 }
 
-// A line of key: it begins with the key's bytes and the next one is a blank or '='.
-bool IsKeyLine(const char* line, const char* key, std::size_t keyLen) {
-  if (keyLen > 0 && line[0] != key[0]) return false;
-  if (std::strncmp(line, key, keyLen) != 0) return false;
-  return line[keyLen] == ' ' || line[keyLen] == '=';
-}
-
 // Finds the value of key: the text after the first '=' of its first line, normalised
 // with Trim, in the whole file (section null) or in the first section "[section]".
 // The text is placed in scratch->data and the result views it; an empty result
@@ -82,7 +75,6 @@ bool IsKeyLine(const char* line, const char* key, std::size_t keyLen) {
 std::string_view FindValue(const IniFile* ini, const char* section, const char* key,
                            const char* fileName, MyFile* scratch,
                            const LogIniFileParms* parms) {
-  const std::size_t keyLen = std::strlen(key);
   char header[INI_HEADER_SIZE];
   if (section != nullptr) {
     std::size_t n = strnlen(section, INI_MAX_SECTION_NAME + 1);
@@ -108,22 +100,14 @@ std::string_view FindValue(const IniFile* ini, const char* section, const char* 
       continue;
     }
     if (section != nullptr && line[0] == '[') break;
-    if (IsKeyLine(line, key, keyLen)) {
+    if (IniIsKeyLine(line, key)) {
       found = line;
       break;
     }
   }
 
   std::string_view value;
-  if (found != nullptr) {
-    if (const char* eq = std::strchr(found, '='); eq != nullptr) {
-      // In file mode found is scratch->data itself: the move overlaps.
-      std::size_t rawLen = std::strlen(eq + 1);
-      std::memmove(scratch->data, eq + 1, rawLen + 1);
-      Trim(scratch->data);
-      value = std::string_view(scratch->data);
-    }
-  }
+  if (found != nullptr) value = IniKeyLineValue(found, scratch->data);
   CloseLines(&lines);
   return value;
 }
@@ -153,13 +137,6 @@ int ValueToInt(std::string_view v) {
     }
   }
   return static_cast<int>(negative ? -magnitude : magnitude);
-}
-
-// Exactly one character, upper-cased in the C locale; anything else: the default.
-char ValueToChar(std::string_view v, char defaultValue) {
-  if (v.size() != 1) return defaultValue;
-  char c = v[0];
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 // '' gives 0; 'c' gives c; X'hh' or x'hh' gives the byte hh; anything else: the
@@ -203,6 +180,33 @@ std::size_t GetString(IniFile* ini, const char* section, const char* key,
 
 }  // namespace
 
+bool IniIsCommentLine(const char* record) { return record[0] == '#' || record[0] == ';'; }
+
+bool IniIsKeyLine(const char* line, const char* key) {
+  const std::size_t keyLen = std::strlen(key);
+  if (keyLen > 0 && line[0] != key[0]) return false;
+  if (std::strncmp(line, key, keyLen) != 0) return false;
+  return line[keyLen] == ' ' || line[keyLen] == '=';
+}
+
+std::string_view IniKeyLineValue(const char* line, char (&value)[INI_SLOT_SIZE]) {
+  const char* eq = std::strchr(line, '=');
+  if (eq == nullptr) return {};
+  // line may be value itself: the move overlaps.
+  std::size_t rawLen = strnlen(eq + 1, INI_SLOT_SIZE - 1);
+  std::memmove(value, eq + 1, rawLen);
+  value[rawLen] = '\0';
+  Trim(value);
+  return std::string_view(value);
+}
+
+// Exactly one character, upper-cased in the C locale; anything else: the default.
+char IniCharValue(std::string_view v, char defaultValue) {
+  if (v.size() != 1) return defaultValue;
+  char c = v[0];
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 int IniGetInt(IniFile* ini, const char* key, int defaultValue, const char* fileName,
               const LogIniFileParms* parms) {
   MyFile scratch;
@@ -213,7 +217,7 @@ int IniGetInt(IniFile* ini, const char* key, int defaultValue, const char* fileN
 char IniGetChar(IniFile* ini, const char* key, char defaultValue, const char* fileName,
                 const LogIniFileParms* parms) {
   MyFile scratch;
-  return ValueToChar(FindValue(ini, nullptr, key, fileName, &scratch, parms), defaultValue);
+  return IniCharValue(FindValue(ini, nullptr, key, fileName, &scratch, parms), defaultValue);
 }
 
 unsigned char IniGetCharSpecial(IniFile* ini, const char* key, unsigned char defaultValue,
@@ -239,7 +243,7 @@ char IniGetCharFromSection(IniFile* ini, const char* section, const char* key,
                            char defaultValue, const char* fileName,
                            const LogIniFileParms* parms) {
   MyFile scratch;
-  return ValueToChar(FindValue(ini, section, key, fileName, &scratch, parms), defaultValue);
+  return IniCharValue(FindValue(ini, section, key, fileName, &scratch, parms), defaultValue);
 }
 
 unsigned char IniGetCharSpecialFromSection(IniFile* ini, const char* section, const char* key,

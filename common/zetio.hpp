@@ -6,7 +6,9 @@
 #include <pthread.h>
 
 #include <cstdint>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 // ---- Log settings -----------------------------------------------------------------
@@ -77,6 +79,22 @@ void ZetLogDump(const char* unit, int line, const char* label, const LogIniFileP
     if ((parms)->LogMode > (threshold)) ZetLogIt(kUnit, __LINE__, (label), (parms), \
                                                  __VA_ARGS__);                      \
   } while (0)
+
+// ---- Error texts ---------------------------------------------------------------------
+
+// strerror_r comes in two flavours (GNU returns the text, XSI fills the buffer); one
+// of these overloads takes whichever the C library declares.
+[[maybe_unused]] inline const char* PickErrorText(int rc, const char* buf) {
+  return rc == 0 ? buf : "Unknown error";
+}
+[[maybe_unused]] inline const char* PickErrorText(const char* text, const char*) { return text; }
+
+// The system's text for err, reentrant; buf may or may not hold it.
+template <std::size_t N>
+inline const char* ErrorText(int err, char (&buf)[N]) {
+  buf[0] = '\0';
+  return PickErrorText(strerror_r(err, buf, N), buf);
+}
 
 // ---- File access helpers ------------------------------------------------------------
 

@@ -11,19 +11,6 @@ namespace {
 
 constexpr char kUnit[] = "common/zetio";
 
-// strerror_r comes in two flavours (GNU returns the text, XSI fills the buffer);
-// one of these overloads takes whichever the C library declares.
-[[maybe_unused]] const char* PickErrorText(int rc, const char* buf) {
-  return rc == 0 ? buf : "Unknown error";
-}
-[[maybe_unused]] const char* PickErrorText(const char* text, const char*) { return text; }
-
-template <std::size_t N>
-const char* ErrorText(int err, char (&buf)[N]) {
-  buf[0] = '\0';
-  return PickErrorText(strerror_r(err, buf, N), buf);
-}
-
 // The record length actually used: never more than data can hold with its
 // terminator, never negative.
 int RecLen(const MyFile* file) {

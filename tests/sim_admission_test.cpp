@@ -237,7 +237,11 @@ TEST_F(SimTest, TalvekHomeTooLongReadsNoConfiguration) {
   testing_support::RemoveFile(DefaultLog());
   qmsim::ExitInstance second(module());
   ASSERT_EQ(second.Init(), MQXCC_OK);
-  EXPECT_EQ(ReadFile(DefaultLog()), "");
+  // The directory is used as it is: the only line names the file looked for there.
+  EXPECT_THAT(Messages(DefaultLog()),
+              ElementsAre("Error: " + fits +
+                          "talvek.ini cannot be read (No such file or directory); every "
+                          "automatic definition is refused"));
   EXPECT_EQ(second.Term(), MQXCC_OK);
 }
 
