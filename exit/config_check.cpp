@@ -237,12 +237,11 @@ int CheckConfigFile(const char* path, FindingSink sink, void* ctx, const LogIniF
     return check.count();
   }
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    int err = errno;
+  const bool statted = fstat(fd, &st) == 0;
+  if (!statted || !S_ISREG(st.st_mode)) {
+    int err = statted ? (S_ISDIR(st.st_mode) ? EISDIR : 0) : errno;
     close(fd);
-    check.FileUnreadable(S_ISDIR(st.st_mode) ? ErrorText(EISDIR, text)
-                         : err != 0         ? ErrorText(err, text)
-                                            : "not a regular file");
+    check.FileUnreadable(err != 0 ? ErrorText(err, text) : "not a regular file");
     return check.count();
   }
   MyFile file;
