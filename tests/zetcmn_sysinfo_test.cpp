@@ -88,17 +88,18 @@ TEST_F(SysInfoTest, HostNameIsLowerCasedWithoutTrailingBlanksAndTracedAtVerbose)
   int rc = InChild(
       [](const LogIniFileParms* p) -> int {
         if (unshare(CLONE_NEWUTS) != 0) return 77;
-        const char name[] = "MyHost.Example   ";
+        // 'A' and 'Z' are lowered; '@' and '[' beside them stay as they are.
+        const char name[] = "@AZ[MyHost.Example   ";
         if (sethostname(name, sizeof name - 1) != 0) return 77;
         char out[HOST_NAME_SIZE] = "previous";
         GetHostName(out, p);
-        return std::strcmp(out, "myhost.example") == 0 ? 0 : 1;
+        return std::strcmp(out, "@az[myhost.example") == 0 ? 0 : 1;
       },
       &parms_);
   if (rc == 77) GTEST_SKIP() << "no permission to set a host name in a new UTS namespace";
   ASSERT_EQ(rc, 0);
   EXPECT_EQ(Messages(), std::vector<std::string>{std::string(kDeliverable.PlatformLabel) +
-                                                 " hostname = 'myhost.example'"});
+                                                 " hostname = '@az[myhost.example'"});
 }
 
 TEST_F(SysInfoTest, HostNameMatchesTheSystemsAndTracesOnlyFromVerbose) {

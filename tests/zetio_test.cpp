@@ -205,6 +205,34 @@ TEST_F(LogTest, UnopenableLogFileGoesToStandardOutputOnEveryCall) {
   EXPECT_NE(stat(bad.c_str(), &st), 0);
 }
 
+// An empty LogFile means the deliverable's default log; when even that cannot be
+// opened (here: no descriptor left), the announcement shows the empty name.
+TEST_F(LogTest, EmptyLogFileNameWhoseDefaultCannotBeOpenedIsAnnouncedAsEmpty) {
+  const std::string out = dir_.path() + "stdout.txt";
+  parms_.LogFile[0] = '\0';
+  std::fflush(stdout);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) _exit(10);
+    close(fd);
+    for (int other = 3; other < 1024; ++other) close(other);
+    rlimit none{3, 3};  // descriptors 0 to 2 only: every open fails
+    if (setrlimit(RLIMIT_NOFILE, &none) != 0) _exit(11);
+    ZetLogIt("talvek", 1, LABEL_ERROR, &parms_, "Error: nowhere\n");
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  const std::vector<std::string> lines = ReadLines(out);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "Failed to open the log file. LogFile=''");
+  EXPECT_EQ(AfterStamp(lines[1]), "TALVEK <E> Error: nowhere");
+}
+
 // Text the program has buffered for standard output (a listing printed through
 // stdio) comes out before the fallback's own lines.
 TEST_F(LogTest, FallbackComesAfterWhatTheProgramAlreadyBuffered) {
