@@ -114,27 +114,6 @@ TEST(MqNames, LookupsGiveTheNameOrTheNumberInTheCallersBuffer) {
   }
 }
 
-TEST(MqNames, EveryTableRowIsFoundByItsLookup) {
-  struct Table {
-    const char* name;
-    const IntStringPair* rows;
-    int size;
-    Lookup fn;
-  } tables[] = {
-      {"EXIT_REASONS", EXIT_REASONS, EXIT_REASONS_SIZE, GetExitReason},
-      {"EXIT_IDENTIFIERS", EXIT_IDENTIFIERS, EXIT_IDENTIFIERS_SIZE, GetExitId},
-      {"API_FUNCTION_ID", API_FUNCTION_ID, API_FUNCTION_ID_SIZE, GetFunctionId},
-      {"OBJECT_TYPES", OBJECT_TYPES, OBJECT_TYPES_SIZE, GetObjType},
-      {"TSH_OPERATIONS", TSH_OPERATIONS, TSH_OPERATIONS_SIZE, GetTSHOperation},
-  };
-  for (const auto& t : tables) {
-    for (int i = 0; i < t.size; ++i) {
-      char buffer[MQ_NAME_BUFFER_MIN] = {};
-      EXPECT_EQ(t.fn(t.rows[i].value, buffer), t.rows[i].name) << t.name << "[" << i << "]";
-    }
-  }
-}
-
 using Rows = std::vector<std::pair<MQLONG, std::string>>;
 
 // Appends names to rows with consecutive values from first.
@@ -212,26 +191,33 @@ Rows ExpectedTshOperations() {
   return r;
 }
 
-// Each table whole, row by row, against the values and names the design gives; and
-// every value of the case lookups, with the values either side of each range.
+// Each table whole, row by row, against the values and names the design gives and
+// found by its lookup; and every value of the case lookups, with the values either side of each range.
 TEST(MqNames, EveryTableAndCaseLookupHoldsExactlyTheListedNames) {
   struct Table {
     const char* name;
     const IntStringPair* rows;
     int size;
+    Lookup fn;
     Rows expected;
   } tables[] = {
-      {"EXIT_REASONS", EXIT_REASONS, EXIT_REASONS_SIZE, ExpectedExitReasons()},
-      {"EXIT_IDENTIFIERS", EXIT_IDENTIFIERS, EXIT_IDENTIFIERS_SIZE, ExpectedExitIdentifiers()},
-      {"API_FUNCTION_ID", API_FUNCTION_ID, API_FUNCTION_ID_SIZE, ExpectedFunctionIds()},
-      {"OBJECT_TYPES", OBJECT_TYPES, OBJECT_TYPES_SIZE, ExpectedObjectTypes()},
-      {"TSH_OPERATIONS", TSH_OPERATIONS, TSH_OPERATIONS_SIZE, ExpectedTshOperations()},
+      {"EXIT_REASONS", EXIT_REASONS, EXIT_REASONS_SIZE, GetExitReason, ExpectedExitReasons()},
+      {"EXIT_IDENTIFIERS", EXIT_IDENTIFIERS, EXIT_IDENTIFIERS_SIZE, GetExitId,
+       ExpectedExitIdentifiers()},
+      {"API_FUNCTION_ID", API_FUNCTION_ID, API_FUNCTION_ID_SIZE, GetFunctionId,
+       ExpectedFunctionIds()},
+      {"OBJECT_TYPES", OBJECT_TYPES, OBJECT_TYPES_SIZE, GetObjType, ExpectedObjectTypes()},
+      {"TSH_OPERATIONS", TSH_OPERATIONS, TSH_OPERATIONS_SIZE, GetTSHOperation,
+       ExpectedTshOperations()},
   };
   for (const Table& t : tables) {
     ASSERT_EQ(t.size, static_cast<int>(t.expected.size())) << t.name;
     for (int i = 0; i < t.size; ++i) {
       EXPECT_EQ(t.rows[i].value, t.expected[i].first) << t.name << "[" << i << "]";
       EXPECT_EQ(t.rows[i].name, t.expected[i].second) << t.name << "[" << i << "]";
+      // The lookup answers each row with the row's own name.
+      char buffer[MQ_NAME_BUFFER_MIN] = {};
+      EXPECT_EQ(t.fn(t.rows[i].value, buffer), t.rows[i].name) << t.name << "[" << i << "]";
     }
   }
 
