@@ -67,6 +67,13 @@ void CloseLines(IniLines* lines) {
   }
 }
 
+// IniIsKeyLine with the key's length measured once by the caller.
+bool IsKeyLine(const char* line, const char* key, std::size_t keyLen) {
+  if (keyLen > 0 && line[0] != key[0]) return false;
+  if (std::strncmp(line, key, keyLen) != 0) return false;
+  return line[keyLen] == ' ' || line[keyLen] == '=';
+}
+
 // Finds the value of key: the text after the first '=' of its first line, normalised
 // with Trim, in the whole file (section null) or in the first section "[section]".
 // The text is placed in scratch->data and the result views it; an empty result
@@ -75,6 +82,7 @@ void CloseLines(IniLines* lines) {
 std::string_view FindValue(const IniFile* ini, const char* section, const char* key,
                            const char* fileName, MyFile* scratch,
                            const LogIniFileParms* parms) {
+  const std::size_t keyLen = std::strlen(key);
   char header[INI_HEADER_SIZE];
   if (section != nullptr) {
     std::size_t n = strnlen(section, INI_MAX_SECTION_NAME + 1);
@@ -100,7 +108,7 @@ std::string_view FindValue(const IniFile* ini, const char* section, const char* 
       continue;
     }
     if (section != nullptr && line[0] == '[') break;
-    if (IniIsKeyLine(line, key)) {
+    if (IsKeyLine(line, key, keyLen)) {
       found = line;
       break;
     }
@@ -183,10 +191,7 @@ std::size_t GetString(IniFile* ini, const char* section, const char* key,
 bool IniIsCommentLine(const char* record) { return record[0] == '#' || record[0] == ';'; }
 
 bool IniIsKeyLine(const char* line, const char* key) {
-  const std::size_t keyLen = std::strlen(key);
-  if (keyLen > 0 && line[0] != key[0]) return false;
-  if (std::strncmp(line, key, keyLen) != 0) return false;
-  return line[keyLen] == ' ' || line[keyLen] == '=';
+  return IsKeyLine(line, key, std::strlen(key));
 }
 
 std::string_view IniKeyLineValue(const char* line, char (&value)[INI_SLOT_SIZE]) {
