@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <string_view>
 
 struct LogIniFileParms;
 struct MyFile;
@@ -56,11 +57,28 @@ int IniRetryFile(MyFile* file, const char* fileName, const LogIniFileParms* parm
 // when reading cannot go on. A read error reopens the file (up to 5 times per call,
 // without waiting) and reading starts again at its first line.
 int ReadLine(MyFile* file, const LogIniFileParms* parms);
+// ReadLine that also says whether the line it yields comes after a reopening, that
+// is, from the first line of the file again: *restarted is then true, so that a
+// caller keeping state about earlier lines (a section header seen) starts over.
+int ReadLineNotingRestart(MyFile* file, bool* restarted, const LogIniFileParms* parms);
 // Prepares file for reading fileName: empties its record, copies the name in and opens
 // it with mode "r", iRecLen 2046. Returns 0 when open; 8 when the name is longer than
 // INI_MAX_FILE_NAME (nothing is opened) or the open fails (fp is then null). Logs
 // nothing.
 int IniOpenFile(MyFile* file, const char* fileName);
+
+// ---- The line rules every lookup applies (shared with the configuration check) ----
+// True for a record that loading and lookups skip: it starts with '#' or ';'.
+bool IniIsCommentLine(const char* record);
+// True when line is a line of key: it begins with the key's bytes and the next one
+// is a blank or '='.
+bool IniIsKeyLine(const char* line, const char* key);
+// The value of a key line: the text after its first '=', normalised with Trim,
+// copied into value (line may be value itself). Empty when there is no '='.
+std::string_view IniKeyLineValue(const char* line, char (&value)[INI_SLOT_SIZE]);
+// A switch value as IniGetChar reads it: exactly one character, upper-cased (a-z
+// only); defaultValue for anything else.
+char IniCharValue(std::string_view value, char defaultValue);
 
 // The getters. Each finds the first line of key (in the whole file, or within the
 // first section whose header is "[section]"), takes the text after its first '=',

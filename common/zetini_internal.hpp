@@ -31,8 +31,9 @@ struct IniLines {
 bool OpenLines(IniLines* lines, const IniFile* ini, const char* fileName, MyFile* file,
                const LogIniFileParms* parms);
 // The next kept line (terminated, at most 2046 characters), or null when the lines
-// have run out.
-const char* NextLine(IniLines* lines);
+// have run out. restarted, when not null, is set true when a read error made file
+// mode start again at the file's first line.
+const char* NextLine(IniLines* lines, bool* restarted = nullptr);
 // Closes the file of file mode, if open. Safe in memory mode.
 void CloseLines(IniLines* lines);
 

@@ -22,15 +22,6 @@ constexpr int kDumpBufferBytes = 640;  // at most the smallest buffer (2048 byte
 constexpr int kDumpSlotBytes = 96;
 static_assert(kDumpBufferBytes <= IniBufferLengthFor(1));
 
-// strerror_r comes in two flavours (GNU returns the text, XSI fills the buffer);
-// one of these overloads takes whichever the C library declares.
-[[maybe_unused]] const char* PickErrorText(int rc, const char* buf) {
-  return rc == 0 ? buf : "Unknown error";
-}
-[[maybe_unused]] const char* PickErrorText(const char* text, const char*) { return text; }
-
-bool IsCommentStart(char c) { return c == '#' || c == ';'; }
-
 void CloseFile(MyFile* file) {
   if (file->fp != nullptr) {
     std::fclose(file->fp);
@@ -48,7 +39,7 @@ std::int32_t CountLines(MyFile* file, const char* fileName, const LogIniFileParm
   while (file->fp != nullptr && !std::feof(file->fp)) {
     int len = Myfread(file, parms);
     if (len > 0) {
-      if (IsCommentStart(file->data[0])) continue;
+      if (IniIsCommentLine(file->data)) continue;
       if (count == INI_MAX_LINES) {
         *tooMany = true;
         return 0;
@@ -78,7 +69,7 @@ void StoreLines(MyFile* file, const char* fileName, IniFile* ini,
   while (file->fp != nullptr && !std::feof(file->fp) && stored < ini->LineCount) {
     int len = Myfread(file, parms);
     if (len > 0) {
-      if (IsCommentStart(file->data[0])) continue;
+      if (IniIsCommentLine(file->data)) continue;
       std::size_t n = strnlen(file->data, INI_SLOT_SIZE - 1);
       std::memcpy(ini->pIF + static_cast<std::size_t>(stored) * INI_SLOT_SIZE, file->data, n);
       ++stored;
@@ -103,9 +94,8 @@ int AllocateAndStore(MyFile* file, const char* fileName, IniFile* ini,
     LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "fseek was successful.\n");
   } else {
     int err = errno;
-    char text[256] = "";
-    LOG_IF(parms, LOG_ERROR, LABEL_ERROR, "fseek failed [%d : %s]\n", err,
-           PickErrorText(strerror_r(err, text, sizeof text), text));
+    char text[256];
+    LOG_IF(parms, LOG_ERROR, LABEL_ERROR, "fseek failed [%d : %s]\n", err, ErrorText(err, text));
   }
 
   ini->BufferLength = static_cast<std::int32_t>(IniBufferLengthFor(ini->LineCount));
@@ -248,12 +238,18 @@ int IniRetryFile(MyFile* file, const char* fileName, const LogIniFileParms* parm
 }
 
 int ReadLine(MyFile* file, const LogIniFileParms* parms) {
+  bool restarted = false;
+  return ReadLineNotingRestart(file, &restarted, parms);
+}
+
+int ReadLineNotingRestart(MyFile* file, bool* restarted, const LogIniFileParms* parms) {
+  *restarted = false;
   int reopenings = 0;
   for (;;) {
     if (file->fp == nullptr || std::feof(file->fp)) return 0;
     int len = Myfread(file, parms);
     if (len > 0) {
-      if (IsCommentStart(file->data[0])) continue;
+      if (IniIsCommentLine(file->data)) continue;
       return 1;
     }
     if (len == 0) continue;
@@ -269,5 +265,6 @@ int ReadLine(MyFile* file, const LogIniFileParms* parms) {
       file->fp = nullptr;
       return 0;
     }
+    *restarted = true;
   }
 }

@@ -39,7 +39,9 @@ bool OpenLines(IniLines* lines, const IniFile* ini, const char* fileName, MyFile
   return true;
 }
 
-const char* NextLine(IniLines* lines) {
+const char* NextLine(IniLines* lines, bool* restarted) {
+  bool reopened = false;
+  if (restarted != nullptr) *restarted = false;
   if (lines->file == nullptr) {
     if (lines->remaining == 0) return nullptr;
     const char* line = lines->slot;
@@ -47,7 +49,9 @@ const char* NextLine(IniLines* lines) {
     --lines->remaining;
     return line;
   }
-  if (ReadLine(lines->file, lines->parms) != 1) return nullptr;
+  int read = ReadLineNotingRestart(lines->file, &reopened, lines->parms);
+  if (restarted != nullptr) *restarted = reopened;
+  if (read != 1) return nullptr;
   return lines->file->data;
 }
 
@@ -82,7 +86,7 @@ namespace {
 
 using zetini::IniLines;
 
-// A line of key: it begins with the key's bytes and the next one is a blank or '='.
+// IniIsKeyLine with the key's length measured once by the caller.
 bool IsKeyLine(const char* line, const char* key, std::size_t keyLen) {
   if (keyLen > 0 && line[0] != key[0]) return false;
   if (std::strncmp(line, key, keyLen) != 0) return false;
@@ -105,8 +109,12 @@ std::string_view FindValue(const IniFile* ini, const char* section, const char* 
   if (!zetini::OpenLines(&lines, ini, fileName, scratch, parms)) return {};
   bool inSection = section == nullptr;
   const char* found = nullptr;
-  for (const char* line = zetini::NextLine(&lines); line != nullptr;
-       line = zetini::NextLine(&lines)) {
+  bool restarted = false;
+  for (const char* line = zetini::NextLine(&lines, &restarted); line != nullptr;
+       line = zetini::NextLine(&lines, &restarted)) {
+    // After a reopening the lines start over: the header must be seen again before
+    // a key counts for the section.
+    if (restarted) inSection = section == nullptr;
     if (!inSection) {
       inSection = line[0] == '[' && std::strcmp(line, header) == 0;
       continue;
@@ -119,15 +127,7 @@ std::string_view FindValue(const IniFile* ini, const char* section, const char* 
   }
 
   std::string_view value;
-  if (found != nullptr) {
-    if (const char* eq = std::strchr(found, '='); eq != nullptr) {
-      // In file mode found is scratch->data itself: the move overlaps.
-      std::size_t rawLen = std::strlen(eq + 1);
-      std::memmove(scratch->data, eq + 1, rawLen + 1);
-      Trim(scratch->data);
-      value = std::string_view(scratch->data);
-    }
-  }
+  if (found != nullptr) value = IniKeyLineValue(found, scratch->data);
   zetini::CloseLines(&lines);
   return value;
 }
@@ -157,13 +157,6 @@ int ValueToInt(std::string_view v) {
     }
   }
   return static_cast<int>(negative ? -magnitude : magnitude);
-}
-
-// Exactly one character, upper-cased in the C locale; anything else: the default.
-char ValueToChar(std::string_view v, char defaultValue) {
-  if (v.size() != 1) return defaultValue;
-  char c = v[0];
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 // '' gives 0; 'c' gives c; X'hh' or x'hh' gives the byte hh; anything else: the
@@ -207,6 +200,30 @@ std::size_t GetString(IniFile* ini, const char* section, const char* key,
 
 }  // namespace
 
+bool IniIsCommentLine(const char* record) { return record[0] == '#' || record[0] == ';'; }
+
+bool IniIsKeyLine(const char* line, const char* key) {
+  return IsKeyLine(line, key, std::strlen(key));
+}
+
+std::string_view IniKeyLineValue(const char* line, char (&value)[INI_SLOT_SIZE]) {
+  const char* eq = std::strchr(line, '=');
+  if (eq == nullptr) return {};
+  // line may be value itself: the move overlaps.
+  std::size_t rawLen = strnlen(eq + 1, INI_SLOT_SIZE - 1);
+  std::memmove(value, eq + 1, rawLen);
+  value[rawLen] = '\0';
+  Trim(value);
+  return std::string_view(value);
+}
+
+// Exactly one character, upper-cased in the C locale; anything else: the default.
+char IniCharValue(std::string_view v, char defaultValue) {
+  if (v.size() != 1) return defaultValue;
+  char c = v[0];
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 int IniGetInt(IniFile* ini, const char* key, int defaultValue, const char* fileName,
               const LogIniFileParms* parms) {
   MyFile scratch;
@@ -217,7 +234,7 @@ int IniGetInt(IniFile* ini, const char* key, int defaultValue, const char* fileN
 char IniGetChar(IniFile* ini, const char* key, char defaultValue, const char* fileName,
                 const LogIniFileParms* parms) {
   MyFile scratch;
-  return ValueToChar(FindValue(ini, nullptr, key, fileName, &scratch, parms), defaultValue);
+  return IniCharValue(FindValue(ini, nullptr, key, fileName, &scratch, parms), defaultValue);
 }
 
 unsigned char IniGetCharSpecial(IniFile* ini, const char* key, unsigned char defaultValue,
@@ -243,7 +260,7 @@ char IniGetCharFromSection(IniFile* ini, const char* section, const char* key,
                            char defaultValue, const char* fileName,
                            const LogIniFileParms* parms) {
   MyFile scratch;
-  return ValueToChar(FindValue(ini, section, key, fileName, &scratch, parms), defaultValue);
+  return IniCharValue(FindValue(ini, section, key, fileName, &scratch, parms), defaultValue);
 }
 
 unsigned char IniGetCharSpecialFromSection(IniFile* ini, const char* section, const char* key,

@@ -238,7 +238,12 @@ class LogSink {
     } while (fd_ < 0 && errno == EINTR);
     if (fd_ >= 0) return;
 
+    // The fallback is remembered by a flag: with descriptor 1 closed, the open above
+    // may itself return 1, and that descriptor is ours to close.
     fd_ = STDOUT_FILENO;
+    toStdout_ = true;
+    // What the program has already buffered for standard output comes first.
+    std::fflush(stdout);
     BlockSigpipe();
     char msg[sizeof parms->LogFile + 64];
     int m = std::snprintf(msg, sizeof msg, "Failed to open the log file. LogFile='%.*s'\n", n,
@@ -250,10 +255,10 @@ class LogSink {
   }
 
   ~LogSink() {
-    if (fd_ != STDOUT_FILENO) {
-      close(fd_);
-    } else {
+    if (toStdout_) {
       RestoreSigpipe();
+    } else {
+      close(fd_);
     }
   }
 
@@ -295,6 +300,7 @@ class LogSink {
   }
 
   int fd_ = -1;
+  bool toStdout_ = false;  // writing to standard output, which is never closed
   bool blocked_ = false;
   bool wasPending_ = false;
   sigset_t saved_;  // valid while blocked_

@@ -6,7 +6,9 @@
 #include <pthread.h>
 
 #include <cstdint>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 // ---- Log settings -----------------------------------------------------------------
@@ -78,6 +80,22 @@ void ZetLogDump(const char* unit, int line, const char* label, const LogIniFileP
                                                  __VA_ARGS__);                      \
   } while (0)
 
+// ---- Error texts ---------------------------------------------------------------------
+
+// strerror_r comes in two flavours (GNU returns the text, XSI fills the buffer); one
+// of these overloads takes whichever the C library declares.
+[[maybe_unused]] inline const char* PickErrorText(int rc, const char* buf) {
+  return rc == 0 ? buf : "Unknown error";
+}
+[[maybe_unused]] inline const char* PickErrorText(const char* text, const char*) { return text; }
+
+// The system's text for err, reentrant; buf may or may not hold it.
+template <std::size_t N>
+inline const char* ErrorText(int err, char (&buf)[N]) {
+  buf[0] = '\0';
+  return PickErrorText(strerror_r(err, buf, N), buf);
+}
+
 // ---- File access helpers ------------------------------------------------------------
 
 inline constexpr int MYFILE_OK = 0;
@@ -93,7 +111,8 @@ struct MyFile {
 };
 
 // Opens filename with mode into fp. Returns 0 when open, 32 when not (fp null); a
-// filename that fills its field without a terminator is refused. Logs nothing.
+// filename that fills its field without a terminator is refused. The file is always
+// opened close-on-exec, whatever mode says. Logs nothing.
 int Myfopen(MyFile* file, const char* mode);
 
 // Reads one record of at most iRecLen characters into data, cut at the first

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "common/errtext.hpp"
 #include "common/zetio.hpp"
 
 namespace {
@@ -28,7 +27,18 @@ int Myfopen(MyFile* file, const char* mode) {
     file->fp = nullptr;
     return MYFILE_FAILED;
   }
-  file->fp = std::fopen(file->filename, mode);
+  // Every file is opened close-on-exec ("e"): a program that the host process
+  // starts meanwhile must not inherit it.
+  char closeOnExec[16];
+  std::size_t n = strnlen(mode, sizeof closeOnExec - 2);
+  if (mode[n] != '\0') {  // no mode of fopen is this long
+    file->fp = nullptr;
+    return MYFILE_FAILED;
+  }
+  std::memcpy(closeOnExec, mode, n);
+  closeOnExec[n] = 'e';
+  closeOnExec[n + 1] = '\0';
+  file->fp = std::fopen(file->filename, closeOnExec);
   return file->fp != nullptr ? MYFILE_OK : MYFILE_FAILED;
 }
 

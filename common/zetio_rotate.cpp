@@ -12,7 +12,6 @@
 #include <cstring>
 
 #include "common/deliverable.hpp"
-#include "common/errtext.hpp"
 #include "common/fixed.hpp"
 #include "common/zetcmn/sysinfo.hpp"
 #include "common/zetio.hpp"

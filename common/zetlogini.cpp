@@ -109,7 +109,7 @@ char LogLevelLetter(int level) {
 
 void GetLogIniFileParms(int defaultLevel, LogIniFileParms* parms, const LogFileTokens* tokens,
                         IniFile* ini, const char* fileName, const char* directory) {
-  switch (IniGetChar(ini, "LogMode", LogLevelLetter(defaultLevel), fileName, parms)) {
+  switch (IniGetChar(ini, LOG_KEY_LOG_MODE.key, LogLevelLetter(defaultLevel), fileName, parms)) {
     case 'Q': parms->LogMode = LOG_LEVEL_QUIET; break;
     case 'N': parms->LogMode = LOG_LEVEL_NORMAL; break;
     case 'V': parms->LogMode = LOG_LEVEL_VERBOSE; break;
@@ -117,27 +117,28 @@ void GetLogIniFileParms(int defaultLevel, LogIniFileParms* parms, const LogFileT
     default: parms->LogMode = defaultLevel; break;
   }
 
-  IniGetString(ini, "LogFile", kDeliverable.DefaultLogFile, parms->LogFile,
+  IniGetString(ini, LOG_KEY_LOG_FILE.key, kDeliverable.DefaultLogFile, parms->LogFile,
                static_cast<int>(sizeof parms->LogFile), fileName, parms);
   if (std::strchr(parms->LogFile, '%') != nullptr) ExpandLogFileTokens(parms, tokens);
   if (std::strchr(parms->LogFile, '/') == nullptr) PlaceInDirectory(parms, directory);
 
-  char rotate = IniGetChar(ini, "RotateLogDaily", 'Y', fileName, parms);
-  parms->RotateLogDaily = (rotate == 'Y' || rotate == 'N') ? rotate : 'Y';
+  char rotate = IniGetChar(ini, LOG_KEY_ROTATE.key, LOG_KEY_ROTATE.fallback, fileName, parms);
+  parms->RotateLogDaily =
+      (rotate == 'Y' || rotate == 'N') ? rotate : LOG_KEY_ROTATE.fallback;
 
   if (parms->RotateLogDaily == 'Y') {
-    int count = IniGetInt(ini, "BackupLogFileCount", kDefaultBackups, fileName, parms);
+    int count = IniGetInt(ini, LOG_KEY_BACKUPS.key, kDefaultBackups, fileName, parms);
     parms->BackupLogFileCount =
         (count < kMinBackups || count > kMaxBackups) ? kDefaultBackups : count;
   }
 }
 
 void PrintLogIniFileParms(const LogIniFileParms* parms) {
-  LOG_IF(parms, LOG_VERBOSE, LABEL_INFO, "%s = %c\n", "LogMode", LogLevelLetter(parms->LogMode));
-  LOG_IF(parms, LOG_VERBOSE, LABEL_INFO, "%s = %s\n", "LogFile", parms->LogFile);
-  LOG_IF(parms, LOG_VERBOSE, LABEL_INFO, "%s = %c\n", "RotateLogDaily", parms->RotateLogDaily);
+  LOG_IF(parms, LOG_VERBOSE, LABEL_INFO, "%s = %c\n", LOG_KEY_LOG_MODE.key, LogLevelLetter(parms->LogMode));
+  LOG_IF(parms, LOG_VERBOSE, LABEL_INFO, "%s = %s\n", LOG_KEY_LOG_FILE.key, parms->LogFile);
+  LOG_IF(parms, LOG_VERBOSE, LABEL_INFO, "%s = %c\n", LOG_KEY_ROTATE.key, parms->RotateLogDaily);
   if (parms->RotateLogDaily == 'Y') {
-    LOG_IF(parms, LOG_VERBOSE, LABEL_INFO, "%s = %d\n", "BackupLogFileCount",
+    LOG_IF(parms, LOG_VERBOSE, LABEL_INFO, "%s = %d\n", LOG_KEY_BACKUPS.key,
            static_cast<int>(parms->BackupLogFileCount));
   }
 }

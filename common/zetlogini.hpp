@@ -12,6 +12,28 @@ struct LogFileTokens {
   char QMgrName[49];
 };
 
+// A key of the log settings in the configuration file. choices: for a switch, the
+// letters it accepts (after upper-casing), and fallback the letter used for any
+// other value with the default level; null for a key that is not a switch.
+struct LogIniKey {
+  const char* key;
+  const char* choices;
+  char fallback;
+};
+
+// The log keys, in the order GetLogIniFileParms reads them.
+inline constexpr LogIniKey LOG_INI_KEYS[] = {
+    {"LogMode", "QNVD", 'N'},
+    {"LogFile", nullptr, 0},
+    {"RotateLogDaily", "YN", 'Y'},
+    {"BackupLogFileCount", nullptr, 0},  // read only when RotateLogDaily is Y
+};
+inline constexpr int LOG_INI_KEYS_SIZE = sizeof(LOG_INI_KEYS) / sizeof(LOG_INI_KEYS[0]);
+inline constexpr const LogIniKey& LOG_KEY_LOG_MODE = LOG_INI_KEYS[0];
+inline constexpr const LogIniKey& LOG_KEY_LOG_FILE = LOG_INI_KEYS[1];
+inline constexpr const LogIniKey& LOG_KEY_ROTATE = LOG_INI_KEYS[2];
+inline constexpr const LogIniKey& LOG_KEY_BACKUPS = LOG_INI_KEYS[3];
+
 // Fills LogMode, LogFile (tokens expanded, a bare name placed in directory),
 // RotateLogDaily and BackupLogFileCount of parms, which already holds its defaults.
 // directory ends in '/'.

@@ -10,56 +10,23 @@
 #include "common/zetini.hpp"
 #include "common/zetio.hpp"
 #include "common/zetlogini.hpp"
+#include "exit/config_check.hpp"
+#include "exit/config_keys.hpp"
 #include "exit/talvek.hpp"
 
 namespace {
 
 constexpr char kUnit[] = "talvek";
 
-// A single-character switch of the block and its key.
-struct SwitchKey {
-  const char* key;
-  char MG::*field;
-};
-
-// The override switches, in the order they are read and reported.
-constexpr SwitchKey kOverrideSwitches[] = {
-    {"SetConnectionName", &MG::SetConnectionName}, {"SetMCAUser", &MG::SetMCAUser},
-    {"SetSecurityExit", &MG::SetSecurityExit},     {"SetMessageExit", &MG::SetMessageExit},
-    {"SetSendExit", &MG::SetSendExit},             {"SetReceiveExit", &MG::SetReceiveExit},
-};
-
-// The admission switches, in the order they are read and reported.
-constexpr SwitchKey kAdmissionSwitches[] = {
-    {"AllowClusRcvr", &MG::AllowClusRcvr},
-    {"AllowClusSdr", &MG::AllowClusSdr},
-    {"AllowRcvr", &MG::AllowRcvr},
-    {"AllowSvrConn", &MG::AllowSvrConn},
-};
-
-// A pattern list and the switch that turns its check on.
-struct PatternListKey {
-  const char* switchKey;
-  char MG::*switchField;
-  const char* listKey;
-  char (MG::*listField)[2047];
-};
-
-constexpr PatternListKey kAllowIP = {"UseAllowIP", &MG::UseAllowIP, "AllowIP", &MG::AllowIP};
-constexpr PatternListKey kNamingStandard = {"UseNamingStandard", &MG::UseNamingStandard,
-                                            "NamingStandard", &MG::NamingStandard};
-
-constexpr char kMatchEverything[] = "*";
-
 // Reads a switch: 'Y' stays 'Y', anything else becomes 'N'.
 char ReadSwitch(MG* block, IniFile* ini, const char* key) {
-  char value = IniGetChar(ini, key, 'N', block->IniFileName, block->pLogIniFileParms);
-  return value == 'Y' ? 'Y' : 'N';
+  char value = IniGetChar(ini, key, kSwitchFallback, block->IniFileName, block->pLogIniFileParms);
+  return value == 'Y' ? 'Y' : kSwitchFallback;
 }
 
 void ReadPatternList(MG* block, IniFile* ini, const PatternListKey& list) {
-  char value = ReadSwitch(block, ini, list.switchKey);
-  block->*list.switchField = value;
+  char value = ReadSwitch(block, ini, list.onSwitch.key);
+  block->*list.onSwitch.field = value;
   if (value != 'Y') return;
   char(&field)[2047] = block->*list.listField;
   IniGetString(ini, list.listKey, kMatchEverything, field, sizeof(field), block->IniFileName,
@@ -73,7 +40,7 @@ void ReadChadIniFilePath(MG* block, IniFile* ini) {
   // One byte more than the field, so that a value too long for it is seen.
   char value[sizeof(block->ChadIniFilePath) + 1];
   std::size_t length =
-      IniGetString(ini, "ChadIniFilePath", block->ExitPath, value, sizeof(value),
+      IniGetString(ini, kChadPathKey, block->ExitPath, value, sizeof(value),
                    block->IniFileName, block->pLogIniFileParms);
   bool needsSlash = length > 0 && value[length - 1] != '/';
   if (length + (needsSlash ? 1 : 0) >= sizeof(block->ChadIniFilePath)) {
@@ -87,7 +54,27 @@ void ReadChadIniFilePath(MG* block, IniFile* ini) {
   AddTrailingSlashToPath(block->ChadIniFilePath);
 }
 
+// Writes a finding of the configuration check as an error line, at every level.
+void LogConfigFinding(void* ctx, const ConfigFinding& finding) {
+  if (!CONFIG_FINDING_KINDS[finding.kind].loggedAtInit) return;
+  const LogIniFileParms* log = static_cast<const LogIniFileParms*>(ctx);
+  if (finding.line > 0) {
+    LOG_IF(log, LOG_ERROR, LABEL_ERROR, "Error: %s line %d: %s\n", finding.file, finding.line,
+           finding.text);
+  } else {
+    LOG_IF(log, LOG_ERROR, LABEL_ERROR, "Error: %s %s\n", finding.file, finding.text);
+  }
+}
+
 }  // namespace
+
+void ReportConfigFindings(MG* block) {
+  // No file name: TALVEK_HOME was refused, and its error line already says that no
+  // configuration is read.
+  if (block->IniFileName[0] == '\0') return;
+  CheckConfigFile(block->IniFileName, LogConfigFinding,
+                  const_cast<LogIniFileParms*>(block->pLogIniFileParms), block->pLogIniFileParms);
+}
 
 int CheckForTALVEKHome(MG* block) {
   const char* home = std::getenv("TALVEK_HOME");
@@ -126,7 +113,7 @@ int GetIniFileParms(MG* block) {
   GetLogIniFileParms(LOG_LEVEL_NORMAL, block->pLogIniFileParms, &tokens, &ini,
                      block->IniFileName, block->ExitPath);
 
-  block->UseChadIniFilePath = ReadSwitch(block, &ini, "UseChadIniFilePath");
+  block->UseChadIniFilePath = ReadSwitch(block, &ini, kChadPathSwitch.key);
   if (block->UseChadIniFilePath == 'Y') {
     ReadChadIniFilePath(block, &ini);
   } else {
@@ -155,15 +142,16 @@ void PrintIniFileParms(MG* block) {
   LOG_IF(log, LOG_VERBOSE, LABEL_INFO, "ExitPath = %s\n", block->ExitPath);
   LOG_IF(log, LOG_VERBOSE, LABEL_INFO, "IniFile = %s\n", block->IniFileName);
   PrintLogIniFileParms(log);
-  LOG_IF(log, LOG_VERBOSE, LABEL_INFO, "%s = %c\n", "UseChadIniFilePath",
-         block->UseChadIniFilePath);
-  LOG_IF(log, LOG_VERBOSE, LABEL_INFO, "%s = %s\n", "ChadIniFilePath", block->ChadIniFilePath);
+  LOG_IF(log, LOG_VERBOSE, LABEL_INFO, "%s = %c\n", kChadPathSwitch.key,
+         block->*kChadPathSwitch.field);
+  LOG_IF(log, LOG_VERBOSE, LABEL_INFO, "%s = %s\n", kChadPathKey, block->ChadIniFilePath);
   for (const SwitchKey& s : kAdmissionSwitches) {
     LOG_IF(log, LOG_VERBOSE, LABEL_INFO, "%s = %c\n", s.key, block->*s.field);
   }
-  for (const PatternListKey* list : {&kAllowIP, &kNamingStandard}) {
-    LOG_IF(log, LOG_VERBOSE, LABEL_INFO, "%s = %c\n", list->switchKey, block->*list->switchField);
-    if (block->*list->switchField == 'Y') {
+  for (const PatternListKey* list : kPatternLists) {
+    LOG_IF(log, LOG_VERBOSE, LABEL_INFO, "%s = %c\n", list->onSwitch.key,
+           block->*list->onSwitch.field);
+    if (block->*list->onSwitch.field == 'Y') {
       LOG_IF(log, LOG_VERBOSE, LABEL_INFO, "%s = %s\n", list->listKey, block->*list->listField);
     }
   }

@@ -119,6 +119,8 @@ int InitExit(PMQCXP parms, PMQCD definition) {
   if (FileExist(block->IniFileName, block->pLogIniFileParms) == MYFILE_OK) {
     result = GetIniFileParms(block);
   }
+  // What the exit will not use as written is said at every level.
+  ReportConfigFindings(block);
   const LogIniFileParms* log = block->pLogIniFileParms;
   if (log->RotateLogDaily == 'Y') RotateLogFiles(log->LogFile, log);
   if (log->LogMode > LOG_DEBUG) DumpEnvironmentVariables(log);

@@ -108,6 +108,9 @@ struct IniFile;
 void GetAllowIPIniFileParms(MG* block, IniFile* ini);
 void GetNamingStandardIniFileParms(MG* block, IniFile* ini);
 void PrintIniFileParms(MG* block);
+// Checks IniFileName and writes each finding the exit reports at initialisation as
+// an error line through the block's log settings. Changes no setting.
+void ReportConfigFindings(MG* block);
 
 // ---- Admission ------------------------------------------------------------------------
 int GetExitInfo(PMQCXP parms, PMQCD definition, MG* block);

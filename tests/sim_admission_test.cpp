@@ -193,17 +193,32 @@ TEST_F(SimTest, VerboseLevelReportsSettingsAndIdentity) {
 }
 
 TEST_F(SimTest, OlderStructuresAreReadOnlyAsFarAsTheirVersion) {
-  WriteConfig("LogMode = V\nAllowRcvr = Y\n");
-  qmsim::ExitInstance exit(module(), MQCXP_VERSION_8);
-  ASSERT_EQ(exit.Init(), MQXCC_OK);
-  qmsim::Channel c = MakeChannel(MQCHT_RECEIVER, "TO.QM1");
-  c.cd_version = MQCD_VERSION_1;  // no connection name, no remote user
-  EXPECT_EQ(exit.Define(c), MQXCC_OK);
-  EXPECT_EQ(exit.Term(), MQXCC_OK);
-  auto messages = Messages(HomeLog());
-  for (const auto& m : messages) EXPECT_THAT(m, ::testing::Not(HasSubstr("RemoteProduct")));
-  EXPECT_THAT(messages, ::testing::Contains("Allowing automatic channel creation: QMgr='QM1' "
-                                            "ChlName='TO.QM1' ConName='' RemoteUserID=''"));
+  // The connection name and the remote user come with version 2 of the definition.
+  const struct {
+    MQLONG cdVersion;
+    const char* identity;
+  } cases[] = {
+      {MQCD_VERSION_1, "ConName='' RemoteUserID=''"},
+      {MQCD_VERSION_2, "ConName='10.20.30.40(1414)' RemoteUserID='mqm'"},
+      {MQCD_CURRENT_VERSION, "ConName='10.20.30.40(1414)' RemoteUserID='mqm'"},
+  };
+  for (const auto& v : cases) {
+    SCOPED_TRACE(v.cdVersion);
+    WriteConfig("LogMode = V\nAllowRcvr = Y\n");
+    testing_support::RemoveFile(HomeLog());
+    qmsim::ExitInstance exit(module(), MQCXP_VERSION_8);
+    ASSERT_EQ(exit.Init(), MQXCC_OK);
+    qmsim::Channel c = MakeChannel(MQCHT_RECEIVER, "TO.QM1");
+    c.cd_version = v.cdVersion;
+    EXPECT_EQ(exit.Define(c), MQXCC_OK);
+    EXPECT_EQ(exit.Term(), MQXCC_OK);
+    auto messages = Messages(HomeLog());
+    for (const auto& m : messages) EXPECT_THAT(m, ::testing::Not(HasSubstr("RemoteProduct")));
+    EXPECT_THAT(messages,
+                ::testing::Contains(std::string("Allowing automatic channel creation: QMgr='QM1' "
+                                                "ChlName='TO.QM1' ") +
+                                    v.identity));
+  }
 }
 
 TEST_F(SimTest, TalvekHomeIsTrimmedAndEndsWithSlash) {
@@ -241,7 +256,11 @@ TEST_F(SimTest, TalvekHomeTooLongReadsNoConfiguration) {
   testing_support::RemoveFile(DefaultLog());
   qmsim::ExitInstance second(module());
   ASSERT_EQ(second.Init(), MQXCC_OK);
-  EXPECT_EQ(ReadFile(DefaultLog()), "");
+  // The directory is used as it is: the only line names the file looked for there.
+  EXPECT_THAT(Messages(DefaultLog()),
+              ElementsAre("Error: " + fits +
+                          "talvek.ini cannot be read (No such file or directory); every "
+                          "automatic definition is refused"));
   EXPECT_EQ(second.Term(), MQXCC_OK);
 }
 

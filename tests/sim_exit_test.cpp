@@ -113,11 +113,15 @@ INSTANTIATE_TEST_SUITE_P(Reasons, SimUnsupportedReason,
                                            UnsupportedReason{40, "40"},
                                            UnsupportedReason{-1, "-1"}));
 
-TEST_F(SimTest, DefaultInitialisationWritesNothingAndRefusesEveryType) {
-  // No talvek.ini at all: defaults stay, so every type is switched off.
+TEST_F(SimTest, MissingConfigurationIsOneErrorLineAndRefusesEveryType) {
+  // No talvek.ini at all: defaults stay, so every type is switched off, and the
+  // initialisation says so once.
   qmsim::ExitInstance exit(module());
   EXPECT_EQ(exit.Init(), MQXCC_OK);
-  EXPECT_EQ(ReadFile(DefaultLog()), "");
+  EXPECT_THAT(Messages(DefaultLog()),
+              ElementsAre("Error: " + home_->path() +
+                          "talvek.ini cannot be read (No such file or directory); every "
+                          "automatic definition is refused"));
 
   struct Case {
     MQLONG type;

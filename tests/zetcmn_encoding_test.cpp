@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 #include <sys/time.h>
 
+#include <array>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/zetcmn_guarded.hpp"
@@ -128,6 +130,64 @@ TEST(MyXfer, MapsTheAlphabetAndNothingElse) {
 }
 
 // ---- ASCII / EBCDIC --------------------------------------------------------------
+
+// Code page 037 for ASCII 0x00-0x7F, as published, row by row of 16: the reference
+// the whole translation tables are checked against.
+std::array<int, 128> CodePage037() {
+  std::array<int, 128> t{};
+  const int controls[32] = {0x00, 0x01, 0x02, 0x03, 0x37, 0x2D, 0x2E, 0x2F, 0x16, 0x05, 0x25,
+                            0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x10, 0x11, 0x12, 0x13, 0x3C, 0x3D,
+                            0x32, 0x26, 0x18, 0x19, 0x3F, 0x27, 0x1C, 0x1D, 0x1E, 0x1F};
+  for (int i = 0; i < 32; ++i) t[i] = controls[i];
+  const char* punct = " !\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~";
+  const int punctCodes[] = {0x40, 0x5A, 0x7F, 0x7B, 0x5B, 0x6C, 0x50, 0x7D, 0x4D, 0x5D, 0x5C,
+                            0x4E, 0x6B, 0x60, 0x4B, 0x61, 0x7A, 0x5E, 0x4C, 0x7E, 0x6E, 0x6F,
+                            0x7C, 0xBA, 0xE0, 0xBB, 0xB0, 0x6D, 0x79, 0xC0, 0x4F, 0xD0, 0xA1};
+  for (int i = 0; punct[i] != '\0'; ++i) t[static_cast<unsigned char>(punct[i])] = punctCodes[i];
+  for (int d = 0; d < 10; ++d) t['0' + d] = 0xF0 + d;
+  // Letters in three runs each: A-I, J-R, S-Z.
+  for (int i = 0; i < 9; ++i) t['A' + i] = 0xC1 + i, t['a' + i] = 0x81 + i;
+  for (int i = 0; i < 9; ++i) t['J' + i] = 0xD1 + i, t['j' + i] = 0x91 + i;
+  for (int i = 0; i < 8; ++i) t['S' + i] = 0xE2 + i, t['s' + i] = 0xA2 + i;
+  t[0x7F] = 0x07;
+  return t;
+}
+
+// atoe as the design gives it: code page 037 with the listed exceptions, nothing
+// above 0x7F.
+std::array<int, 256> ExpectedAtoe() {
+  std::array<int, 256> t{};
+  const std::array<int, 128> cp = CodePage037();
+  for (int a = 0; a < 128; ++a) t[a] = cp[a];
+  t['['] = 0xAD;
+  t[']'] = 0xBD;
+  t['^'] = 0x00;
+  t[0x1C] = 0x22;
+  t[0x1D] = t[0x1E] = t[0x1F] = 0x00;
+  return t;
+}
+
+TEST(AsciiToEbcdic, WholeTableIsCodePage037WithTheListedExceptions) {
+  const std::array<int, 256> expected = ExpectedAtoe();
+  for (int b = 0; b < 256; ++b) {
+    EXPECT_EQ(AsciiToEbcdic(static_cast<unsigned char>(b)), expected[b]) << "ascii 0x" << std::hex
+                                                                          << b;
+  }
+}
+
+TEST(EbcdicToAscii, WholeTableIsTheInverseWithTheListedExceptions) {
+  std::array<int, 256> expected{};
+  const std::array<int, 256> atoe = ExpectedAtoe();
+  for (int a = 0x01; a <= 0x7F; ++a) {
+    if (atoe[a] != 0) expected[atoe[a]] = a;
+  }
+  expected[0x3C] = 0x00;
+  expected[0x22] = 0x00;
+  for (int e = 0; e < 256; ++e) {
+    EXPECT_EQ(EbcdicToAscii(static_cast<unsigned char>(e)), expected[e]) << "ebcdic 0x"
+                                                                         << std::hex << e;
+  }
+}
 
 TEST(AsciiToEbcdic, CodePage037WithExceptions) {
   struct Case {
@@ -249,6 +309,27 @@ TEST(LongRandDeathTest, SequenceStartsAtOne) {
 TEST(LongRand, FollowsNextLongRand) {
   const long first = LongRand();
   EXPECT_EQ(LongRand(), NextLongRand(first));
+}
+
+// Unlocked but defined: threads drawing at once get values of the sequence only
+// (each in 1..2^31-2), and the run is clean under ThreadSanitizer.
+TEST(LongRand, ConcurrentCallersDrawValuesOfTheSequence) {
+  constexpr int kThreads = 4;
+  constexpr int kDraws = 20000;
+  std::vector<long> bad(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &bad] {
+      for (int i = 0; i < kDraws; ++i) {
+        const long v = LongRand();
+        if (v < 1 || v > 2147483646L) bad[t] = v;
+      }
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(bad[t], 0) << "thread " << t;
+  const long last = LongRand();
+  EXPECT_EQ(LongRand(), NextLongRand(last));
 }
 
 TEST(SeedLongRand, SeedsFromTimeOfDay) {

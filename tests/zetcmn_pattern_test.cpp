@@ -57,6 +57,10 @@ constexpr MatchCase kMatchCases[] = {
     {"CH#", "CH1", MATCH_VALID},
     {"CH#", "CHA", MATCH_LITERAL},
     {"#", "\xb2", MATCH_LITERAL},
+    {"#", "0", MATCH_VALID},
+    {"#", "9", MATCH_VALID},
+    {"#", "/", MATCH_LITERAL},  // the bytes either side of the digits
+    {"#", ":", MATCH_LITERAL},
     {"@", "\xe9", MATCH_LITERAL},
     {"@", "Z", MATCH_VALID},
     {"@", "[", MATCH_LITERAL},

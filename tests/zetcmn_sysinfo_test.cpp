@@ -88,17 +88,18 @@ TEST_F(SysInfoTest, HostNameIsLowerCasedWithoutTrailingBlanksAndTracedAtVerbose)
   int rc = InChild(
       [](const LogIniFileParms* p) -> int {
         if (unshare(CLONE_NEWUTS) != 0) return 77;
-        const char name[] = "MyHost.Example   ";
+        // 'A' and 'Z' are lowered; '@' and '[' beside them stay as they are.
+        const char name[] = "@AZ[MyHost.Example   ";
         if (sethostname(name, sizeof name - 1) != 0) return 77;
         char out[HOST_NAME_SIZE] = "previous";
         GetHostName(out, p);
-        return std::strcmp(out, "myhost.example") == 0 ? 0 : 1;
+        return std::strcmp(out, "@az[myhost.example") == 0 ? 0 : 1;
       },
       &parms_);
   if (rc == 77) GTEST_SKIP() << "no permission to set a host name in a new UTS namespace";
   ASSERT_EQ(rc, 0);
   EXPECT_EQ(Messages(), std::vector<std::string>{std::string(kDeliverable.PlatformLabel) +
-                                                 " hostname = 'myhost.example'"});
+                                                 " hostname = '@az[myhost.example'"});
 }
 
 TEST_F(SysInfoTest, HostNameMatchesTheSystemsAndTracesOnlyFromVerbose) {
@@ -139,7 +140,24 @@ TEST_F(SysInfoTest, UnknownUserBecomesMQM) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to become a user without an entry";
   ASSERT_EQ(getpwuid(54321), nullptr) << "uid 54321 is expected to have no entry";
   parms_.LogMode = LOG_LEVEL_VERBOSE;
-  ASSERT_EQ(chmod(dir_.path().c_str(), 0777), 0);  // the child logs there as that user
+  // The child logs as that user, who may not be able to enter the build tree (a
+  // clone in a 0700 directory): it gets a directory of its own under /tmp.
+  struct stat tmp {};
+  if (stat("/tmp", &tmp) != 0 || (tmp.st_mode & S_IXOTH) == 0) {
+    GTEST_SKIP() << "/tmp cannot be entered by other users";
+  }
+  char made[] = "/tmp/talvek-nouser.XXXXXX";
+  if (mkdtemp(made) == nullptr) GTEST_SKIP() << "no directory can be made under /tmp";
+  const std::string log = std::string(made) + "/test.log";
+  struct Cleanup {
+    std::string dir, log;
+    ~Cleanup() {
+      unlink(log.c_str());
+      rmdir(dir.c_str());
+    }
+  } cleanup{made, log};
+  ASSERT_EQ(chmod(made, 0777), 0);
+  std::snprintf(parms_.LogFile, sizeof parms_.LogFile, "%s", log.c_str());
   int rc = InChild(
       [](const LogIniFileParms* p) -> int {
         if (setresuid(54321, 54321, 54321) != 0) return 77;
@@ -150,7 +168,7 @@ TEST_F(SysInfoTest, UnknownUserBecomesMQM) {
       &parms_);
   if (rc == 77) GTEST_SKIP() << "setresuid refused";
   ASSERT_EQ(rc, 0);
-  EXPECT_EQ(Messages(),
+  EXPECT_EQ(testing_support::LogMessages(log),
             (std::vector<std::string>{"UserIDFromSystem=", "Using SystemUserID of MQM"}));
 }
 
@@ -253,11 +271,12 @@ TEST(IsSecretVariableName, MatchesSecretLookingNamesInAnyCase) {
                           "GPG_PASSPHRASE", "passphrase",  "CLIENT_SECRET", "secretName",
                           "GITHUB_TOKEN", "tokenfile",     "AWS_CREDENTIALS", "Credential",
                           "MYAPIKEY",     "my_api_key_2",  "ADMIN_PWD",   "admin_pwd",
-                          "SSL_KEY",      "tls_Key"};
-  const char* plain[] = {"PATH",     "HOME",      "PASS",    "PASSPORT",  "PWD",
-                         "OLDPWD",   "MY_PWDX",   "KEY",     "KEYRING",   "MONKEY",
-                         "_KEYS",    "TOKE",      "API_KE",  "SECRE",     "LANG",
-                         "PASS_WORD"};
+                          "SSL_KEY",      "tls_Key",       "MQ_PASS",     "PASSWD",
+                          "PASS",         "mq_pass_file",  "PASSPORT",    "PASS_WORD",
+                          "LDAP_PW",      "ldap_pw",       "_PW"};
+  const char* plain[] = {"PATH",  "HOME",  "PAS",   "PWD",    "OLDPWD", "MY_PWDX", "KEY",
+                         "KEYRING", "MONKEY", "_KEYS", "TOKE", "API_KE", "SECRE", "LANG",
+                         "PW",    "MY_PWS", "LDAP_PWX", "PA_SS"};
   for (const char* n : masked) {
     EXPECT_TRUE(IsSecretVariableName(n, static_cast<int>(std::strlen(n)))) << n;
   }
@@ -300,16 +319,17 @@ TEST_F(SysInfoTest, EnvironmentDumpWritesEveryEntryWithSecretsMasked) {
   {
     FakeEnvironment env({"PATH=/usr/bin:/bin", "DB_PASSWORD=hunter2", "NOEQUALSIGN",
                          "github_token=ghp_abc=def", "ADMIN_PWD=pw", "TLS_KEY=k",
-                         "KEYRING=plain", "EMPTY=", "PWD=/work"});
+                         "KEYRING=plain", "EMPTY=", "PWD=/work", "MQ_PASS=qpw1",
+                         "LDAP_PW=lpw2"});
     DumpEnvironmentVariables(&parms_);
   }
   EXPECT_EQ(Messages(), (std::vector<std::string>{
                             "----- Environment Variables -----", "PATH=/usr/bin:/bin",
                             "DB_PASSWORD=********", "NOEQUALSIGN", "github_token=********",
                             "ADMIN_PWD=********", "TLS_KEY=********", "KEYRING=plain", "EMPTY=",
-                            "PWD=/work"}));
+                            "PWD=/work", "MQ_PASS=********", "LDAP_PW=********"}));
   std::string all = testing_support::ReadFile(log_);
-  for (const char* secret : {"hunter2", "ghp_abc", "=pw", "=k\n"}) {
+  for (const char* secret : {"hunter2", "ghp_abc", "=pw", "=k\n", "qpw1", "lpw2"}) {
     EXPECT_EQ(all.find(secret), std::string::npos) << secret;
   }
 }

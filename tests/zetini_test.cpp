@@ -5,6 +5,7 @@
 #include "common/zetini.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -438,6 +439,44 @@ TEST_F(IniTest, ReadLineReopensFiveTimesWithoutWaitingThenGivesUp) {
                                     &parms_),
             2u);
   EXPECT_EQ(Logged().size(), 8u * 5u);
+}
+
+void IgnoreSignal(int) {}
+
+// A read that really fails midway: the configuration is a named pipe, and a signal
+// interrupts the lookup's blocked read (EINTR) after it has seen the section
+// header. The reopened file starts with a key above that header, which must not be
+// taken for the section's: the lookup starts over, header first.
+TEST_F(IniTest, SectionLookupAfterAReadErrorLooksForTheHeaderAgain) {
+  const std::string fifo = dir_.path() + "pipe.ini";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  struct sigaction act {};
+  act.sa_handler = IgnoreSignal;  // no SA_RESTART: the blocked read fails with EINTR
+  struct sigaction saved {};
+  ASSERT_EQ(sigaction(SIGUSR1, &act, &saved), 0);
+
+  const pthread_t reader = pthread_self();
+  std::thread writer([&] {
+    int fd = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);  // waits for the lookup's open
+    if (fd < 0) return;
+    const std::string first = "[s]\nOther = 1\n";
+    if (write(fd, first.data(), first.size()) < 0) return;
+    // Interrupt the lookup's next read until it has given up that stream; its
+    // warning line says so. Our end stays open, so its reopening does not wait.
+    while (testing_support::ReadFile(log_).find("Retrying to open") == std::string::npos) {
+      pthread_kill(reader, SIGUSR1);
+      usleep(2000);
+    }
+    const std::string second = "Key = above the header\n[s]\nKey = in the section\n";
+    if (write(fd, second.data(), second.size()) < 0) return;
+    close(fd);
+  });
+  char out[64];
+  IniGetStringFromSection(nullptr, "s", "Key", "default", out, sizeof out, fifo.c_str(), &parms_);
+  writer.join();
+  sigaction(SIGUSR1, &saved, nullptr);
+  EXPECT_STREQ(out, "in the section");
+  EXPECT_EQ(Logged(), RetryLines(fifo, 1));
 }
 
 TEST_F(IniTest, RetryReopensAtTheFirstLineOrReportsFiveFailedAttempts) {

@@ -205,6 +205,95 @@ TEST_F(LogTest, UnopenableLogFileGoesToStandardOutputOnEveryCall) {
   EXPECT_NE(stat(bad.c_str(), &st), 0);
 }
 
+// An empty LogFile means the deliverable's default log; when even that cannot be
+// opened (here: no descriptor left), the announcement shows the empty name.
+TEST_F(LogTest, EmptyLogFileNameWhoseDefaultCannotBeOpenedIsAnnouncedAsEmpty) {
+  const std::string out = dir_.path() + "stdout.txt";
+  parms_.LogFile[0] = '\0';
+  std::fflush(stdout);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) _exit(10);
+    close(fd);
+    for (int other = 3; other < 1024; ++other) close(other);
+    rlimit none{3, 3};  // descriptors 0 to 2 only: every open fails
+    if (setrlimit(RLIMIT_NOFILE, &none) != 0) _exit(11);
+    ZetLogIt("talvek", 1, LABEL_ERROR, &parms_, "Error: nowhere\n");
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  const std::vector<std::string> lines = ReadLines(out);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "Failed to open the log file. LogFile=''");
+  EXPECT_EQ(AfterStamp(lines[1]), "TALVEK <E> Error: nowhere");
+}
+
+// Text the program has buffered for standard output (a listing printed through
+// stdio) comes out before the fallback's own lines.
+TEST_F(LogTest, FallbackComesAfterWhatTheProgramAlreadyBuffered) {
+  std::snprintf(parms_.LogFile, sizeof parms_.LogFile, "%s", "/nonexistent-dir/x.log");
+  std::string out = CaptureStdout(
+      [](void* arg) {
+        std::fputs("listing: ", stdout);  // no line feed: stays in the stdio buffer
+        ZetLogIt("talvek", 1, LABEL_ERROR, static_cast<LogIniFileParms*>(arg), "Error: x\n");
+        std::fputs("end\n", stdout);
+      },
+      &parms_);
+  const std::string msg = "listing: Failed to open the log file. LogFile='/nonexistent-dir/x.log'\n";
+  ASSERT_EQ(out.compare(0, msg.size(), msg), 0) << out;
+  EXPECT_EQ(out.substr(out.size() - 4), "end\n");
+}
+
+// A host process may run with standard descriptors closed: the log file's open
+// then returns one of them, and that descriptor must be closed like any other,
+// also when it is number 1. Every line lands in the file, nothing is left open, and
+// a later fallback to standard output (closed) never reaches the old log file.
+TEST_F(LogTest, LogFileOpenedOnAStandardDescriptorIsClosedAfterEachLine) {
+  constexpr int kLines = 200;
+  const std::vector<std::vector<int>> kClosedSets = {{0, 1, 2}, {1}, {1, 2}};
+  for (const std::vector<int>& closed : kClosedSets) {
+    SCOPED_TRACE(::testing::PrintToString(closed));
+    testing_support::RemoveFile(log_);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int fd : closed) close(fd);
+      for (int i = 0; i < kLines; ++i) {
+        ZetLogIt("talvek", 1, LABEL_INFO, &parms_, "line %d\n", i);
+      }
+      for (int fd : closed) {
+        if (fcntl(fd, F_GETFD) != -1) _exit(10 + fd);
+      }
+      LogIniFileParms bad = parms_;
+      std::snprintf(bad.LogFile, sizeof bad.LogFile, "%s", "/nonexistent-dir/x.log");
+      ZetLogIt("talvek", 1, LABEL_ERROR, &bad, "Error: not for the log file\n");
+      for (int i = kLines; i < 2 * kLines; ++i) {
+        ZetLogIt("talvek", 1, LABEL_INFO, &parms_, "line %d\n", i);
+      }
+      for (int fd : closed) {
+        if (fcntl(fd, F_GETFD) != -1) _exit(20 + fd);
+      }
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10+n / 20+n: descriptor n left open";
+    std::vector<std::string> lines = Lines();
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(2 * kLines));
+    for (int i = 0; i < 2 * kLines; ++i) {
+      EXPECT_EQ(AfterStamp(lines[i]), "TALVEK I:  line " + std::to_string(i));
+    }
+  }
+}
+
 // Standard output may be a pipe nobody reads any more: the fallback must not raise
 // SIGPIPE in the host process, and must leave its signal state as it found it.
 TEST_F(LogTest, FallbackToABrokenStandardOutputRaisesNoSignal) {
@@ -630,9 +719,15 @@ TEST_F(FileTest, Myfopen) {
   f.fp = reinterpret_cast<FILE*>(&f);  // stale value must be cleared
   EXPECT_EQ(Myfopen(&f, "r"), MYFILE_FAILED);
   EXPECT_EQ(f.fp, nullptr);
-  EXPECT_EQ(Myfopen(&f, "w"), MYFILE_OK);
-  ASSERT_NE(f.fp, nullptr);
-  std::fclose(f.fp);
+  // Whatever the mode, the stream is close-on-exec.
+  for (const char* mode : {"w", "r", "a+", "rb", "r+", "we"}) {
+    SCOPED_TRACE(mode);
+    ASSERT_EQ(Myfopen(&f, mode), MYFILE_OK);
+    ASSERT_NE(f.fp, nullptr);
+    int flags = fcntl(fileno(f.fp), F_GETFD);
+    EXPECT_NE(flags & FD_CLOEXEC, 0);
+    std::fclose(f.fp);
+  }
 
   // A name filling all 513 characters has no terminator: refused, nothing opened.
   std::memset(f.filename, 'n', sizeof f.filename);

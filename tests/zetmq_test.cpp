@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/fixed.hpp"
 #include "common/zetio.hpp"
@@ -111,23 +114,154 @@ TEST(MqNames, LookupsGiveTheNameOrTheNumberInTheCallersBuffer) {
   }
 }
 
-TEST(MqNames, EveryTableRowIsFoundByItsLookup) {
+using Rows = std::vector<std::pair<MQLONG, std::string>>;
+
+// Appends names to rows with consecutive values from first.
+void AddRun(Rows& rows, MQLONG first, const std::string& prefix,
+            std::initializer_list<const char*> names, const std::string& suffix = "") {
+  for (const char* n : names) rows.emplace_back(first++, prefix + n + suffix);
+}
+
+// The five tables as the design lists them, value by value.
+Rows ExpectedExitReasons() {
+  Rows r;
+  AddRun(r, 1, "MQXR_", {"BEFORE", "AFTER", "CONNECTION", "BEFORE_CONVERT"});
+  AddRun(r, 11, "MQXR_",
+         {"INIT", "TERM", "MSG", "XMIT", "SEC_MSG", "INIT_SEC", "RETRY", "AUTO_CLUSSDR",
+          "AUTO_RECEIVER", "CLWL_OPEN", "CLWL_PUT", "CLWL_MOVE", "CLWL_REPOS", "CLWL_REPOS_MOVE",
+          "END_BATCH", "ACK_RECEIVED", "AUTO_SVRCONN", "AUTO_CLUSRCVR", "SEC_PARMS",
+          "PUBLICATION", "PRECONNECT"});
+  return r;
+}
+
+Rows ExpectedExitIdentifiers() {
+  Rows r;
+  AddRun(r, 1, "MQXT_", {"API_CROSSING_EXIT", "API_EXIT"});
+  AddRun(r, 11, "MQXT_CHANNEL_",
+         {"SEC_EXIT", "MSG_EXIT", "SEND_EXIT", "RCV_EXIT", "MSG_RETRY_EXIT", "AUTO_DEF_EXIT"});
+  AddRun(r, 20, "MQXT_",
+         {"CLUSTER_WORKLOAD_EXIT", "PUBSUB_ROUTING_EXIT", "PUBLISH_EXIT", "PRECONNECT_EXIT"});
+  return r;
+}
+
+Rows ExpectedFunctionIds() {
+  Rows r;
+  AddRun(r, 1, "MQXF_",
+         {"INIT", "TERM", "CONN", "CONNX", "DISC", "OPEN", "CLOSE", "PUT1", "PUT", "GET",
+          "DATA_CONV_ON_GET", "INQ", "SET", "BEGIN", "CMIT", "BACK"});
+  AddRun(r, 18, "MQXF_",
+         {"STAT", "CB", "CTL", "CALLBACK", "SUB", "SUBRQ", "XACLOSE", "XACOMMIT", "XACOMPLETE",
+          "XAEND", "XAFORGET", "XAOPEN", "XAPREPARE", "XARECOVER", "XAROLLBACK", "XASTART",
+          "AXREG", "AXUNREG"});
+  return r;
+}
+
+Rows ExpectedObjectTypes() {
+  Rows r;
+  AddRun(r, 0, "MQOT_",
+         {"NONE", "Q", "NAMELIST", "PROCESS", "STORAGE_CLASS", "Q_MGR", "CHANNEL", "AUTH_INFO",
+          "TOPIC", "COMM_INFO", "CF_STRUC", "LISTENER", "SERVICE"});
+  AddRun(r, 999, "MQOT_", {"RESERVED_1"});
+  AddRun(r, 1001, "MQOT_", {"ALL", "ALIAS_Q", "MODEL_Q", "LOCAL_Q", "REMOTE_Q"});
+  AddRun(r, 1007, "MQOT_",
+         {"SENDER_CHANNEL", "SERVER_CHANNEL", "REQUESTER_CHANNEL", "RECEIVER_CHANNEL",
+          "CURRENT_CHANNEL", "SAVED_CHANNEL", "SVRCONN_CHANNEL", "CLNTCONN_CHANNEL",
+          "SHORT_CHANNEL", "CHLAUTH", "REMOTE_Q_MGR_NAME"});
+  AddRun(r, 1019, "MQOT_", {"PROT_POLICY", "TT_CHANNEL", "AMQP_CHANNEL", "AUTH_REC"});
+  return r;
+}
+
+Rows ExpectedTshOperations() {
+  const std::string p = "MQ_CLNT_CHL_";
+  const auto api = {"MQCONN", "MQDISC", "MQOPEN", "MQCLOSE", "MQGET", "MQPUT", "MQPUT1", "MQSET",
+                    "MQINQ", "MQCMIT", "MQBACK", "SPI", "MQSTAT", "MQSUB", "MQSUBRQ"};
+  const auto xa = {"XA_START", "XA_END", "XA_OPEN", "XA_CLOSE", "XA_PREPARE",
+                   "XA_COMMIT", "XA_ROLLBACK", "XA_FORGET", "XA_RECOVER", "XA_COMPLETE"};
+  Rows r;
+  AddRun(r, 1, p,
+         {"INITIAL", "RESYNC", "RESET", "MESSAGE", "STATUS", "SECURITY", "PING", "USERID",
+          "HEARTBEAT", "CONAUTH_INFO", "RENEGOTIATE_DATA", "SOCKET_ACTION", "ASYNC_MESSAGE",
+          "REQUEST_MSGS", "NOTIFICATION"});
+  AddRun(r, 0x81, p, api);
+  AddRun(r, 0x91, p, api, "_REPLY");
+  AddRun(r, 0xA1, p, xa);
+  AddRun(r, 0xB1, p, xa, "_REPLY");
+  AddRun(r, 0xC1, p, {"SPI_CAN_WAIT"});
+  AddRun(r, 0xD1, p, {"SPI_CAN_WAIT_REPLY"});
+  return r;
+}
+
+// Each table whole, row by row, against the values and names the design gives and
+// found by its lookup; and every value of the case lookups, with the values either side of each range.
+TEST(MqNames, EveryTableAndCaseLookupHoldsExactlyTheListedNames) {
   struct Table {
     const char* name;
     const IntStringPair* rows;
     int size;
     Lookup fn;
+    Rows expected;
   } tables[] = {
-      {"EXIT_REASONS", EXIT_REASONS, EXIT_REASONS_SIZE, GetExitReason},
-      {"EXIT_IDENTIFIERS", EXIT_IDENTIFIERS, EXIT_IDENTIFIERS_SIZE, GetExitId},
-      {"API_FUNCTION_ID", API_FUNCTION_ID, API_FUNCTION_ID_SIZE, GetFunctionId},
-      {"OBJECT_TYPES", OBJECT_TYPES, OBJECT_TYPES_SIZE, GetObjType},
-      {"TSH_OPERATIONS", TSH_OPERATIONS, TSH_OPERATIONS_SIZE, GetTSHOperation},
+      {"EXIT_REASONS", EXIT_REASONS, EXIT_REASONS_SIZE, GetExitReason, ExpectedExitReasons()},
+      {"EXIT_IDENTIFIERS", EXIT_IDENTIFIERS, EXIT_IDENTIFIERS_SIZE, GetExitId,
+       ExpectedExitIdentifiers()},
+      {"API_FUNCTION_ID", API_FUNCTION_ID, API_FUNCTION_ID_SIZE, GetFunctionId,
+       ExpectedFunctionIds()},
+      {"OBJECT_TYPES", OBJECT_TYPES, OBJECT_TYPES_SIZE, GetObjType, ExpectedObjectTypes()},
+      {"TSH_OPERATIONS", TSH_OPERATIONS, TSH_OPERATIONS_SIZE, GetTSHOperation,
+       ExpectedTshOperations()},
   };
-  for (const auto& t : tables) {
+  for (const Table& t : tables) {
+    ASSERT_EQ(t.size, static_cast<int>(t.expected.size())) << t.name;
     for (int i = 0; i < t.size; ++i) {
+      EXPECT_EQ(t.rows[i].value, t.expected[i].first) << t.name << "[" << i << "]";
+      EXPECT_EQ(t.rows[i].name, t.expected[i].second) << t.name << "[" << i << "]";
+      // The lookup answers each row with the row's own name.
       char buffer[MQ_NAME_BUFFER_MIN] = {};
       EXPECT_EQ(t.fn(t.rows[i].value, buffer), t.rows[i].name) << t.name << "[" << i << "]";
+    }
+  }
+
+  struct Cases {
+    const char* name;
+    Lookup fn;
+    Rows expected;
+    MQLONG below, above;  // nearest values without a name
+  };
+  Rows channelTypes, responses, responses2, callers, environments;
+  AddRun(channelTypes, 1, "MQCHT_",
+         {"SENDER", "SERVER", "RECEIVER", "REQUESTER", "ALL", "CLNTCONN", "SVRCONN", "CLUSRCVR",
+          "CLUSSDR", "MQTT", "AMQP"});
+  AddRun(responses, -8, "MQXCC_",
+         {"FAILED", "REQUEST_ACK", "CLOSE_CHANNEL", "SUPPRESS_EXIT", "SEND_SEC_MSG",
+          "SEND_AND_REQUEST_SEC_MSG", "SKIP_FUNCTION", "SUPPRESS_FUNCTION", "OK"});
+  AddRun(responses2, -8, "MQXCC_", {"FAILED", "REQUEST_ACK"});
+  for (auto [v, n] : {std::pair{0, "USE_AGENT_BUFFER"}, {1, "PUT_WITH_DEF_USERID"},
+                      {2, "PUT_WITH_MSG_USERID"}, {4, "USE_EXIT_BUFFER"}, {8, "CONTINUE_CHAIN"},
+                      {16, "SUPPRESS_CHAIN"}, {32, "DYNAMIC_CACHE"}}) {
+    responses2.emplace_back(v, std::string("MQXR2_") + n);
+  }
+  AddRun(callers, 1, "MQXACT_", {"EXTERNAL", "INTERNAL"});
+  AddRun(environments, 0, "MQXE_",
+         {"OTHER", "MCA", "MCA_SVRCONN", "COMMAND_SERVER", "MQSC", "MCA_CLNTCONN"});
+  const Cases cases[] = {
+      {"GetChannelType", GetChannelType, channelTypes, 0, 12},
+      {"GetExitResponse", GetExitResponse, responses, -9, 1},
+      {"GetExitResponse2", GetExitResponse2, responses2, -9, 33},
+      {"GetAPICallerType", GetAPICallerType, callers, 0, 3},
+      {"GetEnvironment", GetEnvironment, environments, -1, 6},
+  };
+  for (const Cases& c : cases) {
+    for (const auto& [value, name] : c.expected) {
+      char buffer[MQ_NAME_BUFFER_MIN] = {};
+      EXPECT_EQ(c.fn(value, buffer), name) << c.name << "(" << value << ")";
+    }
+    // Between and beside the named values, the number.
+    for (MQLONG v = c.below; v <= c.above; ++v) {
+      bool named = false;
+      for (const auto& row : c.expected) named = named || row.first == v;
+      if (named) continue;
+      char buffer[MQ_NAME_BUFFER_MIN] = {};
+      EXPECT_EQ(c.fn(v, buffer), std::to_string(v)) << c.name << "(" << v << ")";
     }
   }
 }

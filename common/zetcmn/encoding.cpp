@@ -2,6 +2,7 @@
 
 #include <sys/time.h>
 
+#include <atomic>
 #include <bit>
 #include <cstring>
 
@@ -91,7 +92,11 @@ T ReverseBytes(T value) {
 // ---- Generator state ---------------------------------------------------------------
 
 // The process-wide Park-Miller state; changed only by LongRand and SeedLongRand.
-long randomnum = 1;
+// Deliberately not locked: a relaxed atomic makes concurrent calls defined
+// behaviour while keeping the plain load-advance-store of the sequence (two threads
+// may still draw the same value). Lock-free for long, so it needs no library.
+std::atomic<long> randomnum{1};
+static_assert(std::atomic<long>::is_always_lock_free);
 
 }  // namespace
 
@@ -208,13 +213,16 @@ long NextLongRand(long seed) {
 }
 
 long LongRand() {
-  randomnum = NextLongRand(randomnum);
-  return randomnum;
+  const long next = NextLongRand(randomnum.load(std::memory_order_relaxed));
+  randomnum.store(next, std::memory_order_relaxed);
+  return next;
 }
 
 void SeedLongRand() {
   timeval now{};
   ::gettimeofday(&now, nullptr);
-  randomnum = static_cast<long>(
-      (static_cast<std::int64_t>(now.tv_sec) * 100 + now.tv_usec / 100) & 0x7FFFFFFF);
+  randomnum.store(static_cast<long>((static_cast<std::int64_t>(now.tv_sec) * 100 +
+                                     now.tv_usec / 100) &
+                                    0x7FFFFFFF),
+                  std::memory_order_relaxed);
 }

@@ -42,14 +42,6 @@ constexpr char AsciiLower(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// The text of an error number, from whichever strerror_r the C library provides.
-[[maybe_unused]] const char* ErrorTextResult(int /*xsiResult*/, const char* buffer) {
-  return buffer;
-}
-[[maybe_unused]] const char* ErrorTextResult(const char* gnuResult, const char* /*buffer*/) {
-  return gnuResult;
-}
-
 // Copies at most kEnvPathMax characters of value into out and terminates it.
 void CopyEnvPath(char* out, const char* value) {
   std::size_t n = value != nullptr ? strnlen(value, kEnvPathMax) : 0;
@@ -123,9 +115,9 @@ void GetHostName(char* out, const LogIniFileParms* parms) {
   char host[HOST_NAME_SIZE] = {};
   if (gethostname(host, HOST_NAME_SIZE - 1) != 0) {
     int err = errno;
-    char text[256] = {};
+    char text[256];
     LOG_IF(parms, LOG_ERROR, LABEL_ERROR, "Error with gethostname() : errno=%d : %s\n", err,
-           ErrorTextResult(strerror_r(err, text, sizeof text), text));
+           ErrorText(err, text));
     return;
   }
   host[HOST_NAME_SIZE - 1] = '\0';
@@ -190,12 +182,18 @@ void GetHomeEnvVariable(char* out, const char* defaultDir, const char* name, con
 bool IsSecretVariableName(const char* name, int length) {
   if (name == nullptr || length <= 0) return false;
   std::string_view n(name, static_cast<std::size_t>(length));
-  constexpr std::string_view kWords[] = {"PASSW", "PASSPHRASE", "SECRET", "TOKEN",
-                                         "CREDENTIAL", "APIKEY", "API_KEY"};
+  // Any name holding one of these words, in any case ("PASS" covers PASSWORD,
+  // PASSWD, PASSPHRASE and MQ_PASS), or ending in one of the suffixes below.
+  constexpr std::string_view kWords[] = {"PASS", "SECRET", "TOKEN", "CREDENTIAL", "APIKEY",
+                                         "API_KEY"};
+  constexpr std::string_view kEndings[] = {"_PWD", "_PW", "_KEY"};
   for (std::string_view word : kWords) {
     if (ContainsNoCase(n, word)) return true;
   }
-  return EndsWithNoCase(n, "_PWD") || EndsWithNoCase(n, "_KEY");
+  for (std::string_view ending : kEndings) {
+    if (EndsWithNoCase(n, ending)) return true;
+  }
+  return false;
 }
 
 void DumpEnvironmentVariables(const LogIniFileParms* parms) {

@@ -1,0 +1,175 @@
+// What the exit says at initialisation about a configuration it will not use as
+// written: one error line per finding, at every level, while each decision stays
+// what the lookups make it. A correct configuration gets none of these lines.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "tests/sim_fixture.hpp"
+
+using ::testing::ElementsAreArray;
+
+namespace {
+
+struct FindingCase {
+  const char* what;
+  // The whole talvek.ini; "{log}" stands for the LogFile line into the test's
+  // directory.
+  const char* config;
+  MQLONG response;  // for a receiver from 10.20.30.40(1414), as before the check
+  // The error lines of the initialisation; "{ini}" stands for the file's path.
+  std::vector<std::string> lines;
+};
+
+std::ostream& operator<<(std::ostream& os, const FindingCase& c) { return os << c.what; }
+
+std::string Replace(std::string s, const std::string& token, const std::string& value) {
+  for (std::size_t p = s.find(token); p != std::string::npos; p = s.find(token, p + value.size()))
+    s.replace(p, token.size(), value);
+  return s;
+}
+
+const FindingCase kFindings[] = {
+    {"switch value of three characters", "{log}\nAllowRcvr = Y\nUseAllowIP = Yes\nAllowIP = 10.1.*\n",
+     MQXCC_OK,
+     {"Error: {ini} line 3: UseAllowIP = 'Yes' is not accepted (one character: Y or N); N is "
+      "used"}},
+    {"switch value with a comment behind it",
+     "{log}\nAllowRcvr = Y\nUseAllowIP = Y   # comment\nAllowIP = 10.1.*\n", MQXCC_OK,
+     {"Error: {ini} line 3: UseAllowIP = 'Y # comment' is not accepted (one character: Y or N); "
+      "N is used"}},
+    {"switch letter that is not a choice", "{log}\nAllowRcvr = X\n", MQXCC_SUPPRESS_FUNCTION,
+     {"Error: {ini} line 2: AllowRcvr = 'X' is not accepted (one character: Y or N); N is used"}},
+    {"log level word", "{log}\nLogMode = Verbose\nAllowRcvr = Y\n", MQXCC_OK,
+     {"Error: {ini} line 2: LogMode = 'Verbose' is not accepted (one character: Q, N, V or D); N "
+      "is used"}},
+    {"rotation switch", "{log}\nRotateLogDaily = X\nAllowRcvr = Y\n", MQXCC_OK,
+     {"Error: {ini} line 2: RotateLogDaily = 'X' is not accepted (one character: Y or N); Y is "
+      "used"}},
+    {"written at level Q too", "{log}\nLogMode = Q\nAllowRcvr = yes\n", MQXCC_SUPPRESS_FUNCTION,
+     {"Error: {ini} line 3: AllowRcvr = 'yes' is not accepted (one character: Y or N); N is "
+      "used"}},
+    {"key in lower case", "{log}\nAllowRcvr = Y\nuseallowip = Y\nAllowIP = 10.1.*\n", MQXCC_OK,
+     {"Error: {ini} line 3: 'useallowip' is not read as the key UseAllowIP (letters in another "
+      "case); the line is ignored"}},
+    {"key indented", "{log}\nAllowRcvr = Y\n  UseAllowIP = Y\nAllowIP = 10.1.*\n", MQXCC_OK,
+     {"Error: {ini} line 3: 'UseAllowIP' is not read as the key UseAllowIP (leading blanks); the "
+      "line is ignored"}},
+    {"tab before '='", "{log}\nAllowRcvr = Y\nUseAllowIP\t= Y\nAllowIP = 10.1.*\n", MQXCC_OK,
+     {"Error: {ini} line 3: 'UseAllowIP' is not read as the key UseAllowIP (a tab before '='); "
+      "the line is ignored"}},
+    {"indented, another case and a tab at once", "{log}\nAllowRcvr = Y\n\tUSEALLOWIP\t= Y\n",
+     MQXCC_OK,
+     {"Error: {ini} line 3: 'USEALLOWIP' is not read as the key UseAllowIP (leading blanks, "
+      "letters in another case, a tab before '='); the line is ignored"}},
+    {"byte-order mark before the first key",
+     "\xEF\xBB\xBFUseAllowIP = Y\n{log}\nAllowRcvr = Y\nAllowIP = 10.1.*\n", MQXCC_OK,
+     {"Error: {ini} line 1: 'UseAllowIP' is not read as the key UseAllowIP (a UTF-8 byte-order "
+      "mark before it); the line is ignored"}},
+    {"misspelt list key", "{log}\nAllowRcvr = Y\nUseAllowIP = Y\nAllowIp = 10.1.*\n", MQXCC_OK,
+     {"Error: {ini} line 4: 'AllowIp' is not read as the key AllowIP (letters in another case); "
+      "the line is ignored",
+      "Error: {ini} line 3: UseAllowIP is Y but AllowIP is missing; the pattern \"*\" admits "
+      "every connection name"}},
+    {"empty list", "{log}\nAllowRcvr = Y\nUseAllowIP = Y\nAllowIP =\n", MQXCC_OK,
+     {"Error: {ini} line 4: UseAllowIP is Y but AllowIP is empty; the pattern \"*\" admits every "
+      "connection name"}},
+    {"naming standard without its list", "{log}\nAllowRcvr = y\nUseNamingStandard = Y\n", MQXCC_OK,
+     {"Error: {ini} line 3: UseNamingStandard is Y but NamingStandard is missing; the pattern "
+      "\"*\" admits every channel name"}},
+    {"comment lines count in the line numbers",
+     "# head\n{log}\n; note\n\nAllowRcvr = Y\nAllowSvrConn = maybe\n", MQXCC_OK,
+     {"Error: {ini} line 6: AllowSvrConn = 'maybe' is not accepted (one character: Y or N); N is "
+      "used"}},
+};
+
+class SimConfigCheck : public SimTest, public ::testing::WithParamInterface<FindingCase> {};
+
+TEST_P(SimConfigCheck, InitialisationNamesTheMistakeAndDecidesAsBefore) {
+  const FindingCase& c = GetParam();
+  const std::string ini =
+      home_->Write("talvek.ini", Replace(c.config, "{log}", "LogFile = " + HomeLog()));
+  qmsim::ExitInstance exit(module());
+  ASSERT_EQ(exit.Init(), MQXCC_OK);
+  std::vector<std::string> expected;
+  for (const std::string& line : c.lines) expected.push_back(Replace(line, "{ini}", ini));
+  // With the byte-order mark the LogFile line is the second: still read.
+  EXPECT_THAT(Messages(HomeLog()), ElementsAreArray(expected));
+  EXPECT_EQ(exit.Define(MakeChannel(MQCHT_RECEIVER, "TO.QM1")), c.response);
+  EXPECT_EQ(exit.Term(), MQXCC_OK);
+  EXPECT_EQ(testing_support::ReadFile(DefaultLog()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Mistakes, SimConfigCheck, ::testing::ValuesIn(kFindings));
+
+// Something in the file's place that cannot be read as a file: the path, the
+// system's reason, and that every definition is refused. A named pipe never holds
+// the initialisation.
+TEST_F(SimTest, ConfigurationThatIsNoFileIsNamedAndRefusesEverything) {
+  struct Case {
+    const char* what;
+    int (*make)(const char* path);
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"directory", [](const char* p) { return mkdir(p, 0755); }, "Is a directory"},
+      {"named pipe", [](const char* p) { return mkfifo(p, 0600); }, "not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string ini = home_->path() + "talvek.ini";
+    ASSERT_EQ(c.make(ini.c_str()), 0);
+    testing_support::RemoveFile(DefaultLog());
+    qmsim::ExitInstance exit(module());
+    ASSERT_EQ(exit.Init(), MQXCC_OK);
+    EXPECT_EQ(exit.Define(MakeChannel(MQCHT_RECEIVER, "TO.QM1")), MQXCC_SUPPRESS_FUNCTION);
+    EXPECT_EQ(exit.Term(), MQXCC_OK);
+    auto messages = Messages(DefaultLog());
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages[0], "Error: " + ini + " cannot be read (" + c.reason +
+                               "); every automatic definition is refused");
+    remove(ini.c_str());
+  }
+}
+
+// Correct configurations, the shipped example and those the other tests use, give
+// no error line at initialisation, at any level.
+TEST_F(SimTest, CorrectConfigurationsGiveNoErrorLine) {
+  std::ifstream in(std::string(TALVEK_SOURCE_DIR) + "/examples/talvek.ini");
+  std::stringstream example;
+  example << in.rdbuf();
+  ASSERT_FALSE(example.str().empty());
+  const std::string log = "LogFile = " + HomeLog() + "\n";
+  const std::string configs[] = {
+      // The example names its log file talvek.log: the one in the exit's directory.
+      example.str(),
+      log + "AllowRcvr = Y\n",
+      log + "AllowClusSdr = y\nAllowRcvr = n\n",
+      log + "AllowRcvr = N\nAllowRcvr = Y\n",
+      log + "AllowRcvr = Y\nUseAllowIP = Y\nAllowIP = 10.1.*; 10.20.*\n",
+      log + "AllowRcvr = Y\nUseAllowIP = N\nAllowIP = 10.1.*\n",
+      log + "AllowRcvr = Y\nUseAllowIP = Y\nAllowIP = ;\n",
+      log + "UseNamingStandard = Y\nNamingStandard = TO.*\nUseAllowIP=Y\nAllowIP=*\n",
+      log + "LogMode = V\nRotateLogDaily = N\n",
+      log + "LogMode = d\nBackupLogFileCount = 3\n",
+      log + "UseChadIniFilePath = Y\nChadIniFilePath = /tmp/chad\nSetMCAUser = Y\n",
+      log + "# comment\n; comment\n\n[section]\nAllowSvrConn = Y\n",
+      log + "AllowIP = 10.1.*\nNamingStandard =\n",  // lists not switched on
+  };
+  for (const std::string& config : configs) {
+    SCOPED_TRACE(config);
+    home_->Write("talvek.ini", config);
+    testing_support::RemoveFile(HomeLog());
+    qmsim::ExitInstance exit(module());
+    ASSERT_EQ(exit.Init(), MQXCC_OK);
+    EXPECT_EQ(exit.Term(), MQXCC_OK);
+    for (const std::string& m : Messages(HomeLog())) {
+      EXPECT_EQ(m.rfind("Error", 0), std::string::npos) << m;
+    }
+    EXPECT_EQ(testing_support::ReadFile(DefaultLog()), "");
+  }
+}
+
+}  // namespace
