@@ -79,6 +79,9 @@ std::string_view IniKeyLineValue(const char* line, char (&value)[INI_SLOT_SIZE])
 // A switch value as IniGetChar reads it: exactly one character, upper-cased (a-z
 // only); defaultValue for anything else.
 char IniCharValue(std::string_view value, char defaultValue);
+// A number as IniGetInt reads it: an optional sign and the decimal digits after it,
+// 0 when there are none, clamped to INT32_MIN and INT32_MAX.
+int IniIntValue(std::string_view value);
 
 // The getters. Each finds the first line of key (in the whole file, or within the
 // first section whose header is "[section]"), takes the text after its first '=',

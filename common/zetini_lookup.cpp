@@ -138,9 +138,10 @@ bool IsHexDigit(char c) {
   return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-// An optional sign and the decimal digits after it; 0 when there are none. Clamped
-// to the 32-bit range: the magnitude stops growing once past its limit.
-int ValueToInt(std::string_view v) {
+}  // namespace
+
+// Clamped to the 32-bit range: the magnitude stops growing once past its limit.
+int IniIntValue(std::string_view v) {
   std::size_t i = 0;
   bool negative = false;
   if (i < v.size() && (v[i] == '+' || v[i] == '-')) {
@@ -158,6 +159,8 @@ int ValueToInt(std::string_view v) {
   }
   return static_cast<int>(negative ? -magnitude : magnitude);
 }
+
+namespace {
 
 // '' gives 0; 'c' gives c; X'hh' or x'hh' gives the byte hh; anything else: the
 // default.
@@ -228,7 +231,7 @@ int IniGetInt(IniFile* ini, const char* key, int defaultValue, const char* fileN
               const LogIniFileParms* parms) {
   MyFile scratch;
   std::string_view v = FindValue(ini, nullptr, key, fileName, &scratch, parms);
-  return v.empty() ? defaultValue : ValueToInt(v);
+  return v.empty() ? defaultValue : IniIntValue(v);
 }
 
 char IniGetChar(IniFile* ini, const char* key, char defaultValue, const char* fileName,
@@ -253,7 +256,7 @@ int IniGetIntFromSection(IniFile* ini, const char* section, const char* key, int
                          const char* fileName, const LogIniFileParms* parms) {
   MyFile scratch;
   std::string_view v = FindValue(ini, section, key, fileName, &scratch, parms);
-  return v.empty() ? defaultValue : ValueToInt(v);
+  return v.empty() ? defaultValue : IniIntValue(v);
 }
 
 char IniGetCharFromSection(IniFile* ini, const char* section, const char* key,

@@ -21,9 +21,6 @@ constexpr char kUnit[] = "common/zetlogini";
 // LogFile holds at most this many characters; token replacement works within it.
 constexpr std::size_t kLogFileMax = sizeof(LogIniFileParms::LogFile) - 1;
 
-constexpr int kDefaultBackups = 9;
-constexpr int kMinBackups = 1;
-constexpr int kMaxBackups = 99;
 
 // The low 32 bits of a thread identifier as a signed number, whether the platform's
 // pthread_t is an integer or a pointer.
@@ -127,9 +124,9 @@ void GetLogIniFileParms(int defaultLevel, LogIniFileParms* parms, const LogFileT
       (rotate == 'Y' || rotate == 'N') ? rotate : LOG_KEY_ROTATE.fallback;
 
   if (parms->RotateLogDaily == 'Y') {
-    int count = IniGetInt(ini, LOG_KEY_BACKUPS.key, kDefaultBackups, fileName, parms);
+    int count = IniGetInt(ini, LOG_KEY_BACKUPS.key, LOG_BACKUPS_DEFAULT, fileName, parms);
     parms->BackupLogFileCount =
-        (count < kMinBackups || count > kMaxBackups) ? kDefaultBackups : count;
+        (count < LOG_BACKUPS_MIN || count > LOG_BACKUPS_MAX) ? LOG_BACKUPS_DEFAULT : count;
   }
 }
 

@@ -29,6 +29,11 @@ inline constexpr LogIniKey LOG_INI_KEYS[] = {
     {"BackupLogFileCount", nullptr, 0},  // read only when RotateLogDaily is Y
 };
 inline constexpr int LOG_INI_KEYS_SIZE = sizeof(LOG_INI_KEYS) / sizeof(LOG_INI_KEYS[0]);
+// BackupLogFileCount: a number outside LOG_BACKUPS_MIN..LOG_BACKUPS_MAX gives
+// LOG_BACKUPS_DEFAULT.
+inline constexpr int LOG_BACKUPS_DEFAULT = 9;
+inline constexpr int LOG_BACKUPS_MIN = 1;
+inline constexpr int LOG_BACKUPS_MAX = 99;
 inline constexpr const LogIniKey& LOG_KEY_LOG_MODE = LOG_INI_KEYS[0];
 inline constexpr const LogIniKey& LOG_KEY_LOG_FILE = LOG_INI_KEYS[1];
 inline constexpr const LogIniKey& LOG_KEY_ROTATE = LOG_INI_KEYS[2];

@@ -1,7 +1,8 @@
 // The configuration check. One pass over the file's records with the line rules of
 // the configuration engine (comment lines skipped, key lines recognised and their
-// values taken as every lookup takes them), so that what it reports is what the
-// lookups do.
+// values taken as every lookup takes them, sections bounded by the next header),
+// and the list filter's own tokeniser for pattern lists, so that what it reports is
+// what the lookups and the filter do.
 #include "exit/config_check.hpp"
 
 #include <fcntl.h>
@@ -10,12 +11,14 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <utility>
 
+#include "common/zetcmn/pattern.hpp"
 #include "common/zetini.hpp"
 #include "common/zetio.hpp"
 #include "common/zetlogini.hpp"
@@ -27,36 +30,70 @@ namespace {
 
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 constexpr std::size_t kByteOrderMarkLength = 3;
-constexpr std::size_t kShownValue = 80;  // characters of a value or key quoted in a finding
+constexpr int kShownValue = 80;  // characters of a value or key quoted in a finding
+constexpr std::size_t kLongestValue = INI_SLOT_SIZE - 1;
 
-// A key of talvek.ini: choices holds the letters a switch accepts (null for any
-// other key) and fallback the setting used for a value it does not accept.
+// A key of a file: choices holds the letters a switch accepts (null for any other
+// key) and fallback the setting used for a value it does not accept; capacity the
+// characters the exit keeps of its value (0: not a text).
 struct KnownKey {
   const char* key;
   const char* choices;
   char fallback;
+  std::size_t capacity;
 };
 
 constexpr std::size_t kKeyCount = LOG_INI_KEYS_SIZE + 2 + std::size(kOverrideSwitches) +
                                   std::size(kAdmissionSwitches) + 2 * std::size(kPatternLists);
+constexpr std::size_t kLogFileCapacity = sizeof(LogIniFileParms::LogFile) - 1;
+constexpr std::size_t kChadPathCapacity = sizeof(MG::ChadIniFilePath) - 1;
 
-// Every key the exit reads, from the tables that the reading itself uses.
+// Every key the exit reads from talvek.ini, from the tables that the reading itself
+// uses.
 constexpr std::array<KnownKey, kKeyCount> MakeKnownKeys() {
   std::array<KnownKey, kKeyCount> keys{};
   std::size_t n = 0;
-  for (const LogIniKey& k : LOG_INI_KEYS) keys[n++] = {k.key, k.choices, k.fallback};
-  keys[n++] = {kChadPathSwitch.key, kSwitchChoices, kSwitchFallback};
-  keys[n++] = {kChadPathKey, nullptr, 0};
-  for (const SwitchKey& s : kOverrideSwitches) keys[n++] = {s.key, kSwitchChoices, kSwitchFallback};
-  for (const SwitchKey& s : kAdmissionSwitches) keys[n++] = {s.key, kSwitchChoices, kSwitchFallback};
+  for (const LogIniKey& k : LOG_INI_KEYS) {
+    keys[n++] = {k.key, k.choices, k.fallback, &k == &LOG_KEY_LOG_FILE ? kLogFileCapacity : 0};
+  }
+  keys[n++] = {kChadPathSwitch.key, kSwitchChoices, kSwitchFallback, 0};
+  keys[n++] = {kChadPathKey, nullptr, 0, kChadPathCapacity};
+  for (const SwitchKey& s : kOverrideSwitches) {
+    keys[n++] = {s.key, kSwitchChoices, kSwitchFallback, 0};
+  }
+  for (const SwitchKey& s : kAdmissionSwitches) {
+    keys[n++] = {s.key, kSwitchChoices, kSwitchFallback, 0};
+  }
   for (const PatternListKey* list : kPatternLists) {
-    keys[n++] = {list->onSwitch.key, kSwitchChoices, kSwitchFallback};
-    keys[n++] = {list->listKey, nullptr, 0};
+    keys[n++] = {list->onSwitch.key, kSwitchChoices, kSwitchFallback, 0};
+    keys[n++] = {list->listKey, nullptr, 0, sizeof(MG::AllowIP) - 1};
   }
   return keys;
 }
 
 constexpr std::array<KnownKey, kKeyCount> kKnownKeys = MakeKnownKeys();
+
+constexpr std::size_t kChannelKeyCount = std::size(kChannelFileKeys);
+
+// The keys of a channel's section, in the order of kChannelFileKeys.
+constexpr std::array<KnownKey, kChannelKeyCount> MakeChannelKeys() {
+  std::array<KnownKey, kChannelKeyCount> keys{};
+  for (std::size_t i = 0; i < kChannelKeyCount; ++i) {
+    keys[i] = {kChannelFileKeys[i].key, nullptr, 0, kChannelFileKeys[i].capacity};
+  }
+  return keys;
+}
+
+constexpr std::array<KnownKey, kChannelKeyCount> kChannelKeys = MakeChannelKeys();
+
+// The keys of one kind of file.
+struct KeySet {
+  const KnownKey* keys;
+  std::size_t count;
+};
+
+constexpr KeySet kConfigKeySet = {kKnownKeys.data(), kKnownKeys.size()};
+constexpr KeySet kChannelKeySet = {kChannelKeys.data(), kChannelKeys.size()};
 
 // What the first line of a key held (only the first line of a key counts).
 struct KeySeen {
@@ -65,23 +102,35 @@ struct KeySeen {
   char setting;     // a switch: the letter the exit works with
 };
 
-int FindKnownKey(std::string_view key) {
-  for (std::size_t i = 0; i < kKeyCount; ++i) {
-    if (key == kKnownKeys[i].key) return static_cast<int>(i);
+int FindKey(const KeySet& set, std::string_view key) {
+  for (std::size_t i = 0; i < set.count; ++i) {
+    if (key == set.keys[i].key) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// The key of set whose key line record is, or -1.
+int FindKeyLine(const KeySet& set, const char* record) {
+  for (std::size_t i = 0; i < set.count; ++i) {
+    if (IniIsKeyLine(record, set.keys[i].key)) return static_cast<int>(i);
   }
   return -1;
 }
 
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t k = 0; k < a.size(); ++k) {
+    if (AsciiUpper(a[k]) != AsciiUpper(b[k])) return false;
+  }
+  return true;
+}
+
 // The known key that token spells, letters compared without case; -1 for none.
-int FindKeyIgnoringCase(std::string_view token) {
-  for (std::size_t i = 0; i < kKeyCount; ++i) {
-    std::string_view key = kKnownKeys[i].key;
-    if (key.size() != token.size()) continue;
-    std::size_t k = 0;
-    while (k < key.size() && AsciiUpper(key[k]) == AsciiUpper(token[k])) ++k;
-    if (k == key.size()) return static_cast<int>(i);
+int FindKeyIgnoringCase(const KeySet& set, std::string_view token) {
+  for (std::size_t i = 0; i < set.count; ++i) {
+    if (EqualIgnoringCase(set.keys[i].key, token)) return static_cast<int>(i);
   }
   return -1;
 }
@@ -100,6 +149,43 @@ void DescribeChoices(const char* choices, char (&out)[32]) {
   out[w] = '\0';
 }
 
+// Length of the pattern element that starts at p (not at its end): an escaped
+// character, a set up to its ']', or one character. For a pattern the check has
+// passed.
+std::size_t ElementLength(const char* p) {
+  if (*p == '\\') return p[1] != '\0' ? 2 : 1;
+  if (*p != '[') return 1;
+  const char* q = p + 1;
+  if (*q == '!' || *q == '^') ++q;
+  if (*q != ']') {
+    while (*q != '\0' && *q != ']') {
+      if (*q == '\\' && q[1] != '\0') ++q;
+      ++q;
+    }
+  }
+  return static_cast<std::size_t>(q - p) + (*q == ']' ? 1 : 0);
+}
+
+bool IsEmptyNegatedSet(const char* element, std::size_t length) {
+  return length == 3 && element[0] == '[' && (element[1] == '!' || element[1] == '^');
+}
+
+// The element accepts the character c.
+bool ElementAccepts(const char* element, std::size_t length, char c) {
+  char one[PATTERN_TOKEN_SIZE];
+  std::memcpy(one, element, length);
+  one[length] = '\0';
+  const char text[2] = {c, '\0'};
+  return Matche(one, text) == MATCH_VALID;
+}
+
+bool IsDigitElement(const char* element, std::size_t length) {
+  char c = length == 2 && element[0] == '\\' ? element[1] : length == 1 ? element[0] : '\0';
+  return c == '#' ? length == 1 : (c >= '0' && c <= '9');
+}
+
+// Shared by the checks of both kinds of file: the findings, the reader of near
+// misses and the pattern-list rules.
 class Checker {
  public:
   Checker(const char* path, FindingSink sink, void* ctx) : path_(path), sink_(sink), ctx_(ctx) {}
@@ -121,62 +207,17 @@ class Checker {
     sink_(ctx_, f);
   }
 
-  void FileUnreadable(const char* reason) {
-    Report(CONFIG_FILE_UNREADABLE, 0, nullptr,
-           "cannot be read (%s); every automatic definition is refused", reason);
+  void FileUnreadable(const char* reason, const char* consequence) {
+    Report(CONFIG_FILE_UNREADABLE, 0, nullptr, "cannot be read (%s); %s", reason, consequence);
   }
 
-  // One kept record (not a comment, not empty) of physical line lineNo.
-  void CheckRecord(const char* record, int lineNo, bool firstRecord) {
-    for (std::size_t i = 0; i < kKeyCount; ++i) {
-      if (!IniIsKeyLine(record, kKnownKeys[i].key)) continue;
-      if (seen_[i].line == 0) FirstKeyLine(i, record, lineNo);
-      return;
-    }
-    CheckNearMiss(record, lineNo, firstRecord);
-  }
-
-  // Pattern rules switched on with nothing to match: the lookup's default "*"
-  // admits every name.
-  void CheckPatternLists() {
-    for (const PatternListKey* list : kPatternLists) {
-      const KeySeen& on = seen_[static_cast<std::size_t>(FindKnownKey(list->onSwitch.key))];
-      const KeySeen& values = seen_[static_cast<std::size_t>(FindKnownKey(list->listKey))];
-      if (on.line == 0 || on.setting != 'Y' || values.hasValue) continue;
-      Report(CONFIG_EMPTY_PATTERN_LIST, values.line != 0 ? values.line : on.line, list->listKey,
-             "%s is Y but %s is %s; the pattern \"%s\" admits every %s", list->onSwitch.key,
-             list->listKey, values.line != 0 ? "empty" : "missing", kMatchEverything,
-             list->subject);
-    }
-  }
-
- private:
-  void FirstKeyLine(std::size_t i, const char* record, int lineNo) {
-    const KnownKey& k = kKnownKeys[i];
-    char value[INI_SLOT_SIZE];
-    std::string_view v = IniKeyLineValue(record, value);
-    KeySeen& s = seen_[i];
-    s.line = lineNo;
-    s.hasValue = !v.empty();
-    if (k.choices == nullptr) return;
-    s.setting = k.fallback;
-    if (v.empty()) return;  // no value: the key's default, as if the line were absent
-    char c = IniCharValue(v, '\0');
-    if (c != '\0' && std::strchr(k.choices, c) != nullptr) {
-      s.setting = c;
-      return;
-    }
-    char choices[32];
-    DescribeChoices(k.choices, choices);
-    Report(CONFIG_SWITCH_VALUE, lineNo, k.key,
-           "%s = '%.*s' is not accepted (one character: %s); %c is used", k.key,
-           static_cast<int>(kShownValue), value, choices, k.fallback);
-  }
-
-  // A line that no lookup reads as a key but that differs from one only in how it
-  // is written: a byte-order mark in front, leading blanks, the letters' case, or a
-  // tab between the key and its '='.
-  void CheckNearMiss(const char* record, int lineNo, bool firstRecord) {
+ protected:
+  // A line that no lookup reads as a key of set. A line that differs from a key only
+  // in how it is written (a byte-order mark in front, leading blanks, the letters'
+  // case, or a tab between the key and its '=') is named as such; any other line
+  // with text is an unknown key.
+  void CheckOtherLine(const KeySet& set, const char* record, int lineNo, bool firstRecord,
+                      const char* where) {
     const char* p = record;
     bool mark = firstRecord && std::strncmp(p, kByteOrderMark, kByteOrderMarkLength) == 0;
     if (mark) p += kByteOrderMarkLength;
@@ -186,12 +227,32 @@ class Checker {
     const char* end = p;
     while (*end != '\0' && *end != ' ' && *end != '\t' && *end != '=') ++end;
     std::string_view token(p, static_cast<std::size_t>(end - p));
-    int i = FindKeyIgnoringCase(token);
-    if (i < 0) return;
-    const char* key = kKnownKeys[static_cast<std::size_t>(i)].key;
+    const int shown = token.size() < static_cast<std::size_t>(kShownValue)
+                          ? static_cast<int>(token.size())
+                          : kShownValue;
+    int i = FindKeyIgnoringCase(set, token);
+    if (i < 0) {
+      if (*p == '\0') return;  // blanks only
+      if (token.empty()) {
+        Report(CONFIG_UNKNOWN_KEY, lineNo, nullptr, "'%.*s' is no key line; the line is ignored",
+               kShownValue, p);
+      } else {
+        Report(CONFIG_UNKNOWN_KEY, lineNo, nullptr,
+               "'%.*s' is not a key the exit reads %s; the line is ignored", shown, token.data(),
+               where);
+      }
+      return;
+    }
+    const char* key = set.keys[static_cast<std::size_t>(i)].key;
     const bool caseDiffers = token != key;
     const bool tab = *end == '\t';
-    if (!mark && !indented && !caseDiffers && !tab) return;  // e.g. a key with no '='
+    if (!mark && !indented && !caseDiffers && !tab) {
+      // The key itself, but neither '=' nor a blank after it.
+      Report(CONFIG_UNKNOWN_KEY, lineNo, key,
+             "'%.*s' has no '=' and is not read as the key %s; the line is ignored", kShownValue,
+             p, key);
+      return;
+    }
 
     ConfigFindingKind kind = mark ? CONFIG_BYTE_ORDER_MARK
                              : indented ? CONFIG_KEY_INDENTED
@@ -208,32 +269,379 @@ class Checker {
       if (n > 0) w += static_cast<std::size_t>(n) < sizeof why - w ? static_cast<std::size_t>(n)
                                                                     : sizeof why - 1 - w;
     }
-    const int shown = token.size() < kShownValue ? static_cast<int>(token.size()) : kShownValue;
     Report(kind, lineNo, key, "'%.*s' is not read as the key %s (%s); the line is ignored",
            shown, token.data(), key, why);
+  }
+
+  // A value longer than the exit keeps: cut by the line reader (a line longer than a
+  // record continues as a line of its own) or by its field.
+  void CheckLength(const KnownKey& k, std::string_view value, int lineNo, bool fullRecord) {
+    if (fullRecord) {
+      Report(CONFIG_VALUE_CUT, lineNo, k.key,
+             "the line is longer than %d characters; %s is cut to the %d characters on it and "
+             "the rest is read as a line of its own",
+             MYFILE_MAX_RECLEN, k.key, static_cast<int>(value.size()));
+      return;
+    }
+    if (k.capacity == 0 || value.size() <= k.capacity) return;
+    Report(CONFIG_VALUE_CUT, lineNo, k.key,
+           "%s is %d characters long; the exit keeps its first %d: '%.*s'", k.key,
+           static_cast<int>(value.size()), static_cast<int>(k.capacity),
+           static_cast<int>(k.capacity < static_cast<std::size_t>(kShownValue) ? k.capacity
+                                                                               : kShownValue),
+           value.data());
+  }
+
+  // The entries of a ';'-separated list as the list filter takes them. Address
+  // lists are matched against connection names, which end in "(port)".
+  void CheckPatternList(const char* list, int lineNo, const char* key, bool addresses) {
+    if (std::strcmp(list, kMatchEverything) == 0) return;  // the filter's global match
+    const char* rest = list;
+    char token[PATTERN_TOKEN_SIZE];
+    int length = 0;
+    for (;;) {
+      const char* entry = rest;
+      const int next = NextListPattern(&rest, token, &length);
+      if (next == PATTERN_LIST_END) break;
+      if (next == PATTERN_LIST_TOO_LONG) {
+        Report(CONFIG_PATTERN_TOO_LONG, lineNo, key,
+               "%s entry '%.40s...' is %d characters long, more than the %d a pattern may have; "
+               "it matches nothing",
+               key, entry, length, PATTERN_TOKEN_SIZE - 1);
+        continue;
+      }
+      CheckPattern(token, lineNo, key, addresses);
+    }
+  }
+
+ private:
+  void CheckPattern(const char* pattern, int lineNo, const char* key, bool addresses) {
+    int code = PATTERN_VALID;
+    if (IsValidPattern(pattern, &code) == 0) {
+      Report(CONFIG_PATTERN_MALFORMED, lineNo, key, "%s pattern '%s' matches nothing: %s", key,
+             pattern, PatternFaultText(code));
+      return;
+    }
+    std::size_t last = 0;
+    std::size_t lastLength = 0;
+    bool afterDigit = false;  // the element before is a digit
+    bool inPort = false;      // a '(' came before: the port's part
+    const char* prefixStar = nullptr;
+    for (std::size_t i = 0; pattern[i] != '\0';) {
+      const char* e = pattern + i;
+      const std::size_t n = ElementLength(e);
+      if (IsEmptyNegatedSet(e, n)) {
+        Report(CONFIG_PATTERN_MALFORMED, lineNo, key, "%s pattern '%s' matches nothing: %s", key,
+               pattern, PatternFaultText(PATTERN_EMPTY));
+        return;
+      }
+      if (n == 1 && *e == '*' && afterDigit && !inPort && prefixStar == nullptr) prefixStar = e;
+      afterDigit = IsDigitElement(e, n);
+      if ((n == 1 && *e == '(') || (n == 2 && e[0] == '\\' && e[1] == '(')) inPort = true;
+      last = i;
+      lastLength = n;
+      i += n;
+    }
+    if (!addresses) return;
+    if (lastLength == 0 || !ElementAccepts(pattern + last, lastLength, ')')) {
+      if (pattern[0] == '\0') {
+        Report(CONFIG_ADDRESS_NO_PORT, lineNo, key,
+               "%s holds an empty pattern, which can never match a connection name", key);
+      } else {
+        Report(CONFIG_ADDRESS_NO_PORT, lineNo, key,
+               "%s pattern '%s' can never match a connection name, which ends in its port (as "
+               "in 10.1.2.3(1414)); '%s(*)' matches it on any port",
+               key, pattern, pattern);
+      }
+      return;
+    }
+    if (prefixStar != nullptr) {
+      const int before = static_cast<int>(prefixStar - pattern);
+      const char digit = before > 0 && pattern[before - 1] != '#' ? pattern[before - 1] : '0';
+      Report(CONFIG_ADDRESS_PREFIX, lineNo, key,
+             "%s pattern '%s' matches more than the address '%.*s': its '*' also takes further "
+             "digits (as in %.*s%c(1414)); '%.*s(*)' matches that address alone",
+             key, pattern, before, pattern, before, pattern, digit, before, pattern);
+    }
   }
 
   const char* path_;
   FindingSink sink_;
   void* ctx_;
   int count_ = 0;
-  KeySeen seen_[kKeyCount] = {};
 };
 
-}  // namespace
+// talvek.ini: its keys without sections.
+class ConfigChecker : public Checker {
+ public:
+  using Checker::Checker;
 
-int CheckConfigFile(const char* path, FindingSink sink, void* ctx, const LogIniFileParms* parms) {
-  const char* name = path != nullptr ? path : "";
-  Checker check(name, sink, ctx);
+  // One kept record (not a comment, not empty) of physical line lineNo; fullRecord
+  // when the line goes on in the next record, continuation when this record is such
+  // a rest (the lookups read it as a line of its own).
+  void CheckRecord(const char* record, int lineNo, bool firstRecord, bool fullRecord,
+                   bool continuation) {
+    const int i = FindKeyLine(kConfigKeySet, record);
+    if (i >= 0) {
+      const std::size_t k = static_cast<std::size_t>(i);
+      if (seen_[k].line == 0) {
+        FirstKeyLine(k, record, lineNo, fullRecord);
+      } else {
+        Report(CONFIG_DUPLICATE_KEY, lineNo, kKnownKeys[k].key,
+               "%s is given again; line %d counts and this line is ignored", kKnownKeys[k].key,
+               seen_[k].line);
+      }
+      return;
+    }
+    // Section headers are allowed and change nothing: every key is read from the
+    // whole file.
+    if (continuation || record[0] == '[') return;
+    CheckOtherLine(kConfigKeySet, record, lineNo, firstRecord, "in talvek.ini");
+  }
+
+  // The rules that depend on several keys, once the whole file is read.
+  void Finish() {
+    CheckPatternLists();
+    CheckBackupCount();
+  }
+
+ private:
+  const KeySeen& Seen(const char* key) const {
+    return seen_[static_cast<std::size_t>(FindKey(kConfigKeySet, key))];
+  }
+
+  // Pattern rules switched on with nothing to match: the lookup's default "*"
+  // admits every name. Otherwise each pattern of the list in effect.
+  void CheckPatternLists() {
+    for (std::size_t l = 0; l < std::size(kPatternLists); ++l) {
+      const PatternListKey* list = kPatternLists[l];
+      const KeySeen& on = Seen(list->onSwitch.key);
+      const KeySeen& values = Seen(list->listKey);
+      if (on.line == 0 || on.setting != 'Y') continue;
+      if (values.hasValue) {
+        CheckPatternList(lists_[l], values.line, list->listKey, list == &kAllowIP);
+        continue;
+      }
+      Report(CONFIG_EMPTY_PATTERN_LIST, values.line != 0 ? values.line : on.line, list->listKey,
+             "%s is Y but %s is %s; the pattern \"%s\" admits every %s", list->onSwitch.key,
+             list->listKey, values.line != 0 ? "empty" : "missing", kMatchEverything,
+             list->subject);
+    }
+  }
+
+  // BackupLogFileCount is read when daily rotation is on (also by default).
+  void CheckBackupCount() {
+    const KeySeen& rotate = Seen(LOG_KEY_ROTATE.key);
+    const KeySeen& backups = Seen(LOG_KEY_BACKUPS.key);
+    const char rotation = rotate.line != 0 ? rotate.setting : LOG_KEY_ROTATE.fallback;
+    if (rotation != 'Y' || !backups.hasValue) return;
+    std::string_view v(backups_);
+    const int n = IniIntValue(v);
+    std::size_t digits = v[0] == '+' || v[0] == '-' ? 1 : 0;
+    const bool sign = digits == 1;
+    while (digits < v.size() && v[digits] >= '0' && v[digits] <= '9') ++digits;
+    const bool whole = digits == v.size() && digits > (sign ? 1u : 0u);
+    if (n < LOG_BACKUPS_MIN || n > LOG_BACKUPS_MAX) {
+      Report(CONFIG_NUMBER_RANGE, backups.line, LOG_KEY_BACKUPS.key,
+             "%s = '%.*s' is outside %d to %d; %d is used", LOG_KEY_BACKUPS.key, kShownValue,
+             backups_, LOG_BACKUPS_MIN, LOG_BACKUPS_MAX, LOG_BACKUPS_DEFAULT);
+    } else if (!whole) {
+      Report(CONFIG_NUMBER_RANGE, backups.line, LOG_KEY_BACKUPS.key,
+             "%s = '%.*s' is not a number as written; %d is used", LOG_KEY_BACKUPS.key,
+             kShownValue, backups_, n);
+    }
+  }
+
+  void FirstKeyLine(std::size_t i, const char* record, int lineNo, bool fullRecord) {
+    const KnownKey& k = kKnownKeys[i];
+    char value[INI_SLOT_SIZE];
+    std::string_view v = IniKeyLineValue(record, value);
+    KeySeen& s = seen_[i];
+    s.line = lineNo;
+    s.hasValue = !v.empty();
+    if (k.choices == nullptr) {
+      if (v.empty()) return;
+      TextKeyLine(k, v, lineNo, fullRecord);
+      return;
+    }
+    s.setting = k.fallback;
+    if (v.empty()) return;  // no value: the key's default, as if the line were absent
+    char c = IniCharValue(v, '\0');
+    if (c != '\0' && std::strchr(k.choices, c) != nullptr) {
+      s.setting = c;
+      return;
+    }
+    char choices[32];
+    DescribeChoices(k.choices, choices);
+    Report(CONFIG_SWITCH_VALUE, lineNo, k.key,
+           "%s = '%.*s' is not accepted (one character: %s); %c is used", k.key, kShownValue,
+           value, choices, k.fallback);
+  }
+
+  // The first value of a key that is not a switch: kept for the rules of Finish,
+  // and checked against what the exit keeps of it.
+  void TextKeyLine(const KnownKey& k, std::string_view v, int lineNo, bool fullRecord) {
+    for (std::size_t l = 0; l < std::size(kPatternLists); ++l) {
+      if (k.key == kPatternLists[l]->listKey) CopyText(lists_[l], v);
+    }
+    if (k.key == LOG_KEY_BACKUPS.key) CopyText(backups_, v);
+    if (k.key == kChadPathKey && !fullRecord) {
+      // A directory with no room left for its final '/' is refused, not cut.
+      const std::size_t needed = v.size() + (v.back() != '/' ? 1 : 0);
+      if (needed > k.capacity) {
+        Report(CONFIG_VALUE_CUT, lineNo, k.key,
+               "%s is longer than %d characters with its final '/'; the exit's directory is used",
+               k.key, static_cast<int>(k.capacity));
+      }
+      return;
+    }
+    CheckLength(k, v, lineNo, fullRecord);
+  }
+
+  template <std::size_t N>
+  static void CopyText(char (&dst)[N], std::string_view v) {
+    const std::size_t n = v.size() < N - 1 ? v.size() : N - 1;
+    std::memcpy(dst, v.data(), n);
+    dst[n] = '\0';
+  }
+
+  KeySeen seen_[kKeyCount] = {};
+  char lists_[std::size(kPatternLists)][INI_SLOT_SIZE] = {};
+  char backups_[32] = {};
+};
+
+// A per-channel file: a section per channel and "default".
+class ChannelChecker : public Checker {
+ public:
+  ChannelChecker(const char* path, const char* channel, FindingSink sink, void* ctx)
+      : Checker(path, sink, ctx), channel_(channel) {}
+
+  void CheckRecord(const char* record, int lineNo, bool firstRecord, bool fullRecord,
+                   bool continuation) {
+    if (continuation) return;
+    if (record[0] == '[') {
+      SectionHeader(record, lineNo);
+      return;
+    }
+    const int i = FindKeyLine(kChannelKeySet, record);
+    if (i < 0) {
+      if (section_ == kUnmatchable) return;
+      CheckOtherLine(kChannelKeySet, record, lineNo, firstRecord,
+                     section_ == kNone ? "in a per-channel file" : "in a section");
+      return;
+    }
+    const std::size_t k = static_cast<std::size_t>(i);
+    const ChannelFileKey& key = kChannelFileKeys[k];
+    if (section_ == kUnmatchable) return;
+    if (section_ == kNone) {
+      Report(CONFIG_KEY_OUTSIDE_SECTION, lineNo, key.key,
+             "%s is outside any section; the exit reads keys only from a channel's section and "
+             "[%s]",
+             key.key, kChlDefaultSection);
+      return;
+    }
+    if (section_ == kDefault && !key.inDefault) {
+      Report(CONFIG_UNKNOWN_KEY, lineNo, key.key,
+             "%s is not read from [%s], only from a channel's own section", key.key,
+             kChlDefaultSection);
+      return;
+    }
+    if (seen_[k] != 0) {
+      Report(CONFIG_DUPLICATE_KEY, lineNo, key.key,
+             "%s is given again in this section; line %d counts and this line is ignored",
+             key.key, seen_[k]);
+      return;
+    }
+    seen_[k] = lineNo;
+    char value[INI_SLOT_SIZE];
+    std::string_view v = IniKeyLineValue(record, value);
+    if (v.empty()) return;
+    CheckLength(kChannelKeys[k], v, lineNo, fullRecord);
+    if (key.patterns) {
+      // The filter sees what the field keeps.
+      if (v.size() > key.capacity) value[key.capacity] = '\0';
+      CheckPatternList(value, lineNo, key.key, false);
+    }
+  }
+
+  void Finish() {}
+
+ private:
+  enum Section { kNone, kChannel, kDefault, kUnmatchable };
+
+  // A section whose header is "[name]"; the lookups match the header exactly and
+  // use the first one, and a section ends at the next line starting with '['.
+  void SectionHeader(const char* record, int lineNo) {
+    for (int& line : seen_) line = 0;
+    const std::size_t length = std::strlen(record);
+    if (length < 2 || record[length - 1] != ']') {
+      Report(CONFIG_UNKNOWN_KEY, lineNo, nullptr,
+             "'%.*s' is no section header (no ']' at its end); its keys are not read",
+             kShownValue, record);
+      section_ = kUnmatchable;
+      return;
+    }
+    std::string_view name(record + 1, length - 2);
+    section_ = name == kChlDefaultSection ? kDefault : kChannel;
+
+    const std::uint64_t hash = Hash(name);
+    for (int h = 0; h < sectionCount_; ++h) {
+      if (sections_[h].hash != hash) continue;
+      Report(CONFIG_DUPLICATE_KEY, lineNo, nullptr,
+             "section [%.*s] is given again; the one at line %d counts and this one is not read",
+             kShownValue, name.data(), sections_[h].line);
+      section_ = kUnmatchable;
+      return;
+    }
+    if (sectionCount_ < kMaxSections) sections_[sectionCount_++] = {hash, lineNo};
+
+    const std::string_view expected[] = {channel_ != nullptr ? channel_ : "", kChlDefaultSection};
+    for (std::string_view e : expected) {
+      if (e.empty() || name == e || !EqualIgnoringCase(name, e)) continue;
+      Report(CONFIG_SECTION_CASE, lineNo, nullptr,
+             "section [%.*s] differs from [%.*s] only in case; the exit looks for [%.*s] and does "
+             "not read this one",
+             kShownValue, name.data(), kShownValue, e.data(), kShownValue, e.data());
+    }
+  }
+
+  // FNV-1a: the sections are told apart by their names' hashes.
+  static std::uint64_t Hash(std::string_view s) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (char c : s) {
+      h ^= static_cast<unsigned char>(c);
+      h *= 1099511628211ull;
+    }
+    return h;
+  }
+
+  struct SectionSeen {
+    std::uint64_t hash;
+    int line;
+  };
+  // Sections beyond this many are not checked for repeats.
+  static constexpr int kMaxSections = 256;
+
+  const char* channel_;
+  Section section_ = kNone;
+  int seen_[kChannelKeyCount] = {};
+  SectionSeen sections_[kMaxSections] = {};
+  int sectionCount_ = 0;
+};
+
+// Opens path for reading as the lookups do and feeds every kept record to check,
+// then calls its Finish. An unreadable file is one finding, with consequence.
+template <typename FileChecker>
+int CheckRecords(const char* path, FileChecker& check, const char* consequence,
+                 const LogIniFileParms* parms) {
   char text[256];
-
   // Non-blocking, so that a named pipe in the file's place cannot hold the caller.
   int fd;
   do {
-    fd = open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    check.FileUnreadable(ErrorText(errno, text));
+    check.FileUnreadable(ErrorText(errno, text), consequence);
     return check.count();
   }
   struct stat st;
@@ -241,7 +649,7 @@ int CheckConfigFile(const char* path, FindingSink sink, void* ctx, const LogIniF
   if (!statted || !S_ISREG(st.st_mode)) {
     int err = statted ? (S_ISDIR(st.st_mode) ? EISDIR : 0) : errno;
     close(fd);
-    check.FileUnreadable(err != 0 ? ErrorText(err, text) : "not a regular file");
+    check.FileUnreadable(err != 0 ? ErrorText(err, text) : "not a regular file", consequence);
     return check.count();
   }
   MyFile file;
@@ -249,13 +657,14 @@ int CheckConfigFile(const char* path, FindingSink sink, void* ctx, const LogIniF
   if (file.fp == nullptr) {
     int err = errno;
     close(fd);
-    check.FileUnreadable(ErrorText(err, text));
+    check.FileUnreadable(ErrorText(err, text), consequence);
     return check.count();
   }
   file.iRecLen = MYFILE_MAX_RECLEN;
 
   int lineNo = 1;
   bool firstRecord = true;
+  bool continuation = false;
   while (!std::feof(file.fp)) {
     errno = 0;
     int len = Myfread(&file, parms);
@@ -268,13 +677,30 @@ int CheckConfigFile(const char* path, FindingSink sink, void* ctx, const LogIniF
     }
     const int recordLine = lineNo;
     // A record as long as the reader takes continues on the same line of the file.
-    if (len < MYFILE_MAX_RECLEN) ++lineNo;
+    const bool fullRecord = len >= MYFILE_MAX_RECLEN;
+    if (!fullRecord) ++lineNo;
     if (len > 0 && !IniIsCommentLine(file.data)) {
-      check.CheckRecord(file.data, recordLine, firstRecord);
+      check.CheckRecord(file.data, recordLine, firstRecord, fullRecord, continuation);
     }
+    continuation = fullRecord;
     firstRecord = false;
   }
   std::fclose(file.fp);
-  check.CheckPatternLists();
+  check.Finish();
   return check.count();
+}
+
+}  // namespace
+
+int CheckConfigFile(const char* path, FindingSink sink, void* ctx, const LogIniFileParms* parms) {
+  const char* name = path != nullptr ? path : "";
+  ConfigChecker check(name, sink, ctx);
+  return CheckRecords(name, check, "every automatic definition is refused", parms);
+}
+
+int CheckChannelFile(const char* path, const char* channel, FindingSink sink, void* ctx,
+                     const LogIniFileParms* parms) {
+  const char* name = path != nullptr ? path : "";
+  ChannelChecker check(name, channel, sink, ctx);
+  return CheckRecords(name, check, "no definition takes values from it", parms);
 }

@@ -1,7 +1,9 @@
 // The configuration check: reads talvek.ini line by line as the configuration engine
 // keeps its lines and reports what the exit will silently not use as written (a
 // switch value it does not accept, a pattern rule with nothing to match, a key line
-// that is not read as the key it resembles, a file it cannot read). It decides
+// that is not read as the key it resembles, a file it cannot read), and, for a
+// tool, what else the exit silently defaults, ignores or cuts, in talvek.ini and
+// in the per-channel files. It decides
 // nothing: the exit's lookups are unchanged, and a finding only describes what they
 // do. Free of the module's entry points and globals, so that a tool can link it with
 // the common library; it allocates nothing.
@@ -19,6 +21,16 @@ enum ConfigFindingKind : int {
   CONFIG_KEY_INDENTED,        // a key line indented by blanks
   CONFIG_KEY_TAB,             // a key line with a tab between key and '='
   CONFIG_BYTE_ORDER_MARK,     // a UTF-8 byte-order mark before the first key
+  CONFIG_UNKNOWN_KEY,         // a line that is no key the exit reads there
+  CONFIG_DUPLICATE_KEY,       // a later line of a key or section: the first counts
+  CONFIG_PATTERN_MALFORMED,   // a pattern that matches nothing, with the reason
+  CONFIG_PATTERN_TOO_LONG,    // a list entry longer than the filter takes
+  CONFIG_ADDRESS_NO_PORT,     // an AllowIP pattern no name with a port can match
+  CONFIG_ADDRESS_PREFIX,      // an AllowIP pattern whose '*' lengthens a number
+  CONFIG_VALUE_CUT,           // a value longer than the exit keeps
+  CONFIG_NUMBER_RANGE,        // a number outside its range, or not read as written
+  CONFIG_KEY_OUTSIDE_SECTION, // a per-channel key before any section
+  CONFIG_SECTION_CASE,        // a section that differs from a channel's only in case
 };
 
 struct ConfigFindingKindInfo {
@@ -35,6 +47,16 @@ inline constexpr ConfigFindingKindInfo CONFIG_FINDING_KINDS[] = {
     {CONFIG_KEY_INDENTED, "key-indented", true},
     {CONFIG_KEY_TAB, "key-tab", true},
     {CONFIG_BYTE_ORDER_MARK, "byte-order-mark", true},
+    {CONFIG_UNKNOWN_KEY, "unknown-key", false},
+    {CONFIG_DUPLICATE_KEY, "duplicate", false},
+    {CONFIG_PATTERN_MALFORMED, "pattern-malformed", false},
+    {CONFIG_PATTERN_TOO_LONG, "pattern-too-long", false},
+    {CONFIG_ADDRESS_NO_PORT, "address-without-port", false},
+    {CONFIG_ADDRESS_PREFIX, "address-prefix", false},
+    {CONFIG_VALUE_CUT, "value-cut", false},
+    {CONFIG_NUMBER_RANGE, "number-range", false},
+    {CONFIG_KEY_OUTSIDE_SECTION, "key-outside-section", false},
+    {CONFIG_SECTION_CASE, "section-case", false},
 };
 inline constexpr int CONFIG_FINDING_KINDS_SIZE =
     sizeof(CONFIG_FINDING_KINDS) / sizeof(CONFIG_FINDING_KINDS[0]);
@@ -53,7 +75,14 @@ struct ConfigFinding {
 using FindingSink = void (*)(void* ctx, const ConfigFinding& finding);
 
 // Checks the configuration file path, calling sink(ctx, finding) for each finding
-// in order: per line as the lines come, then the pattern rules. Returns the number
-// of findings. parms carries the log settings for the traces of the line reader
-// (level V and up). Opens the file close-on-exec and never waits on it.
+// in order: per line as the lines come, then the pattern rules and the backup
+// count. Returns the number of findings. parms carries the log settings for the
+// traces of the line reader (level V and up). Opens the file close-on-exec and
+// never waits on it.
 int CheckConfigFile(const char* path, FindingSink sink, void* ctx, const LogIniFileParms* parms);
+// Checks the per-channel file path in the same way: keys outside any section,
+// keys a section does not read, later duplicates, values cut to their fields and
+// the Partner patterns; with channel not null, also sections whose name differs
+// from channel only in case. Returns the number of findings.
+int CheckChannelFile(const char* path, const char* channel, FindingSink sink, void* ctx,
+                     const LogIniFileParms* parms);

@@ -54,3 +54,59 @@ inline constexpr const PatternListKey* kPatternLists[] = {&kAllowIP, &kNamingSta
 // A list switched on without a list, or with an empty one, uses this pattern, which
 // matches every name.
 inline constexpr char kMatchEverything[] = "*";
+
+// ---- Per-channel files ------------------------------------------------------------
+// The per-channel file of each automatic-definition reason: ChadIniFilePath, a base
+// name (the queue manager name in lower case, else kChlIniFallbackName), then the
+// suffix.
+struct ChlIniFileKind {
+  MQLONG reason;
+  const char* suffix;
+};
+
+inline constexpr ChlIniFileKind kChlIniFiles[] = {
+    {MQXR_AUTO_CLUSSDR, ".clussdr.ini"},
+    {MQXR_AUTO_CLUSRCVR, ".clusrcvr.ini"},
+    {MQXR_AUTO_RECEIVER, ".receiver.ini"},
+    {MQXR_AUTO_SVRCONN, ".svrconn.ini"},
+};
+inline constexpr char kChlIniFallbackName[] = "talvek";
+
+// The section every channel falls back on for its exit keys.
+inline constexpr char kChlDefaultSection[] = "default";
+
+// The keys of a channel's section. Partner, ConName and MCAUser are read from the
+// channel's own section only; the exit keys also from kChlDefaultSection.
+inline constexpr char kPartnerKey[] = "Partner";
+inline constexpr char kConNameKey[] = "ConName";
+inline constexpr char kMCAUserKey[] = "MCAUser";
+inline constexpr char kScyExitKey[] = "ScyExit";
+inline constexpr char kScyDataKey[] = "ScyData";
+inline constexpr char kMsgExitKey[] = "MsgExit";
+inline constexpr char kMsgDataKey[] = "MsgData";
+inline constexpr char kSendExitKey[] = "SendExit";
+inline constexpr char kSendDataKey[] = "SendData";
+inline constexpr char kRcvExitKey[] = "RcvExit";
+inline constexpr char kRcvDataKey[] = "RcvData";
+
+// A key of a channel's section and the field of ChannelExitValues it is read into.
+struct ChannelFileKey {
+  const char* key;
+  std::size_t capacity;  // characters the field holds; a longer value is cut
+  bool inDefault;        // also read from kChlDefaultSection
+  bool patterns;         // a ';'-separated pattern list
+};
+
+inline constexpr ChannelFileKey kChannelFileKeys[] = {
+    {kPartnerKey, sizeof(ChannelExitValues::Partner) - 1, false, true},
+    {kConNameKey, sizeof(ChannelExitValues::ConName) - 1, false, false},
+    {kMCAUserKey, sizeof(ChannelExitValues::MCAUser) - 1, false, false},
+    {kScyExitKey, sizeof(ChannelExitValues::ScyExit) - 1, true, false},
+    {kScyDataKey, sizeof(ChannelExitValues::ScyData) - 1, true, false},
+    {kMsgExitKey, sizeof(ChannelExitValues::MsgExit) - 1, true, false},
+    {kMsgDataKey, sizeof(ChannelExitValues::MsgData) - 1, true, false},
+    {kSendExitKey, sizeof(ChannelExitValues::SendExit) - 1, true, false},
+    {kSendDataKey, sizeof(ChannelExitValues::SendData) - 1, true, false},
+    {kRcvExitKey, sizeof(ChannelExitValues::RcvExit) - 1, true, false},
+    {kRcvDataKey, sizeof(ChannelExitValues::RcvData) - 1, true, false},
+};

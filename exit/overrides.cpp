@@ -9,25 +9,12 @@
 #include "common/zetcmn.hpp"
 #include "common/zetini.hpp"
 #include "common/zetio.hpp"
+#include "exit/config_keys.hpp"
 #include "exit/talvek.hpp"
 
 namespace {
 
 constexpr char kUnit[] = "talvek";
-
-// The per-channel file of each automatic-definition reason:
-// ChadIniFilePath, a base name, then the suffix.
-struct ChlIniFileKind {
-  MQLONG reason;
-  const char* suffix;
-};
-
-constexpr ChlIniFileKind kChlIniFiles[] = {
-    {MQXR_AUTO_CLUSSDR, ".clussdr.ini"},
-    {MQXR_AUTO_CLUSRCVR, ".clusrcvr.ini"},
-    {MQXR_AUTO_RECEIVER, ".receiver.ini"},
-    {MQXR_AUTO_SVRCONN, ".svrconn.ini"},
-};
 
 constexpr bool SuffixesFit() {
   for (const ChlIniFileKind& k : kChlIniFiles) {
@@ -40,9 +27,6 @@ static_assert(sizeof(MG::ChlIniFile) ==
                   sizeof(MG::ChadIniFilePath) - 1 + sizeof(MG::QMgrName) - 1 +
                       kLongestChlSuffix + 1,
               "ChlIniFile holds the directory, a queue manager name and a suffix");
-
-// The base name tried when no file is named after the queue manager.
-constexpr char kFallbackBaseName[] = "talvek";
 
 // Widest exit-list entry the exit writes. The queue manager says how wide the
 // entries of its lists are (ExitNameLength, ExitDataLength); an exit name is at
@@ -71,16 +55,16 @@ struct ExitOverride {
 
 // In the order they are read and written.
 constexpr ExitOverride kExitOverrides[] = {
-    {&MG::SetSecurityExit, "ScyExit", "ScyData", &ChannelExitValues::ScyExit,
+    {&MG::SetSecurityExit, kScyExitKey, kScyDataKey, &ChannelExitValues::ScyExit,
      &ChannelExitValues::ScyData, &MQCD::SecurityExit, &MQCD::SecurityUserData, nullptr,
      nullptr, "ScyExit is empty: SecurityExit and SecurityUserData stay as proposed\n"},
-    {&MG::SetMessageExit, "MsgExit", "MsgData", &ChannelExitValues::MsgExit,
+    {&MG::SetMessageExit, kMsgExitKey, kMsgDataKey, &ChannelExitValues::MsgExit,
      &ChannelExitValues::MsgData, &MQCD::MsgExit, &MQCD::MsgUserData, &MQCD::MsgExitPtr,
      &MQCD::MsgUserDataPtr, nullptr},
-    {&MG::SetSendExit, "SendExit", "SendData", &ChannelExitValues::SendExit,
+    {&MG::SetSendExit, kSendExitKey, kSendDataKey, &ChannelExitValues::SendExit,
      &ChannelExitValues::SendData, &MQCD::SendExit, &MQCD::SendUserData, &MQCD::SendExitPtr,
      &MQCD::SendUserDataPtr, nullptr},
-    {&MG::SetReceiveExit, "RcvExit", "RcvData", &ChannelExitValues::RcvExit,
+    {&MG::SetReceiveExit, kRcvExitKey, kRcvDataKey, &ChannelExitValues::RcvExit,
      &ChannelExitValues::RcvData, &MQCD::ReceiveExit, &MQCD::ReceiveUserData,
      &MQCD::ReceiveExitPtr, &MQCD::ReceiveUserDataPtr, nullptr},
 };
@@ -131,7 +115,7 @@ bool FindChlIniFile(PMQCXP parms, MG* block) {
     CreateChlIniFile(lower, parms, block);
     if (FileExist(block->ChlIniFile, log) == MYFILE_OK) return true;
   }
-  CreateChlIniFile(kFallbackBaseName, parms, block);
+  CreateChlIniFile(kChlIniFallbackName, parms, block);
   return FileExist(block->ChlIniFile, log) == MYFILE_OK;
 }
 
@@ -230,11 +214,11 @@ void GetAllChlExitValues(ChannelExitValues* values, MG* block) {
   ini.TrackModTime = 'N';
   IniInitFile(log, block->ChlIniFile, &ini);
 
-  IniGetStringFromSection(&ini, block->ChannelName, "Partner", "", values->Partner,
+  IniGetStringFromSection(&ini, block->ChannelName, kPartnerKey, "", values->Partner,
                           sizeof(values->Partner), block->ChlIniFile, log);
-  IniGetStringFromSection(&ini, block->ChannelName, "ConName", "", values->ConName,
+  IniGetStringFromSection(&ini, block->ChannelName, kConNameKey, "", values->ConName,
                           sizeof(values->ConName), block->ChlIniFile, log);
-  IniGetStringFromSection(&ini, block->ChannelName, "MCAUser", "", values->MCAUser,
+  IniGetStringFromSection(&ini, block->ChannelName, kMCAUserKey, "", values->MCAUser,
                           sizeof(values->MCAUser), block->ChlIniFile, log);
   for (const ExitOverride& o : kExitOverrides) {
     if (block->*o.setSwitch != 'Y') continue;
@@ -243,8 +227,8 @@ void GetAllChlExitValues(ChannelExitValues* values, MG* block) {
   }
   IniTermFile(log, &ini);
 
-  LOG_IF(log, LOG_VERBOSE, LABEL_INFO, "%s = %s\n", "Partner", values->Partner);
-  LOG_IF(log, LOG_VERBOSE, LABEL_INFO, "%s = %s\n", "ConName", values->ConName);
+  LOG_IF(log, LOG_VERBOSE, LABEL_INFO, "%s = %s\n", kPartnerKey, values->Partner);
+  LOG_IF(log, LOG_VERBOSE, LABEL_INFO, "%s = %s\n", kConNameKey, values->ConName);
 }
 
 void GetChlExitValues(char (&exitName)[129], char (&exitData)[33], const char* exitNameKey,
@@ -254,10 +238,10 @@ void GetChlExitValues(char (&exitName)[129], char (&exitData)[33], const char* e
   // values need no more room than their destinations.
   char defaultName[sizeof(exitName)];
   char defaultData[sizeof(exitData)];
-  IniGetStringFromSection(ini, "default", exitNameKey, "", defaultName, sizeof(defaultName),
-                          block->ChlIniFile, log);
-  IniGetStringFromSection(ini, "default", exitDataKey, "", defaultData, sizeof(defaultData),
-                          block->ChlIniFile, log);
+  IniGetStringFromSection(ini, kChlDefaultSection, exitNameKey, "", defaultName,
+                          sizeof(defaultName), block->ChlIniFile, log);
+  IniGetStringFromSection(ini, kChlDefaultSection, exitDataKey, "", defaultData,
+                          sizeof(defaultData), block->ChlIniFile, log);
   IniGetStringFromSection(ini, block->ChannelName, exitNameKey, defaultName, exitName,
                           sizeof(exitName), block->ChlIniFile, log);
   IniGetStringFromSection(ini, block->ChannelName, exitDataKey, defaultData, exitData,

@@ -12,11 +12,9 @@ namespace {
 
 constexpr char kUnit[] = "common/zetcmn";
 
-// The list filter's token buffer: a pattern in a list holds at most 255 characters.
-constexpr std::size_t kPatternTokenSize = 256;
 constexpr char kListSeparator = ';';
 constexpr char kListSeparators[] = ";";
-static_assert(kPatternTokenSize == 256, "the over-long pattern message names the limit");
+static_assert(PATTERN_TOKEN_SIZE == 256, "the over-long pattern message names the limit");
 
 // C-locale classes, whatever locale the host process has set.
 constexpr bool IsDecimalDigit(char c) {
@@ -323,29 +321,55 @@ int FilterStringAgainstPattern(const char* text, const char* patternList, const 
     return 0;
   }
 
-  char token[kPatternTokenSize];
+  char token[PATTERN_TOKEN_SIZE];
   const char* rest = patternList;
+  int length = 0;
   while (result != 0) {
-    const std::size_t length = std::strcspn(rest, kListSeparators);
-    if (length >= sizeof token) {
+    const char* entry = rest;
+    const int next = NextListPattern(&rest, token, &length);
+    if (next == PATTERN_LIST_END) break;
+    if (next == PATTERN_LIST_TOO_LONG) {
       // Matching a piece of an over-long pattern could accept what the whole pattern
-      // refuses, so the whole token matches nothing.
+      // refuses, so the whole entry matches nothing.
       LOG_IF(parms, LOG_ERROR, LABEL_ERROR,
              "Regular expression failed because the pattern is longer than 255 characters : "
              "%s is %s and pattern is %.255s...\n",
-             label, text, rest);
-      rest += length;
-      while (*rest == kListSeparator) ++rest;
+             label, text, entry);
       continue;
     }
-    const char* next = stptok(rest, token, sizeof token, kListSeparators);
-    if (next == nullptr) break;
-    // A token that exactly fills the buffer leaves its separator unconsumed, which
-    // would yield a spurious empty pattern next.
-    rest = next;
-    while (*rest == kListSeparator) ++rest;
-    Trim(token);
     result = MatcheWrapper(text, token, label, parms);
   }
   return result;
+}
+
+int NextListPattern(const char** rest, char (&token)[PATTERN_TOKEN_SIZE], int* length) {
+  const char* s = *rest;
+  const std::size_t n = std::strcspn(s, kListSeparators);
+  *length = static_cast<int>(n);
+  if (n >= sizeof token) {
+    token[0] = '\0';
+    s += n;
+    while (*s == kListSeparator) ++s;
+    *rest = s;
+    return PATTERN_LIST_TOO_LONG;
+  }
+  const char* next = stptok(s, token, sizeof token, kListSeparators);
+  if (next == nullptr) return PATTERN_LIST_END;
+  // A token that exactly fills the buffer leaves its separator unconsumed, which
+  // would yield a spurious empty pattern next.
+  while (*next == kListSeparator) ++next;
+  *rest = next;
+  Trim(token);
+  return PATTERN_LIST_TOKEN;
+}
+
+const char* PatternFaultText(int code) {
+  switch (code) {
+    case PATTERN_VALID: return "";
+    case PATTERN_ESC: return "a '\\' ends the pattern";
+    case PATTERN_RANGE: return "a range in a set has no upper bound";
+    case PATTERN_CLOSE: return "a set is not closed by ']'";
+    case PATTERN_EMPTY: return "a set is empty";
+    default: return "the pattern is malformed";
+  }
 }

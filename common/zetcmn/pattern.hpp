@@ -40,6 +40,21 @@ int Match(const char* pattern, const char* text);
 // and up one line, naming label, text and pattern, explains the result.
 int MatcheWrapper(const char* text, const char* pattern, const char* label,
                   const LogIniFileParms* parms);
+// The list filter's token buffer: a pattern of a list holds at most
+// PATTERN_TOKEN_SIZE - 1 characters.
+inline constexpr int PATTERN_TOKEN_SIZE = 256;
+// NextListPattern results.
+inline constexpr int PATTERN_LIST_END = 0;       // no pattern left
+inline constexpr int PATTERN_LIST_TOKEN = 1;     // token holds the next pattern, trimmed
+inline constexpr int PATTERN_LIST_TOO_LONG = 2;  // the next entry does not fit token
+// Takes the next entry of the ';'-separated list at *rest as the list filter takes
+// it: moves *rest past the entry and the separators after it and sets *length to
+// the entry's length before trimming. For PATTERN_LIST_TOO_LONG token is empty;
+// for PATTERN_LIST_END nothing changes but *length.
+int NextListPattern(const char** rest, char (&token)[PATTERN_TOKEN_SIZE], int* length);
+// What a pattern check code (IsValidPattern) says is wrong, as a phrase: "a '\' ends
+// the pattern", ...; "" for PATTERN_VALID.
+const char* PatternFaultText(int code);
 // 0 if text matches one of the ';'-separated patterns, each trimmed of whitespace,
 // or the list is exactly "*"; 8 if not, also for an empty list. A list entry longer
 // than 255 characters is one pattern that matches nothing, reported by an error
