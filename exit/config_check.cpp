@@ -31,7 +31,12 @@ namespace {
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 constexpr std::size_t kByteOrderMarkLength = 3;
 constexpr int kShownValue = 80;  // characters of a value or key quoted in a finding
-constexpr std::size_t kLongestValue = INI_SLOT_SIZE - 1;
+
+// The precision that quotes at most kShownValue characters of text.
+int Shown(std::string_view text) {
+  return text.size() < static_cast<std::size_t>(kShownValue) ? static_cast<int>(text.size())
+                                                             : kShownValue;
+}
 
 // A key of a file: choices holds the letters a switch accepts (null for any other
 // key) and fallback the setting used for a value it does not accept; capacity the
@@ -227,9 +232,7 @@ class Checker {
     const char* end = p;
     while (*end != '\0' && *end != ' ' && *end != '\t' && *end != '=') ++end;
     std::string_view token(p, static_cast<std::size_t>(end - p));
-    const int shown = token.size() < static_cast<std::size_t>(kShownValue)
-                          ? static_cast<int>(token.size())
-                          : kShownValue;
+    const int shown = Shown(token);
     int i = FindKeyIgnoringCase(set, token);
     if (i < 0) {
       if (*p == '\0') return;  // blanks only
@@ -287,9 +290,7 @@ class Checker {
     Report(CONFIG_VALUE_CUT, lineNo, k.key,
            "%s is %d characters long; the exit keeps its first %d: '%.*s'", k.key,
            static_cast<int>(value.size()), static_cast<int>(k.capacity),
-           static_cast<int>(k.capacity < static_cast<std::size_t>(kShownValue) ? k.capacity
-                                                                               : kShownValue),
-           value.data());
+           Shown(value.substr(0, k.capacity)), value.data());
   }
 
   // The entries of a ';'-separated list as the list filter takes them. Address
@@ -589,7 +590,7 @@ class ChannelChecker : public Checker {
       if (sections_[h].hash != hash) continue;
       Report(CONFIG_DUPLICATE_KEY, lineNo, nullptr,
              "section [%.*s] is given again; the one at line %d counts and this one is not read",
-             kShownValue, name.data(), sections_[h].line);
+             Shown(name), name.data(), sections_[h].line);
       section_ = kUnmatchable;
       return;
     }
@@ -601,7 +602,7 @@ class ChannelChecker : public Checker {
       Report(CONFIG_SECTION_CASE, lineNo, nullptr,
              "section [%.*s] differs from [%.*s] only in case; the exit looks for [%.*s] and does "
              "not read this one",
-             kShownValue, name.data(), kShownValue, e.data(), kShownValue, e.data());
+             Shown(name), name.data(), Shown(e), e.data(), Shown(e), e.data());
     }
   }
 

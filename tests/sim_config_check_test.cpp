@@ -172,4 +172,28 @@ TEST_F(SimTest, CorrectConfigurationsGiveNoErrorLine) {
   }
 }
 
+// What only talvek-check --lint reports (it runs the same check) stays out of the
+// exit's log: a later duplicate, an unknown key, a bare or widening address, a
+// malformed pattern, a backup count out of range, a cut value.
+TEST_F(SimTest, LintOnlyFindingsAreNotLoggedAtInitialisation) {
+  const std::string log = "LogFile = " + HomeLog() + "\n";
+  const std::string configs[] = {
+      log + "AllowRcvr = Y\nAllowRcvr = N\nAllowReceiver = Y\n",
+      log + "UseAllowIP = Y\nAllowIP = 10.1.2.3; 10.1.2.3*; [!]; ;\n",
+      log + "UseNamingStandard = Y\nNamingStandard = QM[1-; " + std::string(300, 'Q') + "\n",
+      log + "BackupLogFileCount = 100\nNamingStandard = " + std::string(2100, 'N') + "\n",
+  };
+  for (const std::string& config : configs) {
+    SCOPED_TRACE(config.substr(0, 120));
+    home_->Write("talvek.ini", config);
+    testing_support::RemoveFile(HomeLog());
+    qmsim::ExitInstance exit(module());
+    ASSERT_EQ(exit.Init(), MQXCC_OK);
+    EXPECT_EQ(exit.Term(), MQXCC_OK);
+    for (const std::string& m : Messages(HomeLog())) {
+      EXPECT_EQ(m.rfind("Error", 0), std::string::npos) << m;
+    }
+  }
+}
+
 }  // namespace

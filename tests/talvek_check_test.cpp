@@ -483,4 +483,254 @@ TEST(TalvekCheckScratch, NothingOutsideTheScratchDirectoryChanges) {
   }
 }
 
+// ---- --lint --------------------------------------------------------------------------
+
+// Replaces every "{dir}" of text by dir.
+std::string WithDir(std::string text, const std::string& dir) {
+  for (std::size_t p = text.find("{dir}"); p != std::string::npos; p = text.find("{dir}", p))
+    text.replace(p, 5, dir);
+  return text;
+}
+
+std::vector<std::string> OutputLines(const std::string& out) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t nl = out.find('\n'); nl != std::string::npos; nl = out.find('\n', start)) {
+    lines.push_back(out.substr(start, nl - start));
+    start = nl + 1;
+  }
+  return lines;
+}
+
+struct LintCase {
+  const char* what;
+  // The configuration directory's files, "{dir}" standing for its path.
+  std::vector<std::pair<std::string, std::string>> files;
+  std::vector<std::string> extra;  // further arguments
+  // The findings, each "file:line: kind: text" with "{dir}" for the directory.
+  std::vector<std::string> expected;
+};
+
+const std::string kLong300(300, 'A');
+
+// One mistake per configuration: the file, the line and what the exit does with it.
+const LintCase kLintCases[] = {
+    {"unknown key", {{"talvek.ini", "AllowRcvr = Y\nAllowReceiver = Y\n"}}, {},
+     {"{dir}talvek.ini:2: unknown-key: 'AllowReceiver' is not a key the exit reads in "
+      "talvek.ini; the line is ignored"}},
+    {"key in another case", {{"talvek.ini", "# head\nallowRcvr = Y\n"}}, {},
+     {"{dir}talvek.ini:2: key-case: 'allowRcvr' is not read as the key AllowRcvr (letters in "
+      "another case); the line is ignored"}},
+    {"key after leading blanks", {{"talvek.ini", "  AllowRcvr = Y\n"}}, {},
+     {"{dir}talvek.ini:1: key-indented: 'AllowRcvr' is not read as the key AllowRcvr (leading "
+      "blanks); the line is ignored"}},
+    {"tab before '='", {{"talvek.ini", "AllowRcvr = Y\nLogMode\t= V\n"}}, {},
+     {"{dir}talvek.ini:2: key-tab: 'LogMode' is not read as the key LogMode (a tab before '='); "
+      "the line is ignored"}},
+    {"key without '='", {{"talvek.ini", "AllowRcvr\n"}}, {},
+     {"{dir}talvek.ini:1: unknown-key: 'AllowRcvr' has no '=' and is not read as the key "
+      "AllowRcvr; the line is ignored"}},
+    {"byte-order mark", {{"talvek.ini", "\xEF\xBB\xBF" "AllowRcvr = Y\n"}}, {},
+     {"{dir}talvek.ini:1: byte-order-mark: 'AllowRcvr' is not read as the key AllowRcvr (a "
+      "UTF-8 byte-order mark before it); the line is ignored"}},
+    {"switch value of a word", {{"talvek.ini", "AllowRcvr = Yes\n"}}, {},
+     {"{dir}talvek.ini:1: switch-value: AllowRcvr = 'Yes' is not accepted (one character: Y or "
+      "N); N is used"}},
+    {"unknown LogMode letter", {{"talvek.ini", "LogMode = X\nAllowRcvr = Y\n"}}, {},
+     {"{dir}talvek.ini:1: switch-value: LogMode = 'X' is not accepted (one character: Q, N, V "
+      "or D); N is used"}},
+    {"backup count above its range", {{"talvek.ini", "AllowRcvr = Y\nBackupLogFileCount = 100\n"}},
+     {},
+     {"{dir}talvek.ini:2: number-range: BackupLogFileCount = '100' is outside 1 to 99; 9 is "
+      "used"}},
+    {"backup count below its range", {{"talvek.ini", "BackupLogFileCount = 0\n"}}, {},
+     {"{dir}talvek.ini:1: number-range: BackupLogFileCount = '0' is outside 1 to 99; 9 is "
+      "used"}},
+    {"backup count with text after it", {{"talvek.ini", "BackupLogFileCount = 5 days\n"}}, {},
+     {"{dir}talvek.ini:1: number-range: BackupLogFileCount = '5 days' is not a number as "
+      "written; 5 is used"}},
+    {"later duplicate", {{"talvek.ini", "AllowRcvr = Y\n\nAllowRcvr = N\n"}}, {},
+     {"{dir}talvek.ini:3: duplicate: AllowRcvr is given again; line 1 counts and this line is "
+      "ignored"}},
+    {"rule on with an empty list", {{"talvek.ini", "UseAllowIP = Y\nAllowIP =\n"}}, {},
+     {"{dir}talvek.ini:2: empty-pattern-list: UseAllowIP is Y but AllowIP is empty; the pattern "
+      "\"*\" admits every connection name"}},
+    {"rule on without a list", {{"talvek.ini", "UseNamingStandard = Y\n"}}, {},
+     {"{dir}talvek.ini:1: empty-pattern-list: UseNamingStandard is Y but NamingStandard is "
+      "missing; the pattern \"*\" admits every channel name"}},
+    {"range without upper bound", {{"talvek.ini", "UseNamingStandard = Y\nNamingStandard = TO.*; QM[1-\n"}},
+     {},
+     {"{dir}talvek.ini:2: pattern-malformed: NamingStandard pattern 'QM[1-' matches nothing: a "
+      "range in a set has no upper bound"}},
+    {"set not closed", {{"talvek.ini", "UseNamingStandard = Y\nNamingStandard = QM[12\n"}}, {},
+     {"{dir}talvek.ini:2: pattern-malformed: NamingStandard pattern 'QM[12' matches nothing: a "
+      "set is not closed by ']'"}},
+    {"escape at the end", {{"talvek.ini", "UseNamingStandard = Y\nNamingStandard = QM\\\n"}}, {},
+     {"{dir}talvek.ini:2: pattern-malformed: NamingStandard pattern 'QM\\' matches nothing: a "
+      "'\\' ends the pattern"}},
+    {"empty negated set", {{"talvek.ini", "UseNamingStandard = Y\nNamingStandard = QM[!]\n"}}, {},
+     {"{dir}talvek.ini:2: pattern-malformed: NamingStandard pattern 'QM[!]' matches nothing: a "
+      "set is empty"}},
+    {"pattern too long", {{"talvek.ini", "UseNamingStandard = Y\nNamingStandard = TO.*;" + kLong300 + "\n"}},
+     {},
+     {"{dir}talvek.ini:2: pattern-too-long: NamingStandard entry '" + kLong300.substr(0, 40) +
+      "...' is 300 characters long, more than the 255 a pattern may have; it matches nothing"}},
+    {"bare address", {{"talvek.ini", "UseAllowIP = Y\nAllowIP = 10.20.*; 10.1.2.3\n"}}, {},
+     {"{dir}talvek.ini:2: address-without-port: AllowIP pattern '10.1.2.3' can never match a "
+      "connection name, which ends in its port (as in 10.1.2.3(1414)); '10.1.2.3(*)' matches it "
+      "on any port"}},
+    {"address ending in a digit class", {{"talvek.ini", "UseAllowIP = Y\nAllowIP = 10.1.2.#\n"}}, {},
+     {"{dir}talvek.ini:2: address-without-port: AllowIP pattern '10.1.2.#' can never match a "
+      "connection name, which ends in its port (as in 10.1.2.3(1414)); '10.1.2.#(*)' matches it "
+      "on any port"}},
+    {"empty address pattern", {{"talvek.ini", "UseAllowIP = Y\nAllowIP = ;10.1.*\n"}}, {},
+     {"{dir}talvek.ini:2: address-without-port: AllowIP holds an empty pattern, which can never "
+      "match a connection name"}},
+    {"star that lengthens a number", {{"talvek.ini", "UseAllowIP = Y\nAllowIP = 10.1.2.3*\n"}}, {},
+     {"{dir}talvek.ini:2: address-prefix: AllowIP pattern '10.1.2.3*' matches more than the "
+      "address '10.1.2.3': its '*' also takes further digits (as in 10.1.2.33(1414)); "
+      "'10.1.2.3(*)' matches that address alone"}},
+    {"log file name cut", {{"talvek.ini", "LogFile = /" + std::string(600, 'l') + "\n"}}, {},
+     {"{dir}talvek.ini:1: value-cut: LogFile is 601 characters long; the exit keeps its first "
+      "512: '/" + std::string(79, 'l') + "'"}},
+    {"line longer than a record",
+     {{"talvek.ini", "AllowRcvr = Y\nNamingStandard = " + std::string(2100, 'N') + "\n"}}, {},
+     {"{dir}talvek.ini:2: value-cut: the line is longer than 2046 characters; NamingStandard is "
+      "cut to the 2029 characters on it and the rest is read as a line of its own"}},
+    {"per-channel directory too long",
+     {{"talvek.ini", "UseChadIniFilePath = Y\nChadIniFilePath = /" + std::string(511, 'c') + "\n"}},
+     {},
+     {"{dir}talvek.ini:2: value-cut: ChadIniFilePath is longer than 512 characters with its "
+      "final '/'; the exit's directory is used"}},
+    // Per-channel files.
+    {"key outside any section",
+     {{"talvek.ini", "AllowRcvr = Y\n"}, {"talvek.receiver.ini", "MCAUser = app\n[TO.QM1]\n"}}, {},
+     {"{dir}talvek.receiver.ini:1: key-outside-section: MCAUser is outside any section; the exit "
+      "reads keys only from a channel's section and [default]"}},
+    {"unknown key in a section",
+     {{"talvek.ini", "AllowRcvr = Y\n"}, {"qm1.svrconn.ini", "[TO.QM1]\nUser = app\n"}}, {},
+     {"{dir}qm1.svrconn.ini:2: unknown-key: 'User' is not a key the exit reads in a section; the "
+      "line is ignored"}},
+    {"per-channel key in another case",
+     {{"talvek.ini", "AllowRcvr = Y\n"}, {"talvek.clussdr.ini", "[TO.QM1]\nMcaUser = app\n"}}, {},
+     {"{dir}talvek.clussdr.ini:2: key-case: 'McaUser' is not read as the key MCAUser (letters in "
+      "another case); the line is ignored"}},
+    {"channel key in [default]",
+     {{"talvek.ini", "AllowRcvr = Y\n"}, {"talvek.receiver.ini", "[default]\nPartner = QM2\n"}}, {},
+     {"{dir}talvek.receiver.ini:2: unknown-key: Partner is not read from [default], only from a "
+      "channel's own section"}},
+    {"duplicate key in a section",
+     {{"talvek.ini", "AllowRcvr = Y\n"},
+      {"talvek.receiver.ini", "[A]\nMCAUser = a\n[B]\nMCAUser = b\nMCAUser = c\n"}}, {},
+     {"{dir}talvek.receiver.ini:5: duplicate: MCAUser is given again in this section; line 4 "
+      "counts and this line is ignored"}},
+    {"section given twice",
+     {{"talvek.ini", "AllowRcvr = Y\n"},
+      {"talvek.receiver.ini", "[A]\nMCAUser = a\n[B]\n[A]\nMCAUser = b\n"}}, {},
+     {"{dir}talvek.receiver.ini:4: duplicate: section [A] is given again; the one at line 1 "
+      "counts and this one is not read"}},
+    {"section differing from the channel in case",
+     {{"talvek.ini", "AllowRcvr = Y\n"}, {"talvek.receiver.ini", "[to.qm1]\nMCAUser = a\n"}},
+     {"--channel", "TO.QM1"},
+     {"{dir}talvek.receiver.ini:1: section-case: section [to.qm1] differs from [TO.QM1] only in "
+      "case; the exit looks for [TO.QM1] and does not read this one"}},
+    {"default section in another case",
+     {{"talvek.ini", "AllowRcvr = Y\n"}, {"talvek.receiver.ini", "[Default]\nScyExit = x\n"}}, {},
+     {"{dir}talvek.receiver.ini:1: section-case: section [Default] differs from [default] only in "
+      "case; the exit looks for [default] and does not read this one"}},
+    {"per-channel value cut",
+     {{"talvek.ini", "AllowRcvr = Y\n"}, {"talvek.receiver.ini", "[A]\nMCAUser = abcdefghijklm\n"}},
+     {},
+     {"{dir}talvek.receiver.ini:2: value-cut: MCAUser is 13 characters long; the exit keeps its "
+      "first 12: 'abcdefghijkl'"}},
+    {"malformed partner pattern",
+     {{"talvek.ini", "AllowRcvr = Y\n"}, {"talvek.receiver.ini", "[A]\nPartner = QM[2\n"}}, {},
+     {"{dir}talvek.receiver.ini:2: pattern-malformed: Partner pattern 'QM[2' matches nothing: a "
+      "set is not closed by ']'"}},
+    {"per-channel files where ChadIniFilePath says",
+     {{"talvek.ini", "UseChadIniFilePath = Y\nChadIniFilePath = {dir}chad\n"},
+      {"chad/talvek.receiver.ini", "MCAUser = a\n"},
+      {"talvek.receiver.ini", "MCAUser = not read by the exit\n"}},
+     {},
+     {"{dir}chad/talvek.receiver.ini:1: key-outside-section: MCAUser is outside any section; "
+      "the exit reads keys only from a channel's section and [default]"}},
+};
+
+TEST(TalvekCheckLint, FindsEachMistakeWithItsFileAndLine) {
+  for (const LintCase& c : kLintCases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    for (const auto& [name, content] : c.files) {
+      if (name.find('/') != std::string::npos) {
+        mkdir((dir.path() + name.substr(0, name.find('/'))).c_str(), 0700);
+      }
+      dir.Write(name, WithDir(content, dir.path()));
+    }
+    std::vector<std::string> args = {"--lint", dir.path()};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    RunResult r = RunCheck(args);
+    std::vector<std::string> expected;
+    for (const std::string& e : c.expected) expected.push_back(WithDir(e, dir.path()));
+    EXPECT_EQ(OutputLines(r.out), expected) << r.err;
+    EXPECT_EQ(r.status, 1) << r.err;
+  }
+}
+
+// The shipped samples and correct configurations report nothing; with --json the
+// same as one object.
+TEST(TalvekCheckLint, CorrectConfigurationsReportNothing) {
+  const std::string examples = std::string(TALVEK_SOURCE_DIR) + "/examples";
+  RunResult r = RunCheck({"--lint", examples});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, "");
+  r = RunCheck({"--lint", examples, "--channel", "QM42.TO.QM1"});
+  EXPECT_EQ(r.status, 0) << r.out;
+
+  const std::string configs[] = {
+      "AllowRcvr = Y\nUseAllowIP = Y\nAllowIP = 10.1.2.3(*); 10.20.*; 10.1.2.3(14*); *\n",
+      "UseAllowIP = Y\nAllowIP = *\nUseNamingStandard = Y\nNamingStandard = [!X]*; \\[A\\]\n",
+      "UseAllowIP = N\nAllowIP = 10.1.2.3\nRotateLogDaily = N\nBackupLogFileCount = 0\n",
+      "[ignored]\nLogMode = d\nBackupLogFileCount = +99\n",
+  };
+  for (const std::string& config : configs) {
+    TempDir dir;
+    dir.Write("talvek.ini", config);
+    dir.Write("talvek.svrconn.ini", "# c\n[TO.QM1]\nPartner = QM?\nMCAUser = abcdefghijkl\n"
+                                    "[default]\nScyExit = x\n");
+    r = RunCheck({"--lint", dir.path(), "--channel", "TO.QM1"});
+    EXPECT_EQ(r.status, 0) << config << r.out;
+    EXPECT_EQ(r.out, "") << config;
+  }
+
+  TempDir dir;
+  dir.Write("talvek.ini", "AllowRcvr = Y\nAllowRcvr = N\n");
+  Json j = ParseJson(RunCheck({"--lint", dir.path(), "--json"}).out);
+  ASSERT_EQ(j["findings"].items.size(), 1u);
+  const Json& f = j["findings"].items[0];
+  EXPECT_EQ(f["file"].text, dir.path() + "talvek.ini");
+  EXPECT_EQ(f["line"].text, "2");
+  EXPECT_EQ(f["kind"].text, "duplicate");
+  ASSERT_EQ(j["files"].items.size(), 1u);
+}
+
+TEST(TalvekCheckLint, UnreadableInputExitsWithTwo) {
+  TempDir dir;
+  RunResult r = RunCheck({"--lint", dir.path()});  // no talvek.ini
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, dir.path() + "talvek.ini: file-unreadable: cannot be read (No such file or "
+                                "directory); every automatic definition is refused\n");
+  dir.Write("talvek.ini", "UseChadIniFilePath = Y\nChadIniFilePath = " + dir.path() + "none\n");
+  r = RunCheck({"--lint", dir.path()});
+  EXPECT_EQ(r.status, 2) << r.out;
+  EXPECT_THAT(r.out, HasSubstr(dir.path() + "none/: file-unreadable: the per-channel directory "
+                                            "cannot be read (No such file or directory)"));
+  // A per-channel file that is no regular file.
+  dir.Write("talvek.ini", "AllowRcvr = Y\n");
+  ASSERT_EQ(mkfifo((dir.path() + "talvek.receiver.ini").c_str(), 0600), 0);
+  r = RunCheck({"--lint", dir.path()});
+  EXPECT_EQ(r.status, 2) << r.out;
+  EXPECT_THAT(r.out, HasSubstr("talvek.receiver.ini: file-unreadable: cannot be read (not a "
+                               "regular file)"));
+}
+
 }  // namespace

@@ -8,7 +8,12 @@
 // that directory on its first line (the first occurrence of a key counts), so the
 // log, its backups and its day marker all stay there.
 //
-// Exit status: 0 defined, 1 refused, 2 usage error or unreadable input.
+// With --lint it instead checks a configuration directory as the exit reads it,
+// through the exit's own configuration check, and prints a "file:line: kind: text"
+// line for everything the exit would silently default, ignore or cut.
+//
+// Exit status: 0 defined, 1 refused, 2 usage error or unreadable input; for --lint
+// 0 clean, 1 findings, 2 unreadable.
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -19,6 +24,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -31,6 +37,8 @@
 #include "common/platform.hpp"
 #include "common/zetini.hpp"
 #include "common/zetio.hpp"
+#include "exit/config_check.hpp"
+#include "exit/config_keys.hpp"
 #include "tools/check_report.hpp"
 #include "tools/qmsim.hpp"
 
@@ -160,6 +168,7 @@ constexpr const char* kExitOptions[4][2] = {
 
 constexpr char kUsageText[] =
     "usage: talvek-check [OPTIONS] --channel NAME [--type TYPE | --reason REASON]\n"
+    "       talvek-check --lint [DIR] [--channel NAME] [--json]\n"
     "       talvek-check --version [--module PATH]\n"
     "       talvek-check --help\n"
     "\n"
@@ -187,10 +196,14 @@ constexpr char kUsageText[] =
     "  --cd-version N       MQCD version, 1 to 12 (default 12)\n"
     "  --cxp-version N      MQCXP version, 1 to 9 (default 9)\n"
     "  --json               print one JSON object\n"
+    "  --lint [DIR]         check the configuration directory DIR (default as --config)\n"
+    "                       as the exit reads it: talvek.ini and every per-channel file;\n"
+    "                       with --channel, also sections differing from it in case\n"
     "  --version            print the module's version\n"
     "  --help               print this text\n"
     "\n"
-    "Exit status: 0 defined, 1 refused, 2 usage error or unreadable input.\n";
+    "Exit status: 0 defined, 1 refused, 2 usage error or unreadable input;\n"
+    "with --lint: 0 clean, 1 findings, 2 usage error or unreadable input.\n";
 
 int UsageError(const std::string& message) {
   std::cerr << "talvek-check: " << message << "\n"
@@ -684,6 +697,135 @@ void ListChanges(const ExitLists& before, const ExitLists& after, const Report& 
   }
 }
 
+// The configuration directory: given, else $TALVEK_HOME, else the exit directory;
+// ends in '/'.
+std::string ConfigDirectory(const std::string& given) {
+  std::string config = given;
+  if (config.empty()) {
+    const char* home = std::getenv("TALVEK_HOME");
+    config = home != nullptr && home[0] != '\0' ? home : TALVEK_EXIT_DIR;
+  }
+  return WithSlash(config);
+}
+
+// ---- --lint ----------------------------------------------------------------------
+
+struct LintFinding {
+  std::string file;
+  int line;
+  ConfigFindingKind kind;
+  std::string text;
+};
+
+void CollectFinding(void* ctx, const ConfigFinding& finding) {
+  static_cast<std::vector<LintFinding>*>(ctx)->push_back(
+      {finding.file, finding.line, finding.kind, finding.text});
+}
+
+// Where the exit looks for the per-channel files of the configuration in dir, read
+// with the same lookups as the exit's: ChadIniFilePath when UseChadIniFilePath is
+// Y (the exit's directory when it is too long for its field), else dir.
+std::string ChannelFileDirectory(const std::string& iniPath, const std::string& dir) {
+  LogIniFileParms quiet = {};  // level 0: the library writes nothing
+  IniFile ini = {};
+  ini.TrackModTime = 'N';
+  IniInitFile(&quiet, iniPath.c_str(), &ini);
+  std::string result = dir;
+  if (IniGetChar(&ini, kChadPathSwitch.key, kSwitchFallback, iniPath.c_str(), &quiet) == 'Y') {
+    char value[sizeof(MG::ChadIniFilePath) + 1] = {};
+    std::size_t n = IniGetString(&ini, kChadPathKey, dir.c_str(), value, sizeof value,
+                                 iniPath.c_str(), &quiet);
+    std::string path = WithSlash(std::string(value, n));
+    if (path.size() < sizeof(MG::ChadIniFilePath)) result = path;
+  }
+  IniTermFile(&quiet, &ini);
+  return result;
+}
+
+// The per-channel files in dir, by name: every regular file ending in the suffix of
+// a channel type. False (with *error) when dir cannot be read.
+bool ChannelFiles(const std::string& dir, std::vector<std::string>* files, std::string* error) {
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) {
+    *error = std::strerror(errno);
+    return false;
+  }
+  while (dirent* e = readdir(d)) {
+    std::string name = e->d_name;
+    for (const ChlIniFileKind& k : kChlIniFiles) {
+      std::size_t n = std::strlen(k.suffix);
+      if (name.size() <= n || name.compare(name.size() - n, n, k.suffix) != 0) continue;
+      struct stat st;
+      if (stat((dir + name).c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) files->push_back(name);
+    }
+  }
+  closedir(d);
+  std::sort(files->begin(), files->end());
+  return true;
+}
+
+void PrintLintJson(const std::vector<LintFinding>& findings, const std::vector<std::string>& files) {
+  std::ostringstream out;
+  out << "{\"files\":";
+  PrintJsonList(out, files);
+  out << ",\"findings\":[";
+  for (std::size_t i = 0; i < findings.size(); ++i) {
+    const LintFinding& f = findings[i];
+    out << (i ? "," : "") << "{\"file\":" << Quoted(f.file) << ",\"line\":" << f.line
+        << ",\"kind\":" << Quoted(CONFIG_FINDING_KINDS[f.kind].name)
+        << ",\"message\":" << Quoted(f.text) << "}";
+  }
+  out << "]}\n";
+  std::cout << out.str();
+}
+
+// Checks talvek.ini of the configuration directory and every per-channel file the
+// exit could read. Status: 0 clean, 1 findings, 2 a file or directory unreadable.
+int RunLint(const Options& opt) {
+  const std::string dir = ConfigDirectory(opt.lintDir.empty() ? opt.config : opt.lintDir);
+  const std::string iniPath = dir + kIniName;
+  const char* channel = opt.channel.empty() ? nullptr : opt.channel.c_str();
+  LogIniFileParms quiet = {};
+  std::vector<LintFinding> findings;
+  std::vector<std::string> files = {iniPath};
+  CheckConfigFile(iniPath.c_str(), CollectFinding, &findings, &quiet);
+  const bool iniRead = std::none_of(findings.begin(), findings.end(), [](const LintFinding& f) {
+    return f.kind == CONFIG_FILE_UNREADABLE && f.line == 0;
+  });
+  if (iniRead) {
+    const std::string channelDir = ChannelFileDirectory(iniPath, dir);
+    std::vector<std::string> names;
+    std::string error;
+    if (!ChannelFiles(channelDir, &names, &error)) {
+      findings.push_back({channelDir, 0, CONFIG_FILE_UNREADABLE,
+                          "the per-channel directory cannot be read (" + error +
+                              "); no definition takes values from a per-channel file"});
+    }
+    for (const std::string& name : names) {
+      const std::string path = channelDir + name;
+      files.push_back(path);
+      CheckChannelFile(path.c_str(), channel, CollectFinding, &findings, &quiet);
+    }
+  }
+
+  bool unreadable = false;
+  for (const LintFinding& f : findings) unreadable |= f.kind == CONFIG_FILE_UNREADABLE;
+  if (opt.json) {
+    PrintLintJson(findings, files);
+  } else {
+    for (const LintFinding& f : findings) {
+      std::cout << f.file;
+      if (f.line > 0) std::cout << ":" << f.line;
+      std::cout << ": " << CONFIG_FINDING_KINDS[f.kind].name << ": " << f.text << "\n";
+    }
+    std::cerr << "talvek-check: " << findings.size()
+              << (findings.size() == 1 ? " finding" : " findings") << " in " << files.size()
+              << (files.size() == 1 ? " file" : " files") << "\n";
+  }
+  if (unreadable) return kUsage;
+  return findings.empty() ? 0 : 1;
+}
+
 int PrintVersion(const Options& opt, const std::string& modulePath) {
   qmsim::Module module;
   std::string error;
@@ -712,7 +854,7 @@ int main(int argc, char** argv) {
   }
   std::string modulePath = opt.module.empty() ? ProgramDirectory() + kModuleName : opt.module;
   if (opt.version) return PrintVersion(opt, modulePath);
-  if (opt.lint) return UsageError("--lint is not available in this build");
+  if (opt.lint) return RunLint(opt);
 
   // The channel.
   if (opt.channel.empty()) return UsageError("--channel is required");
@@ -738,11 +880,7 @@ int main(int argc, char** argv) {
   }
 
   // The configuration, copied into the scratch directory.
-  std::string config = opt.config;
-  if (config.empty()) {
-    const char* home = std::getenv("TALVEK_HOME");
-    config = home != nullptr && home[0] != '\0' ? home : TALVEK_EXIT_DIR;
-  }
+  std::string config = ConfigDirectory(opt.config);
   {
     std::error_code ec;
     fs::path absolute = fs::absolute(config, ec);
