@@ -135,8 +135,9 @@ TEST_F(SimTest, ConfigurationThatIsNoFileIsNamedAndRefusesEverything) {
 }
 
 // Correct configurations, the shipped example and those the other tests use, give
-// no error line at initialisation, at any level.
-TEST_F(SimTest, CorrectConfigurationsGiveNoErrorLine) {
+// no error line at initialisation, at any level; nor does what only talvek-check
+// --lint reports (it runs the same check).
+TEST_F(SimTest, CorrectConfigurationsAndLintOnlyFindingsGiveNoErrorLine) {
   std::ifstream in(std::string(TALVEK_SOURCE_DIR) + "/examples/talvek.ini");
   std::stringstream example;
   example << in.rdbuf();
@@ -157,9 +158,15 @@ TEST_F(SimTest, CorrectConfigurationsGiveNoErrorLine) {
       log + "UseChadIniFilePath = Y\nChadIniFilePath = /tmp/chad\nSetMCAUser = Y\n",
       log + "# comment\n; comment\n\n[section]\nAllowSvrConn = Y\n",
       log + "AllowIP = 10.1.*\nNamingStandard =\n",  // lists not switched on
+      // Lint only: a later duplicate, an unknown key, bare and widening addresses,
+      // malformed and over-long patterns, a backup count out of range, a cut value.
+      log + "AllowRcvr = Y\nAllowRcvr = N\nAllowReceiver = Y\n",
+      log + "UseAllowIP = Y\nAllowIP = 10.1.2.3; 10.1.2.3*; [!]; ;\n",
+      log + "UseNamingStandard = Y\nNamingStandard = QM[1-; " + std::string(300, 'Q') + "\n",
+      log + "BackupLogFileCount = 100\nNamingStandard = " + std::string(2100, 'N') + "\n",
   };
   for (const std::string& config : configs) {
-    SCOPED_TRACE(config);
+    SCOPED_TRACE(config.substr(0, 200));
     home_->Write("talvek.ini", config);
     testing_support::RemoveFile(HomeLog());
     qmsim::ExitInstance exit(module());
@@ -169,30 +176,6 @@ TEST_F(SimTest, CorrectConfigurationsGiveNoErrorLine) {
       EXPECT_EQ(m.rfind("Error", 0), std::string::npos) << m;
     }
     EXPECT_EQ(testing_support::ReadFile(DefaultLog()), "");
-  }
-}
-
-// What only talvek-check --lint reports (it runs the same check) stays out of the
-// exit's log: a later duplicate, an unknown key, a bare or widening address, a
-// malformed pattern, a backup count out of range, a cut value.
-TEST_F(SimTest, LintOnlyFindingsAreNotLoggedAtInitialisation) {
-  const std::string log = "LogFile = " + HomeLog() + "\n";
-  const std::string configs[] = {
-      log + "AllowRcvr = Y\nAllowRcvr = N\nAllowReceiver = Y\n",
-      log + "UseAllowIP = Y\nAllowIP = 10.1.2.3; 10.1.2.3*; [!]; ;\n",
-      log + "UseNamingStandard = Y\nNamingStandard = QM[1-; " + std::string(300, 'Q') + "\n",
-      log + "BackupLogFileCount = 100\nNamingStandard = " + std::string(2100, 'N') + "\n",
-  };
-  for (const std::string& config : configs) {
-    SCOPED_TRACE(config.substr(0, 120));
-    home_->Write("talvek.ini", config);
-    testing_support::RemoveFile(HomeLog());
-    qmsim::ExitInstance exit(module());
-    ASSERT_EQ(exit.Init(), MQXCC_OK);
-    EXPECT_EQ(exit.Term(), MQXCC_OK);
-    for (const std::string& m : Messages(HomeLog())) {
-      EXPECT_EQ(m.rfind("Error", 0), std::string::npos) << m;
-    }
   }
 }
 
