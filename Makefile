@@ -1,5 +1,5 @@
 # The front door: thin wrappers over CMake and Ninja.
-#   make demo     build the module and drive it through the simulated queue manager
+#   make demo     build quietly, then check the samples and dry-run channels with talvek-check
 #   make test     build and run the whole suite, normal and sanitizer builds
 #   make bench    release build of the benchmarks, each beside its floor
 #   make fuzz     clang build of the fuzz targets, each run for FUZZ_SECONDS
@@ -18,9 +18,13 @@ all:
 	cmake -S . -B $(BUILD)/normal $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD)/normal -j $(JOBS)
 
-demo: all
-	$(BUILD)/normal/qmsim --module $(BUILD)/normal/talvek --home examples/ \
-	    --channels examples/channels.txt
+# The build's own output goes to $(BUILD)/demo-build.log, shown only when it fails.
+demo:
+	@mkdir -p $(BUILD)
+	@{ cmake -S . -B $(BUILD)/normal $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo && \
+	    cmake --build $(BUILD)/normal -j $(JOBS); } >$(BUILD)/demo-build.log 2>&1 || \
+	    { cat $(BUILD)/demo-build.log; exit 1; }
+	@sh tools/demo.sh $(BUILD)/normal
 
 test: test-normal test-asan
 

@@ -549,6 +549,16 @@ const LintCase kLintCases[] = {
     {"backup count with text after it", {{"talvek.ini", "BackupLogFileCount = 5 days\n"}}, {},
      {"{dir}talvek.ini:1: number-range: BackupLogFileCount = '5 days' is not a number as "
       "written; 5 is used"}},
+    {"findings in the order of their lines",
+     {{"talvek.ini", "UseAllowIP = Y\nAllowIP = 10.1.2.3\nAllowRcvr = Yes\nAllowRcvr = N\n"}},
+     {},
+     {"{dir}talvek.ini:2: address-without-port: AllowIP pattern '10.1.2.3' can never match a "
+      "connection name, which ends in its port (as in 10.1.2.3(1414)); '10.1.2.3(*)' matches it "
+      "on any port",
+      "{dir}talvek.ini:3: switch-value: AllowRcvr = 'Yes' is not accepted (one character: Y or "
+      "N); N is used",
+      "{dir}talvek.ini:4: duplicate: AllowRcvr is given again; line 3 counts and this line is "
+      "ignored"}},
     {"later duplicate", {{"talvek.ini", "AllowRcvr = Y\n\nAllowRcvr = N\n"}}, {},
      {"{dir}talvek.ini:3: duplicate: AllowRcvr is given again; line 1 counts and this line is "
       "ignored"}},
@@ -684,6 +694,8 @@ TEST(TalvekCheckLint, CorrectConfigurationsReportNothing) {
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.out, "");
   r = RunCheck({"--lint", examples, "--channel", "QM42.TO.QM1"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  r = RunCheck({"--lint", examples + "/overrides", "--channel", "QM42.TO.QM1"});
   EXPECT_EQ(r.status, 0) << r.out;
 
   const std::string configs[] = {

@@ -808,6 +808,11 @@ int RunLint(const Options& opt) {
     }
   }
 
+  // Each file's findings in the order of its lines (the rules that weigh several
+  // lines together come after the lines); the files stay in the order checked.
+  std::stable_sort(findings.begin(), findings.end(), [](const LintFinding& a, const LintFinding& b) {
+    return a.file == b.file && a.line < b.line;
+  });
   bool unreadable = false;
   for (const LintFinding& f : findings) unreadable |= f.kind == CONFIG_FILE_UNREADABLE;
   if (opt.json) {

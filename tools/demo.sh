@@ -1,0 +1,66 @@
+#!/bin/sh
+# make demo: an administrator's first session with talvek-check on the samples in
+# examples/. Each command is shown before its output, with the exit status it ends
+# with; the session fails when a status is not the expected one.
+#
+#   demo.sh BUILD_DIR
+set -u
+
+build=${1:?usage: demo.sh BUILD_DIR}
+check="$build/talvek-check"
+failed=0
+
+# expect STATUS ARGS...: runs talvek-check with ARGS and checks its exit status.
+expect() {
+  want=$1
+  shift
+  printf '\n$ talvek-check'
+  for arg in "$@"; do
+    case $arg in
+      *[!A-Za-z0-9_./=:-]*) printf " '%s'" "$arg" ;;
+      *) printf ' %s' "$arg" ;;
+    esac
+  done
+  printf '\n'
+  "$check" "$@" 2>&1
+  got=$?
+  echo "(exit status $got)"
+  if [ "$got" -ne "$want" ]; then
+    echo "demo: expected exit status $want" >&2
+    failed=1
+  fi
+}
+
+echo "== Checking the sample configurations: nothing to report"
+expect 0 --lint examples/
+expect 0 --lint examples/overrides/
+
+echo
+echo "== A configuration with mistakes the exit would silently default, ignore or cut"
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/talvek-demo.XXXXXX") || exit 1
+trap 'rm -rf "$scratch"' EXIT
+cat > "$scratch/talvek.ini" <<'INI'
+AllowRcvr = Yes
+UseAllowIP = Y
+AllowIP = 10.1.2.3; 10.20.*; 10.30.1.7*
+allowSvrConn = N
+BackupLogFileCount = 120
+INI
+expect 1 --lint "$scratch"
+
+echo
+echo "== Dry runs against examples/: an admission, then each rule that refuses"
+expect 0 --config examples/ --type CLUSSDR --channel TO.QM1 --conname '10.20.30.40(1414)' \
+    --partner QM2
+expect 1 --config examples/ --type SVRCONN --channel APP.SVRCONN --conname '10.20.5.5(50211)'
+expect 1 --config examples/ --type RCVR --channel QM42.TO.QM1 --conname '10.30.1.7(1415)' \
+    --partner QM42
+expect 1 --config examples/ --type CLUSRCVR --channel CL.QM1.SSL --conname '10.20.1.2(1415)' \
+    --partner QM3
+
+echo
+echo "== A dry run against examples/overrides/: the MCA user comes from the per-channel file"
+expect 0 --config examples/overrides/ --type RCVR --channel QM42.TO.QM1 \
+    --conname '10.30.1.7(1414)' --partner QM42 --mca-user mqm
+
+exit $failed
