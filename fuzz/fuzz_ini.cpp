@@ -1,7 +1,10 @@
-// Configuration files and lookups: the input is written to a file and loaded; then
-// every getter is asked, for keys and sections taken from the input's own lines,
-// through the loaded handle and through the file directly. The answers must agree.
+// Configuration files and lookups: the input is written to a file (on /dev/shm when
+// there is one) and loaded; the loaded handle must hold what the in-memory builder
+// of the other targets makes of the same text. Then every getter is asked, for keys
+// and sections taken from the input's own lines, through the loaded handle and
+// through the file directly. The answers must agree.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -14,6 +17,7 @@
 
 #include "common/zetini.hpp"
 #include "common/zetio.hpp"
+#include "fuzz/memory_ini.hpp"
 
 namespace {
 
@@ -33,7 +37,9 @@ struct Scratch {
 Scratch* TheScratch() {
   static Scratch s = [] {
     Scratch t{};
-    std::snprintf(t.path, sizeof t.path, "/tmp/fuzz_ini.XXXXXX");
+    struct stat st;
+    const bool shm = stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode);
+    std::snprintf(t.path, sizeof t.path, "%s/fuzz_ini.XXXXXX", shm ? "/dev/shm" : "/tmp");
     t.fd = mkstemp(t.path);
     if (t.fd < 0) std::abort();
     std::atexit([] { unlink(TheScratch()->path); });
@@ -143,6 +149,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int rc = IniInitFile(&parms, file, &loaded);
   if ((rc == INI_OK) != (loaded.pIF != nullptr)) std::abort();
   if (rc == INI_OK && loaded.BufferLength != IniBufferLengthFor(loaded.LineCount)) std::abort();
+  {
+    MemoryIni built(std::string_view(reinterpret_cast<const char*>(data), size));
+    const IniFile* b = built.handle();
+    if (b->LineCount != (rc == INI_OK ? loaded.LineCount : 0)) std::abort();
+    if (rc == INI_OK && std::memcmp(b->pIF, loaded.pIF, static_cast<std::size_t>(loaded.BufferLength)) != 0) {
+      std::abort();
+    }
+  }
 
   const std::string input(reinterpret_cast<const char*>(data), size);
   std::vector<std::string> keys = {""};

@@ -1,5 +1,6 @@
 #include "tests/support.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -62,6 +63,17 @@ std::vector<std::string> MaskedLogLines(const std::string& path) {
   std::vector<std::string> out;
   for (const auto& l : ReadLines(path)) out.push_back(MaskLogLine(l));
   return out;
+}
+
+int OpenDescriptors() {
+  int n = 0;
+  if (DIR* d = opendir("/proc/self/fd")) {
+    while (dirent* e = readdir(d)) {
+      if (e->d_name[0] != '.') ++n;
+    }
+    closedir(d);
+  }
+  return n - 1;  // the directory's own
 }
 
 std::string LogMessage(const std::string& line) {

@@ -54,6 +54,9 @@ class LogFileTest : public ::testing::Test {
   LogIniFileParms parms_{};
 };
 
+// The number of descriptors this process has open (entries of /proc/self/fd).
+int OpenDescriptors();
+
 // Runs fn with standard output captured; returns what it printed.
 std::string CaptureStdout(void (*fn)(void*), void* arg);
 

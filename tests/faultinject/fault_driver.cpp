@@ -11,11 +11,11 @@
 // A first run without the seam armed fills the C library's one-time caches (time
 // zone, user database), so that what is still allocated after the armed run is the
 // exit's; --log is emptied between the two runs. Nothing but CE runs while armed.
-#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support.hpp"
 #include "tools/qmsim.hpp"
 
 namespace {
@@ -41,17 +42,6 @@ struct Seam {
     return arm && count && fired && live;
   }
 };
-
-int OpenDescriptors() {
-  int n = 0;
-  if (DIR* d = opendir("/proc/self/fd")) {
-    while (dirent* e = readdir(d)) {
-      if (e->d_name[0] != '.') ++n;
-    }
-    closedir(d);
-  }
-  return n - 1;  // the directory's own
-}
 
 // One pass: init, each definition, term. responses gets one answer per call.
 void Run(const qmsim::Module& module, const std::vector<MQCD>& defs,
@@ -121,13 +111,16 @@ int main(int argc, char** argv) {
   std::vector<MQLONG> warm(defs.size() + 2), responses(defs.size() + 2);
 
   Run(module, defs, reasons, warm.data());
-  if (!log.empty()) truncate(log.c_str(), 0);
+  if (!log.empty() && truncate(log.c_str(), 0) != 0 && errno != ENOENT) {
+    std::fprintf(stderr, "fault_driver: cannot empty %s\n", log.c_str());
+    return 2;
+  }
 
-  const int fdsBefore = OpenDescriptors();
+  const int fdsBefore = testing_support::OpenDescriptors();
   seam.arm(1);
   Run(module, defs, reasons, responses.data());
   seam.arm(0);
-  const int fdsAfter = OpenDescriptors();
+  const int fdsAfter = testing_support::OpenDescriptors();
 
   std::FILE* out = std::fopen(report.c_str(), "we");
   if (out == nullptr) return 2;
