@@ -26,6 +26,7 @@
 
 #include "common/deliverable.hpp"
 #include "exit/talvek.hpp"
+#include "fuzz/scratch.hpp"
 
 namespace {
 
@@ -38,21 +39,13 @@ constexpr MQLONG kCxpVersions[] = {1, 2, 3, 8, 9, MQCXP_CURRENT_VERSION, 0, -1, 
 constexpr const char* kChannelFiles[] = {"talvek.clussdr.ini", "talvek.clusrcvr.ini",
                                          "talvek.receiver.ini", "talvek.svrconn.ini"};
 
-std::string ScratchDirectory(const char* name) {
-  struct stat st;
-  std::string base = stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) ? "/dev/shm/" : "/tmp/";
-  std::string tmpl = base + name + ".XXXXXX";
-  if (mkdtemp(tmpl.data()) == nullptr) std::abort();
-  return tmpl + "/";
-}
-
 struct Home {
   std::string dir;
   std::string config;
   std::string channelFile;
 
   Home() {
-    dir = ScratchDirectory("fuzz_exit");
+    dir = RamScratchDirectory("fuzz_exit");
     setenv("TALVEK_HOME", dir.c_str(), 1);
     config = dir + "talvek.ini";
     channelFile = dir + "channel.ini";
@@ -61,11 +54,17 @@ struct Home {
     }
     mkdir(kExitDirectory, 0700);  // the default log's directory
   }
+  ~Home() {
+    for (const char* name : kChannelFiles) unlink((dir + name).c_str());
+    unlink(config.c_str());
+    unlink(channelFile.c_str());
+    rmdir(dir.c_str());
+  }
 };
 
 Home& TheHome() {
-  static Home* home = new Home;
-  return *home;
+  static Home home;
+  return home;
 }
 
 void WriteFile(const std::string& path, const std::string& text) {

@@ -3,10 +3,6 @@
 // of the other targets makes of the same text. Then every getter is asked, for keys
 // and sections taken from the input's own lines, through the loaded handle and
 // through the file directly. The answers must agree.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +14,7 @@
 #include "common/zetini.hpp"
 #include "common/zetio.hpp"
 #include "fuzz/memory_ini.hpp"
+#include "fuzz/scratch.hpp"
 
 namespace {
 
@@ -28,35 +25,10 @@ void Check(bool ok, const char* what, const std::string& key, const std::string*
   std::abort();
 }
 
-// The scratch file every input is written to; removed at exit.
-struct Scratch {
-  char path[64];
-  int fd;
-};
-
-Scratch* TheScratch() {
-  static Scratch s = [] {
-    Scratch t{};
-    struct stat st;
-    const bool shm = stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode);
-    std::snprintf(t.path, sizeof t.path, "%s/fuzz_ini.XXXXXX", shm ? "/dev/shm" : "/tmp");
-    t.fd = mkstemp(t.path);
-    if (t.fd < 0) std::abort();
-    std::atexit([] { unlink(TheScratch()->path); });
-    return t;
-  }();
-  return &s;
-}
-
-void WriteInput(const std::uint8_t* data, std::size_t size) {
-  Scratch* s = TheScratch();
-  if (ftruncate(s->fd, 0) != 0) std::abort();
-  std::size_t done = 0;
-  while (done < size) {
-    ssize_t n = pwrite(s->fd, data + done, size - done, static_cast<off_t>(done));
-    if (n <= 0) std::abort();
-    done += static_cast<std::size_t>(n);
-  }
+// The scratch file every input is written to.
+const ScratchFile& TheScratch() {
+  static const ScratchFile s("fuzz_ini");
+  return s;
 }
 
 void AddUnique(std::vector<std::string>* v, std::string s, std::size_t limit) {
@@ -137,8 +109,8 @@ void Compare(IniFile* loaded, const std::string* section, const std::string& key
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  WriteInput(data, size);
-  const char* file = TheScratch()->path;
+  TheScratch().Write(data, size);
+  const char* file = TheScratch().path();
 
   LogIniFileParms parms{};
   SetDefaultLogIniFileParms(&parms, LOG_LEVEL_QUIET, 16);

@@ -46,8 +46,8 @@ void Candidates(std::string_view input, std::vector<std::string>* keys,
 }
 
 void CheckString(const char* text, std::size_t length, std::size_t size) {
-  Check(length < size && std::strlen(text) == length);
-  for (std::size_t i = length; i < size; ++i) Check(text[i] == '\0');
+  static const char zeros[INI_SLOT_SIZE] = {};
+  Check(length < size && std::memcmp(text + length, zeros, size - length) == 0);
 }
 
 }  // namespace
