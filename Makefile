@@ -1,6 +1,9 @@
 # The front door: thin wrappers over CMake and Ninja.
 #   make demo     build quietly, then check the samples and dry-run channels with talvek-check
-#   make test     build and run the whole suite, normal and sanitizer builds
+#   make test     build and run the whole suite, normal and sanitizer builds, and the
+#                 threaded tests under ThreadSanitizer
+#   make soak     the soak at full size in the normal, sanitizer and ThreadSanitizer
+#                 builds, and the simulator under valgrind's memcheck
 #   make bench    release build of the benchmarks, each beside its floor
 #   make fuzz     clang build of the fuzz targets, each run for FUZZ_SECONDS
 #   make install  copy the module and tools into $(DESTDIR)$(EXITDIR)
@@ -12,7 +15,7 @@ JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 EXITDIR  ?= /var/mqm/exits64
 FUZZ_SECONDS ?= 60
 
-.PHONY: all demo test test-normal test-asan bench fuzz fuzz-smoke install uninstall clean
+.PHONY: all demo test test-normal test-asan test-tsan soak bench fuzz fuzz-smoke install uninstall clean
 
 all:
 	cmake -S . -B $(BUILD)/normal $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -26,7 +29,12 @@ demo:
 	    { cat $(BUILD)/demo-build.log; exit 1; }
 	@sh tools/demo.sh $(BUILD)/normal
 
-test: test-normal test-asan
+# The soak's size in the sanitizer builds of `make test` (cycles per thread).
+ASAN_SOAK_CYCLES ?= 250
+TSAN_SOAK_CYCLES ?= 100
+TSAN_TESTS = ^(zetio_test|sim_exit_test|sim_soak_test)$$
+
+test: test-normal test-asan test-tsan
 
 test-normal:
 	cmake -S . -B $(BUILD)/normal $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -37,7 +45,25 @@ test-asan:
 	cmake -S . -B $(BUILD)/asan $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DTALVEK_SANITIZE=ON
 	cmake --build $(BUILD)/asan -j $(JOBS)
 	cd $(BUILD)/asan && ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
-	    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+	    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 TALVEK_SOAK_CYCLES=$(ASAN_SOAK_CYCLES) \
+	    ctest --output-on-failure -j $(JOBS)
+
+# The threaded tests (many exit instances in one process at once, several
+# processes on one log) under ThreadSanitizer.
+test-tsan:
+	cmake -S . -B $(BUILD)/tsan $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVEK_TSAN=ON
+	cmake --build $(BUILD)/tsan -j $(JOBS)
+	cd $(BUILD)/tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	    TALVEK_SOAK_CYCLES=$(TSAN_SOAK_CYCLES) ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
+
+# The soak at its full size (16 processes x 4 threads x 1000 cycles) in every build,
+# then the simulator under valgrind's memcheck.
+soak: test-normal test-asan test-tsan
+	$(BUILD)/normal/tests/sim_soak_test
+	cd $(BUILD)/asan && ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
+	    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ./tests/sim_soak_test
+	cd $(BUILD)/tsan && TSAN_OPTIONS=halt_on_error=1 ./tests/sim_soak_test
+	cd $(BUILD)/normal && ctest --output-on-failure -R '^qmsim_memcheck$$'
 
 bench:
 	cmake -S . -B $(BUILD)/bench $(GENERATOR) -DCMAKE_BUILD_TYPE=Release \

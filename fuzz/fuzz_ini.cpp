@@ -1,6 +1,8 @@
-// Configuration files and lookups: the input is written to a file and loaded; then
-// every getter is asked, for keys and sections taken from the input's own lines,
-// through the loaded handle and through the file directly. The answers must agree.
+// Configuration files and lookups: the input is written to a file (on /dev/shm when
+// there is one) and loaded; the loaded handle must hold what the in-memory builder
+// of the other targets makes of the same text. Then every getter is asked, for keys
+// and sections taken from the input's own lines, through the loaded handle and
+// through the file directly. The answers must agree.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,7 +13,8 @@
 
 #include "common/zetini.hpp"
 #include "common/zetio.hpp"
-#include "fuzz/fuzz_scratch.hpp"
+#include "fuzz/memory_ini.hpp"
+#include "fuzz/scratch.hpp"
 
 namespace {
 
@@ -20,6 +23,12 @@ void Check(bool ok, const char* what, const std::string& key, const std::string*
   std::fprintf(stderr, "memory and file mode disagree: %s, key '%s', %s '%s'\n", what,
                key.c_str(), section ? "section" : "whole file", section ? section->c_str() : "");
   std::abort();
+}
+
+// The scratch file every input is written to.
+const ScratchFile& TheScratch() {
+  static const ScratchFile s("fuzz_ini");
+  return s;
 }
 
 void AddUnique(std::vector<std::string>* v, std::string s, std::size_t limit) {
@@ -100,14 +109,26 @@ void Compare(IniFile* loaded, const std::string* section, const std::string& key
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const char* file = WriteInput(data, size);
-  const LogIniFileParms parms = QuietLogParms();
+  TheScratch().Write(data, size);
+  const char* file = TheScratch().path();
+
+  LogIniFileParms parms{};
+  SetDefaultLogIniFileParms(&parms, LOG_LEVEL_QUIET, 16);
+  std::snprintf(parms.LogFile, sizeof parms.LogFile, "/dev/null");
 
   IniFile loaded{};
   loaded.TrackModTime = 'N';
   const int rc = IniInitFile(&parms, file, &loaded);
   if ((rc == INI_OK) != (loaded.pIF != nullptr)) std::abort();
   if (rc == INI_OK && loaded.BufferLength != IniBufferLengthFor(loaded.LineCount)) std::abort();
+  {
+    MemoryIni built(std::string_view(reinterpret_cast<const char*>(data), size));
+    const IniFile* b = built.handle();
+    if (b->LineCount != (rc == INI_OK ? loaded.LineCount : 0)) std::abort();
+    if (rc == INI_OK && std::memcmp(b->pIF, loaded.pIF, static_cast<std::size_t>(loaded.BufferLength)) != 0) {
+      std::abort();
+    }
+  }
 
   const std::string input(reinterpret_cast<const char*>(data), size);
   std::vector<std::string> keys = {""};

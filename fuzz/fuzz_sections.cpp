@@ -16,7 +16,7 @@
 #include "common/zetini.hpp"
 #include "common/zetinisq.hpp"
 #include "common/zetio.hpp"
-#include "fuzz/fuzz_scratch.hpp"
+#include "fuzz/scratch.hpp"
 
 namespace {
 
@@ -80,8 +80,12 @@ IniFile Load(const char* file, const LogIniFileParms* parms) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const char* file = WriteInput(data, size);
-  const LogIniFileParms parms = QuietLogParms();
+  static const ScratchFile scratch("fuzz_sections");
+  scratch.Write(data, size);
+  const char* file = scratch.path();
+  LogIniFileParms parms{};
+  SetDefaultLogIniFileParms(&parms, LOG_LEVEL_QUIET, 16);
+  std::snprintf(parms.LogFile, sizeof parms.LogFile, "/dev/null");
 
   IniFile loaded = Load(file, &parms);
   IniFile dest = Load(file, &parms);

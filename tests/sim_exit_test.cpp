@@ -241,7 +241,7 @@ TEST_F(SimTest, InstancesInOneProcessKeepTheirOwnConfiguration) {
   EXPECT_EQ(Messages(other.path() + "talvek.log").size(), 2u);
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 // With the heap exhausted the initialisation fails: the user area holds null,
 // later definitions are refused and termination releases nothing.
 TEST_F(SimTest, FailedAllocationRefusesEveryDefinition) {

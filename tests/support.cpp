@@ -1,6 +1,8 @@
 #include "tests/support.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -12,8 +14,8 @@
 
 namespace testing_support {
 
-TempDir::TempDir() {
-  std::string tmpl = std::string(TALVEK_TEST_HOME) + "t.XXXXXX";
+TempDir::TempDir(const std::string& base) {
+  std::string tmpl = base + "t.XXXXXX";
   std::vector<char> buf(tmpl.begin(), tmpl.end());
   buf.push_back('\0');
   if (mkdtemp(buf.data()) == nullptr) std::abort();
@@ -64,6 +66,17 @@ std::vector<std::string> MaskedLogLines(const std::string& path) {
   return out;
 }
 
+int OpenDescriptors() {
+  int n = 0;
+  if (DIR* d = opendir("/proc/self/fd")) {
+    while (dirent* e = readdir(d)) {
+      if (e->d_name[0] != '.') ++n;
+    }
+    closedir(d);
+  }
+  return n - 1;  // the directory's own
+}
+
 std::string LogMessage(const std::string& line) {
   // Short layout: date time product label(3) ' ' message.
   // Long layout: date time {..} product label(3) ' ' column ' ' message.
@@ -87,7 +100,14 @@ std::vector<std::string> LogMessages(const std::string& path) {
   return out;
 }
 
-LogFileTest::LogFileTest(int level) : log_(dir_.path() + "test.log") {
+std::string OtherUsersTempBase() {
+  struct stat st {};
+  if (stat("/tmp", &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_IXOTH) != 0) return "/tmp/";
+  return TALVEK_TEST_HOME;
+}
+
+LogFileTest::LogFileTest(int level, const std::string& base)
+    : dir_(base), log_(dir_.path() + "test.log") {
   SetDefaultLogIniFileParms(&parms_, level, 16);
   std::snprintf(parms_.LogFile, sizeof parms_.LogFile, "%s", log_.c_str());
 }

@@ -13,11 +13,11 @@
 
 namespace testing_support {
 
-// A fresh directory under the build tree's test home, removed with its contents
-// when the object goes. path() ends in '/'.
+// A fresh directory under base (the build tree's test home by default), removed
+// with its contents when the object goes. path() ends in '/'.
 class TempDir {
  public:
-  TempDir();
+  explicit TempDir(const std::string& base = TALVEK_TEST_HOME);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
@@ -43,11 +43,17 @@ std::string LogMessage(const std::string& line);
 // The messages of a log file, each without its layout's prefix.
 std::vector<std::string> LogMessages(const std::string& path);
 
+// A directory in which a test may make directories that other users can enter:
+// "/tmp/" when every user can enter it, else the build tree's test home. Tests that
+// run a child as another user need it, since the build tree may lie inside a
+// directory that only its owner can enter (a clone under /root, say).
+std::string OtherUsersTempBase();
+
 // A test whose log settings (the defaults at the given level) write into a file of
-// its own temporary directory.
+// its own temporary directory, made under base.
 class LogFileTest : public ::testing::Test {
  protected:
-  explicit LogFileTest(int level = LOG_LEVEL_NORMAL);
+  explicit LogFileTest(int level = LOG_LEVEL_NORMAL, const std::string& base = TALVEK_TEST_HOME);
   std::vector<std::string> Lines() const { return ReadLines(log_); }
   std::vector<std::string> Messages() const { return LogMessages(log_); }
 
@@ -62,6 +68,9 @@ class LogFileTest : public ::testing::Test {
 // way for failure messages. The loaded handle is released afterwards.
 void ForEachIniMode(const LogIniFileParms* parms, const std::string& path,
                     const std::function<void(IniFile*, const std::string& mode)>& check);
+
+// The number of descriptors this process has open (entries of /proc/self/fd).
+int OpenDescriptors();
 
 // Runs fn with standard output captured; returns what it printed.
 std::string CaptureStdout(void (*fn)(void*), void* arg);

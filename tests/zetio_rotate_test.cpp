@@ -79,7 +79,8 @@ std::string RunInChild(const std::function<void()>& fn) {
 // beside it, with its marker x.log.day.
 class RotateTest : public testing_support::LogFileTest {
  protected:
-  RotateTest() : LogFileTest(LOG_LEVEL_VERBOSE) {}
+  // Some cases run as another user, who must be able to enter the directory.
+  RotateTest() : LogFileTest(LOG_LEVEL_VERBOSE, testing_support::OtherUsersTempBase()) {}
 
   std::string Path(const std::string& name) const { return dir_.path() + name; }
   std::string Rotated() const { return Path("x.log"); }

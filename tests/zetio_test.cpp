@@ -360,7 +360,7 @@ TEST_F(LogTest, LongLinesAreWrittenWhole) {
   }
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 // When a long line cannot get its heap buffer it is cut to the stack buffer, still
 // ending in a line feed, and the call returns normally.
 TEST_F(LogTest, LongLineWithoutMemoryIsCutToTheStackBuffer) {

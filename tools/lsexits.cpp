@@ -30,7 +30,7 @@
 #define TALVEK_EXIT_DIR "/var/mqm/exits64/"
 #endif
 
-constexpr char kUnit[] = "lsexits";
+[[maybe_unused]] constexpr char kUnit[] = "lsexits";  // the tool writes no log lines itself
 
 // The tool's own identity for the common library. The default log file is a
 // relative name, so it would land in the current directory; at the tool's level
