@@ -224,7 +224,7 @@ int IniOpenFile(MyFile* file, const char* fileName) {
   const char* name = fileName != nullptr ? fileName : "";
   file->fp = nullptr;
   file->iRecLen = 0;
-  file->data[0] = '\0';  // each Myfread clears the record buffer itself
+  file->data[0] = '\0';  // each Myfread terminates its own record
   std::size_t len = strnlen(name, sizeof file->filename);
   if (len >= sizeof file->filename) {
     file->filename[0] = '\0';
