@@ -9,6 +9,7 @@
 
 #include "common/zetcmn/sysinfo.hpp"
 #include "common/zetini.hpp"
+#include "common/zetini_internal.hpp"
 #include "common/zetio.hpp"
 
 namespace {
@@ -25,15 +26,11 @@ static_assert(kDumpBufferBytes <= IniBufferLengthFor(1));
 // The load's stream buffer, on the stack: a buffer the stream library allocates
 // itself costs an allocation and a status call on the first read.
 constexpr std::size_t kStreamBufferBytes = 4096;
-// Room for the kept lines of the counting pass (each terminated), so that a file
-// whose lines fit is read once. Per-channel files and talvek.ini are a few hundred
-// bytes; a larger file is read a second time, as the copy pass did always.
-constexpr std::size_t kStageBytes = 4096;
-
 // The kept lines of the counting pass, back to back, each terminated. complete
-// stays true while every line counted so far is held.
+// stays true while every line counted so far is held. Per-channel files and
+// talvek.ini are a few hundred bytes.
 struct LineStage {
-  char text[kStageBytes];
+  char text[zetini::kLoadStageBytes];
   std::size_t used;
   bool complete;
 };
