@@ -102,9 +102,9 @@ void StoreStagedLines(const LineStage* stage, IniFile* ini) {
 
 // Copy pass: stores at most ini->LineCount kept lines into consecutive slots of the
 // zeroed buffer. Only the line's characters are copied, so each slot stays
-// zero-padded: the record buffer may still hold what Myfread cut off after a carriage
-// return, which is not part of the line. A read error after a successful reopen
-// zeroes the buffer and starts over at slot 0.
+// zero-padded: past its terminator the record buffer holds no part of the line (text
+// cut off after a carriage return, or left by a longer record). A read error after a
+// successful reopen zeroes the buffer and starts over at slot 0.
 void StoreLines(MyFile* file, const char* fileName, IniFile* ini,
                 const LogIniFileParms* parms) {
   std::int32_t stored = 0;
@@ -113,8 +113,8 @@ void StoreLines(MyFile* file, const char* fileName, IniFile* ini,
     int len = Myfread(file, parms);
     if (len > 0) {
       if (IniIsCommentLine(file->data)) continue;
-      std::size_t n = strnlen(file->data, INI_SLOT_SIZE - 1);
-      std::memcpy(ini->pIF + static_cast<std::size_t>(stored) * INI_SLOT_SIZE, file->data, n);
+      std::memcpy(ini->pIF + static_cast<std::size_t>(stored) * INI_SLOT_SIZE, file->data,
+                  static_cast<std::size_t>(len));
       ++stored;
     } else if (len < 0) {
       if (retries < kMaxRetries && IniRetryFile(file, fileName, parms) == 1) {
