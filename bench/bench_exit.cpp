@@ -1,10 +1,13 @@
 // The cost of an admitted automatic definition through CE (level N, both pattern
-// rules on, no per-channel file) beside its floor: the one log line such a call must
-// write, through the same logger into a file of the same kind.
+// rules on, no per-channel file) beside its floor: the system calls such a call
+// cannot avoid, made bare: the existence tests of the two per-channel file names it
+// looks for, then the one log line it must write, through the same logger into a
+// file of the same kind.
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_support.hpp"
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -44,12 +47,19 @@ void BM_AdmittedDefinitionThroughCE(benchmark::State& state) {
 }
 BENCHMARK(BM_AdmittedDefinitionThroughCE);
 
-void BM_FloorOneLogLine(benchmark::State& state) {
+void BM_FloorFileTestsAndLogLine(benchmark::State& state) {
   std::string dir = Dir();
+  // The names the exit tries for QM1's receivers, neither of which exists.
+  const std::string byQueueManager = dir + "qm1.receiver.ini";
+  const std::string fallback = dir + "talvek.receiver.ini";
   LogIniFileParms parms = {};
   SetDefaultLogIniFileParms(&parms, LOG_LEVEL_NORMAL, 16);
   std::snprintf(parms.LogFile, sizeof(parms.LogFile), "%sfloor.log", dir.c_str());
   for (auto _ : state) {
+    struct stat st;
+    if (stat(byQueueManager.c_str(), &st) == 0 || stat(fallback.c_str(), &st) == 0) {
+      state.SkipWithError("a per-channel file exists");
+    }
     LOG_IF(&parms, LOG_NORMAL, LABEL_INFO,
            "Allowing automatic channel creation: QMgr='%s' ChlName='%s' ConName='%s' "
            "RemoteUserID='%s'\n",
@@ -57,15 +67,15 @@ void BM_FloorOneLogLine(benchmark::State& state) {
   }
   unlink(parms.LogFile);
 }
-BENCHMARK(BM_FloorOneLogLine);
+BENCHMARK(BM_FloorFileTestsAndLogLine);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   TimeKeepingReporter reporter;
   int rc = RunBenchmarks(argc, argv, reporter);
-  reporter.PrintRatio("ratio admitted CE call / its one log line:",
-                      "BM_AdmittedDefinitionThroughCE", "BM_FloorOneLogLine");
+  reporter.PrintRatio("ratio admitted CE call / its floor:", "BM_AdmittedDefinitionThroughCE",
+                      "BM_FloorFileTestsAndLogLine");
   benchmark::Shutdown();
   return rc;
 }

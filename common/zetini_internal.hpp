@@ -12,6 +12,11 @@ struct MyFile;
 
 namespace zetini {
 
+// Bytes of kept lines, each with its terminator, that a load holds on its stack while
+// counting, so that a file whose lines fit is read once; a file with more is read a
+// second time to copy its lines.
+inline constexpr std::size_t kLoadStageBytes = 4096;
+
 // The kept lines of a configuration in file order: the slots of a loaded handle
 // (memory mode) or the lines ReadLine yields from the file (file mode). In file mode
 // a read error reopens the file and the walk starts again at its first line, so a

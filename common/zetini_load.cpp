@@ -9,6 +9,7 @@
 
 #include "common/zetcmn/sysinfo.hpp"
 #include "common/zetini.hpp"
+#include "common/zetini_internal.hpp"
 #include "common/zetio.hpp"
 
 namespace {
@@ -22,6 +23,33 @@ constexpr int kDumpBufferBytes = 640;  // at most the smallest buffer (2048 byte
 constexpr int kDumpSlotBytes = 96;
 static_assert(kDumpBufferBytes <= IniBufferLengthFor(1));
 
+// The load's stream buffer, on the stack: a buffer the stream library allocates
+// itself costs an allocation and a status call on the first read.
+constexpr std::size_t kStreamBufferBytes = 4096;
+// The kept lines of the counting pass, back to back, each terminated. complete
+// stays true while every line counted so far is held. Per-channel files and
+// talvek.ini are a few hundred bytes.
+struct LineStage {
+  char text[zetini::kLoadStageBytes];
+  std::size_t used;
+  bool complete;
+};
+
+void ResetStage(LineStage* stage) {
+  stage->used = 0;
+  stage->complete = true;
+}
+
+void StageLine(LineStage* stage, const char* line, std::size_t len) {
+  if (!stage->complete) return;
+  if (len + 1 > sizeof stage->text - stage->used) {
+    stage->complete = false;
+    return;
+  }
+  std::memcpy(stage->text + stage->used, line, len + 1);
+  stage->used += len + 1;
+}
+
 void CloseFile(MyFile* file) {
   if (file->fp != nullptr) {
     std::fclose(file->fp);
@@ -31,11 +59,13 @@ void CloseFile(MyFile* file) {
 
 // Counting pass: the number of kept lines up to the end of the file, 0 when reading
 // failed for good. Sets *tooMany (and answers 0) as soon as the count would pass
-// INI_MAX_LINES, so a huge file is not read to its end.
+// INI_MAX_LINES, so a huge file is not read to its end. The lines counted are staged
+// while they fit; a reopening starts the count and the stage over.
 std::int32_t CountLines(MyFile* file, const char* fileName, const LogIniFileParms* parms,
-                        bool* tooMany) {
+                        bool* tooMany, LineStage* stage) {
   std::int32_t count = 0;
   int retries = 0;
+  ResetStage(stage);
   while (file->fp != nullptr && !std::feof(file->fp)) {
     int len = Myfread(file, parms);
     if (len > 0) {
@@ -45,8 +75,10 @@ std::int32_t CountLines(MyFile* file, const char* fileName, const LogIniFileParm
         return 0;
       }
       ++count;
+      StageLine(stage, file->data, static_cast<std::size_t>(len));
     } else if (len < 0) {
       count = 0;
+      ResetStage(stage);
       if (retries < kMaxRetries && IniRetryFile(file, fileName, parms) == 1) {
         ++retries;
         continue;
@@ -57,11 +89,22 @@ std::int32_t CountLines(MyFile* file, const char* fileName, const LogIniFileParm
   return count;
 }
 
+// Copy pass of a file whose kept lines are all staged: they are the lines that
+// reading the rewound file again would store. Slots stay zero-padded.
+void StoreStagedLines(const LineStage* stage, IniFile* ini) {
+  const char* line = stage->text;
+  for (std::int32_t i = 0; i < ini->LineCount; ++i) {
+    std::size_t n = std::strlen(line);
+    std::memcpy(ini->pIF + static_cast<std::size_t>(i) * INI_SLOT_SIZE, line, n);
+    line += n + 1;
+  }
+}
+
 // Copy pass: stores at most ini->LineCount kept lines into consecutive slots of the
 // zeroed buffer. Only the line's characters are copied, so each slot stays
-// zero-padded: the record buffer may still hold what Myfread cut off after a carriage
-// return, which is not part of the line. A read error after a successful reopen
-// zeroes the buffer and starts over at slot 0.
+// zero-padded: past its terminator the record buffer holds no part of the line (text
+// cut off after a carriage return, or left by a longer record). A read error after a
+// successful reopen zeroes the buffer and starts over at slot 0.
 void StoreLines(MyFile* file, const char* fileName, IniFile* ini,
                 const LogIniFileParms* parms) {
   std::int32_t stored = 0;
@@ -70,8 +113,8 @@ void StoreLines(MyFile* file, const char* fileName, IniFile* ini,
     int len = Myfread(file, parms);
     if (len > 0) {
       if (IniIsCommentLine(file->data)) continue;
-      std::size_t n = strnlen(file->data, INI_SLOT_SIZE - 1);
-      std::memcpy(ini->pIF + static_cast<std::size_t>(stored) * INI_SLOT_SIZE, file->data, n);
+      std::memcpy(ini->pIF + static_cast<std::size_t>(stored) * INI_SLOT_SIZE, file->data,
+                  static_cast<std::size_t>(len));
       ++stored;
     } else if (len < 0) {
       if (retries < kMaxRetries && IniRetryFile(file, fileName, parms) == 1) {
@@ -85,12 +128,15 @@ void StoreLines(MyFile* file, const char* fileName, IniFile* ini,
   }
 }
 
-// Rewinds, allocates the zeroed buffer and stores the lines. Answers 0, or 8 when
-// the allocation fails (pIF null, LineCount kept).
+// Rewinds, allocates the zeroed buffer and stores the lines: from the stage when it
+// holds them all and the file could be rewound, else by reading the file again (a
+// file that cannot be rewound is then read on from its end, so its slots stay
+// empty). Answers 0, or 8 when the allocation fails (pIF null, LineCount kept).
 int AllocateAndStore(MyFile* file, const char* fileName, IniFile* ini,
-                     const LogIniFileParms* parms) {
+                     const LineStage* stage, const LogIniFileParms* parms) {
   LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "pINI->LineCount=%d\n", ini->LineCount);
-  if (std::fseek(file->fp, 0, SEEK_SET) == 0) {
+  const bool rewound = std::fseek(file->fp, 0, SEEK_SET) == 0;
+  if (rewound) {
     LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "fseek was successful.\n");
   } else {
     int err = errno;
@@ -108,7 +154,11 @@ int AllocateAndStore(MyFile* file, const char* fileName, IniFile* ini,
   }
   LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "Allocated INI Memory: p=%p\n",
          static_cast<void*>(ini->pIF));
-  StoreLines(file, fileName, ini, parms);
+  if (rewound && stage->complete) {
+    StoreStagedLines(stage, ini);
+  } else {
+    StoreLines(file, fileName, ini, parms);
+  }
   return INI_OK;
 }
 
@@ -125,12 +175,16 @@ void TraceBuffer(const IniFile* ini, const LogIniFileParms* parms) {
   }
 }
 
-// Reads an opened file into ini. Answers 0 or 8; the file is closed on return.
+// Reads an opened file into ini. Answers 0 or 8; the file is closed on return, so
+// the stream never outlives the buffer it was given here.
 int LoadOpenFile(MyFile* file, const char* fileName, IniFile* ini,
                  const LogIniFileParms* parms) {
+  char streamBuffer[kStreamBufferBytes];
+  std::setvbuf(file->fp, streamBuffer, _IOFBF, sizeof streamBuffer);  // before any read
+  LineStage stage;
   int rc = INI_OK;
   bool tooMany = false;
-  ini->LineCount = CountLines(file, fileName, parms, &tooMany);
+  ini->LineCount = CountLines(file, fileName, parms, &tooMany, &stage);
   if (tooMany) {
     LOG_IF(parms, LOG_ERROR, LABEL_ERROR, "IniFile has too many lines (more than %d): %s\n",
            INI_MAX_LINES, fileName);
@@ -141,7 +195,7 @@ int LoadOpenFile(MyFile* file, const char* fileName, IniFile* ini,
     ini->pIF = nullptr;
     rc = INI_FAILED;
   } else {
-    rc = AllocateAndStore(file, fileName, ini, parms);
+    rc = AllocateAndStore(file, fileName, ini, &stage, parms);
   }
 
   if (ini->TrackModTime == 'Y' && file->fp != nullptr) {
@@ -167,7 +221,7 @@ int IniOpenFile(MyFile* file, const char* fileName) {
   const char* name = fileName != nullptr ? fileName : "";
   file->fp = nullptr;
   file->iRecLen = 0;
-  file->data[0] = '\0';  // each Myfread clears the record buffer itself
+  file->data[0] = '\0';  // each Myfread terminates its own record
   std::size_t len = strnlen(name, sizeof file->filename);
   if (len >= sizeof file->filename) {
     file->filename[0] = '\0';

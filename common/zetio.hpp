@@ -116,9 +116,11 @@ struct MyFile {
 int Myfopen(MyFile* file, const char* mode);
 
 // Reads one record of at most iRecLen characters into data, cut at the first
-// carriage return, else at the first line feed. Returns its length: 0 for an empty
-// line or at end of file (tell them apart with feof), -1 on a read error (after a
-// warning at level V). An iRecLen outside 0..2046 is used as the nearer bound.
+// carriage return, else at the first line feed, and terminated. Returns its length:
+// 0 for an empty line or at end of file (tell them apart with feof; data is then
+// empty), -1 on a read error (after a warning at level V; data empty). Bytes of data
+// after the terminator are not part of the record and are not cleared. An iRecLen
+// outside 0..2046 is used as the nearer bound.
 int Myfread(MyFile* file, const LogIniFileParms* parms);
 
 // Writes the first iRecLen characters of data (held to 0..2046), one at a time,

@@ -44,8 +44,9 @@ int Myfopen(MyFile* file, const char* mode) {
 
 int Myfread(MyFile* file, const LogIniFileParms* parms) {
   const int len = RecLen(file);
-  std::memset(file->data, 0, static_cast<std::size_t>(len) + 1);
   if (std::fgets(file->data, len + 1, file->fp) == nullptr) {
+    // Nothing was read, or the buffer is indeterminate after an error: no record.
+    file->data[0] = '\0';
     if (std::ferror(file->fp)) {
       int err = errno;
       char text[256];
@@ -55,11 +56,12 @@ int Myfread(MyFile* file, const LogIniFileParms* parms) {
     }
     return 0;
   }
-  char* end = std::strchr(file->data, '\r');
-  if (end == nullptr) end = std::strchr(file->data, '\n');
-  if (end == nullptr) end = file->data + len;
-  *end = '\0';
-  return static_cast<int>(std::strlen(file->data));
+  // fgets stops after the first line feed, so a line feed can only end the text: the
+  // first carriage return or line feed is the first carriage return when there is
+  // one, else the line feed. Text after an embedded NUL is not part of the record.
+  const std::size_t n = std::strcspn(file->data, "\r\n");
+  file->data[n] = '\0';
+  return static_cast<int>(n);
 }
 
 int Myfwrite(MyFile* file) {

@@ -119,6 +119,18 @@ bool FindChlIniFile(PMQCXP parms, MG* block) {
   return FileExist(block->ChlIniFile, log) == MYFILE_OK;
 }
 
+// The value of key for the channel: from its section when it is there with a
+// non-empty value, else from the section "default", else empty; cut to the
+// destination. The section "default" is read only when the channel gives nothing.
+template <std::size_t N>
+void ChannelOrDefaultValue(IniFile* ini, const char* key, char (&dest)[N], MG* block) {
+  const LogIniFileParms* log = block->pLogIniFileParms;
+  if (IniGetStringFromSection(ini, block->ChannelName, key, "", dest, sizeof(dest),
+                              block->ChlIniFile, log) == 0) {
+    IniGetStringFromSection(ini, kChlDefaultSection, key, "", dest, sizeof(dest), block->ChlIniFile, log);
+  }
+}
+
 // 0 when the overrides may be written: no partner patterns, or the partner name
 // matches one of them.
 int CheckPartner(MG* block) {
@@ -234,18 +246,8 @@ void GetAllChlExitValues(ChannelExitValues* values, MG* block) {
 void GetChlExitValues(char (&exitName)[129], char (&exitData)[33], const char* exitNameKey,
                       const char* exitDataKey, MG* block, IniFile* ini) {
   const LogIniFileParms* log = block->pLogIniFileParms;
-  // A default is cut to its destination's capacity in the end, so the "default"
-  // values need no more room than their destinations.
-  char defaultName[sizeof(exitName)];
-  char defaultData[sizeof(exitData)];
-  IniGetStringFromSection(ini, kChlDefaultSection, exitNameKey, "", defaultName,
-                          sizeof(defaultName), block->ChlIniFile, log);
-  IniGetStringFromSection(ini, kChlDefaultSection, exitDataKey, "", defaultData,
-                          sizeof(defaultData), block->ChlIniFile, log);
-  IniGetStringFromSection(ini, block->ChannelName, exitNameKey, defaultName, exitName,
-                          sizeof(exitName), block->ChlIniFile, log);
-  IniGetStringFromSection(ini, block->ChannelName, exitDataKey, defaultData, exitData,
-                          sizeof(exitData), block->ChlIniFile, log);
+  ChannelOrDefaultValue(ini, exitNameKey, exitName, block);
+  ChannelOrDefaultValue(ini, exitDataKey, exitData, block);
   LOG_IF(log, LOG_VERBOSE, LABEL_INFO, "%s = %s\n", exitNameKey, exitName);
   LOG_IF(log, LOG_VERBOSE, LABEL_INFO, "%s = %s\n", exitDataKey, exitData);
 }

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/zetini_internal.hpp"
 #include "common/zetio.hpp"
 #include "gtest/gtest.h"
 #include "tests/support.hpp"
@@ -100,10 +101,31 @@ struct StoreCase {
   std::vector<std::string> lines;
 };
 
+// A file whose kept lines, each with its terminator, take total bytes: lines of
+// 2046 characters and a shorter last one, between a comment and text dropped after
+// carriage returns, neither of which counts.
+StoreCase KeptBytes(const char* name, std::size_t total) {
+  StoreCase c{name, "# not kept\n", {}};
+  char fill = 'a';
+  while (total > 0) {
+    std::size_t len = (total > INI_SLOT_SIZE ? INI_SLOT_SIZE : total) - 1;
+    if (total - (len + 1) == 1) --len;  // leave room for a line of one character
+    c.lines.push_back("k" + Repeat(fill++, len - 1));
+    c.content += c.lines.back() + (len < 100 ? "\rdropped\n" : "\n");
+    total -= len + 1;
+  }
+  return c;
+}
+
 TEST_F(IniTest, LoadKeepsNonCommentLinesVerbatimInFileOrder) {
   const std::string x2046 = Repeat('x', 2046);
   const std::string y2046 = Repeat('y', 2046);
+  const std::size_t stage = zetini::kLoadStageBytes;
   const StoreCase cases[] = {
+      KeptBytes("kept lines one byte short of the load's stage", stage - 1),
+      KeptBytes("kept lines that fill the load's stage", stage),
+      KeptBytes("kept lines one byte over the load's stage (read twice)", stage + 1),
+      KeptBytes("many kept lines over the load's stage", 3 * stage + 7),
       {"comments, blanks, CRLF, indented '#'",
        "# comment\n;semi\n\nk=1\r\n #indented\n\r\n   \nv = 2 # text ; too\n",
        {"k=1", " #indented", "   ", "v = 2 # text ; too"}},

@@ -623,6 +623,8 @@ TEST_F(FileTest, MyfreadRecords) {
        5000,
        {{2046, a3000.substr(0, 2046), false}, {954, a3000.substr(0, 954), false}}},
       {"negative record length reads nothing", "xyz\n", -1, {{0, "", false}}},
+      {"the record ends at an embedded NUL", std::string("a\0b\rc\nd\n", 8), 2046,
+       {{1, "a", false}, {1, "d", false}, {0, "", true}}},
       {"empty file", "", 2046, {{0, "", true}}},
   };
   for (const auto& c : cases) {

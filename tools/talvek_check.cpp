@@ -507,7 +507,13 @@ struct Report {
   bool defined() const { return response == MQXCC_OK; }
 };
 
-std::string Quoted(const std::string& s) { return "\"" + check::JsonEscape(s) + "\""; }
+// Built by appending: g++ 12 at -O3 warns falsely (-Wrestrict) on "\"" + std::string.
+std::string Quoted(const std::string& s) {
+  std::string quoted(1, '"');
+  quoted += check::JsonEscape(s);
+  quoted += '"';
+  return quoted;
+}
 
 void PrintJsonList(std::ostream& out, const std::vector<std::string>& items) {
   out << "[";
