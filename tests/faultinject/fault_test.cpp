@@ -485,7 +485,9 @@ TEST_F(FaultTest, EveryFailureOfEveryCallKeepsTheRules) {
         EXPECT_EQ(log, cleanLog);
       }
       if (logOnly) {
-        EXPECT_TRUE(IsSubsequence(WithoutRotationErrors(log), cleanLog));
+        EXPECT_TRUE(IsSubsequence(WithoutRotationErrors(log), cleanLog))
+            << ::testing::PrintToString(log) << "\nnot within\n"
+            << ::testing::PrintToString(cleanLog);
       }
       if (HasFailure()) return;  // one broken run explains itself; stop there
     }
