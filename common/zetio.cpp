@@ -201,21 +201,6 @@ void AppendPrefix(Appender& a, const char* unit, int line, const char* label,
   a.Char(' ');
 }
 
-// Writes all n bytes, continuing after a short write or an interruption; gives up
-// silently on any other error (the logger never fails its caller).
-void WriteAll(int fd, const char* p, std::size_t n) {
-  while (n > 0) {
-    ssize_t w = write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    if (w == 0) return;
-    p += w;
-    n -= static_cast<std::size_t>(w);
-  }
-}
-
 // The open log file, or standard output after announcing that the file failed.
 // Standard output may be a pipe whose reader is gone: a write there must end in
 // EPIPE, not in a SIGPIPE that would kill the host process.
@@ -265,6 +250,7 @@ class LogSink {
   LogSink(const LogSink&) = delete;
   LogSink& operator=(const LogSink&) = delete;
 
+  // A failed write is given up silently: the logger never fails its caller.
   void Write(const char* p, std::size_t n) { WriteAll(fd_, p, n); }
 
  private:

@@ -130,6 +130,14 @@ int Myfwrite(MyFile* file);
 
 // 0 when path names an existing regular file (links followed), else 32.
 int FileExist(const char* path, const LogIniFileParms* parms);
+// What a path names, for callers that must tell a missing file from one that could
+// not be looked at: kUnknown is a stat error other than ENOENT and ENOTDIR.
+enum class PathKind { kRegular, kMissing, kOther, kUnknown };
+// FileExist's test with what it found; the same trace lines.
+PathKind ProbeFile(const char* path, const LogIniFileParms* parms);
+// Writes all n bytes to fd, continuing after a short write or an interruption.
+// False on any other error.
+bool WriteAll(int fd, const char* p, std::size_t n);
 // 0 when path names an existing directory, else 32.
 int DirectoryExist(const char* path, const LogIniFileParms* parms);
 // The file's modification time, or 0 (after a warning at level N) when unknown.

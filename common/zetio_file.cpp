@@ -1,6 +1,7 @@
 // The file access helpers: line records through a MyFile control block, and file and
 // directory queries. Reentrant; the error number is read right after the failing call.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -75,13 +76,40 @@ int Myfwrite(MyFile* file) {
 }
 
 int FileExist(const char* path, const LogIniFileParms* parms) {
+  return ProbeFile(path, parms) == PathKind::kRegular ? MYFILE_OK : MYFILE_FAILED;
+}
+
+PathKind ProbeFile(const char* path, const LogIniFileParms* parms) {
   struct stat st;
-  if (stat(path, &st) == 0 && S_ISREG(st.st_mode)) {
-    LOG_IF(parms, LOG_VERBOSE, LABEL_INFO, "FileExist() success : filename=%s\n", path);
-    return MYFILE_OK;
+  PathKind kind = PathKind::kRegular;
+  if (stat(path, &st) != 0) {
+    kind = errno == ENOENT || errno == ENOTDIR ? PathKind::kMissing : PathKind::kUnknown;
+  } else if (!S_ISREG(st.st_mode)) {
+    kind = PathKind::kOther;
   }
-  LOG_IF(parms, LOG_VERBOSE, LABEL_WARNING, "FileExist() failed : filename=%s\n", path);
-  return MYFILE_FAILED;
+  if (kind == PathKind::kRegular) {
+    LOG_IF(parms, LOG_VERBOSE, LABEL_INFO, "FileExist() success : filename=%s\n", path);
+  } else {
+    LOG_IF(parms, LOG_VERBOSE, LABEL_WARNING, "FileExist() failed : filename=%s\n", path);
+  }
+  return kind;
+}
+
+bool WriteAll(int fd, const char* p, std::size_t n) {
+  while (n > 0) {
+    ssize_t w = write(fd, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (w == 0) {
+      errno = EIO;
+      return false;
+    }
+    p += w;
+    n -= static_cast<std::size_t>(w);
+  }
+  return true;
 }
 
 int DirectoryExist(const char* path, const LogIniFileParms* parms) {

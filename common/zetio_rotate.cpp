@@ -257,12 +257,15 @@ int UpdateMarkerFile(MyFile* marker, const char* today, char* readDay,
 int WriteMarkerFile(MyFile* marker, const LogIniFileParms* parms) {
   LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "WriteMarkerFile()\n");
   marker->iRecLen = MARKER_RECLEN;
-  constexpr off_t kMarkerSize = MARKER_RECLEN + 1;
-  // Rewriting in place, never truncating first, leaves a concurrent reader either
-  // the old day or the new one.
+  // The record goes out whole in one write at the start, rewriting in place and never
+  // truncating first, so a concurrent reader sees the old day or the new one. It
+  // bypasses the stream's buffer: a character the stream failed to take would leave
+  // the rest buffered, and the close would still write that over the old day.
+  const char record[MARKER_RECLEN + 1] = {marker->data[0], marker->data[1], '\n'};
+  const int fd = fileno(marker->fp);
   errno = 0;
-  bool ok = std::fseek(marker->fp, 0, SEEK_SET) == 0 && Myfwrite(marker) == MARKER_RECLEN &&
-            std::fflush(marker->fp) == 0 && ftruncate(fileno(marker->fp), kMarkerSize) == 0;
+  bool ok = lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, record, sizeof record) &&
+            ftruncate(fd, sizeof record) == 0;
   if (ok) return 0;
   int err = errno != 0 ? errno : EIO;
   char text[256];
@@ -293,15 +296,43 @@ void RenameMoveLogFiles(const char* dir, const char* fileName, const LogIniFileP
            "RenameMoveLogFiles(): {%.5d:%.2d} : rename: old='%s' : new='%s' : %s\n",
            parms->ProcessId, Tid(parms), from, to, ErrorText(err, text));
   };
+  auto logKept = [&]() {
+    LOG_IF(parms, ErrorThreshold(), LABEL_ERROR,
+           "RenameMoveLogFiles(): {%.5d:%.2d} : '%s' left in place : '%s' was not moved\n",
+           parms->ProcessId, Tid(parms), from, to);
+  };
   // From the oldest kept down to the newest, so no rename lands on a backup that
-  // has not moved yet; a missing backup is skipped, carrying a gap up.
+  // has not moved yet; a missing backup is skipped, carrying a gap up. A rename
+  // replaces its target, so a file moves only onto a number that is free: the
+  // oldest (it is dropped anyway), one whose file has just moved up, or one that is
+  // surely missing. A backup that could not be moved, or not be looked at, keeps
+  // every newer file where it is rather than be overwritten.
+  bool targetFree = true;  // backup i + 1 may be replaced
   for (int i = count - 1; i >= 1; --i) {
     if (!BackupPath(from, dir, fileName, i) || !BackupPath(to, dir, fileName, i + 1)) return;
-    if (FileExist(from, parms) != MYFILE_OK) continue;
-    if (std::rename(from, to) != 0) logRenameFailure(errno);
+    const PathKind kind = ProbeFile(from, parms);
+    if (kind == PathKind::kMissing) {
+      targetFree = true;
+      continue;
+    }
+    if (kind != PathKind::kRegular) {
+      targetFree = false;
+      continue;
+    }
+    if (!targetFree) {
+      logKept();
+    } else if (std::rename(from, to) != 0) {
+      logRenameFailure(errno);
+      targetFree = false;
+    }
+    // else backup i has moved up: it is free now
   }
   CopyText(from, current);
   if (!BackupPath(to, dir, fileName, 1)) return;
+  if (!targetFree) {
+    logKept();
+    return;
+  }
   if (std::rename(from, to) != 0) {
     logRenameFailure(errno);
     return;

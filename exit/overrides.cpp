@@ -102,6 +102,8 @@ void LowerCaseCopy(char (&dst)[sizeof(MG::QMgrName)], const char* src) {
 // "talvek". A queue manager name is outside input (a cluster channel brings another
 // queue manager's): one holding '/' would name a file outside ChadIniFilePath, so
 // it is never used for a file name. True when ChlIniFile names an existing file.
+// The fallback is tried only when the first file is surely not there: one that
+// could not be looked at may exist, and its values are not another file's to give.
 bool FindChlIniFile(PMQCXP parms, MG* block) {
   const LogIniFileParms* log = block->pLogIniFileParms;
   block->ChlIniFile[0] = '\0';  // an unsupported reason must not reuse an older name
@@ -113,7 +115,17 @@ bool FindChlIniFile(PMQCXP parms, MG* block) {
            block->QMgrName);
   } else {
     CreateChlIniFile(lower, parms, block);
-    if (FileExist(block->ChlIniFile, log) == MYFILE_OK) return true;
+    switch (ProbeFile(block->ChlIniFile, log)) {
+      case PathKind::kRegular:
+        return true;
+      case PathKind::kUnknown:
+        LOG_IF(log, LOG_ERROR, LABEL_ERROR,
+               "Per-channel file '%s' cannot be looked at: the definition stays as proposed\n",
+               block->ChlIniFile);
+        return false;
+      default:
+        break;
+    }
   }
   CreateChlIniFile(kChlIniFallbackName, parms, block);
   return FileExist(block->ChlIniFile, log) == MYFILE_OK;

@@ -312,11 +312,13 @@ TEST_F(RotateTest, UnwritableLogDirectoryUpdatesTheMarkerOnceAndKeepsTheFiles) {
   });
   chmod(dir_.path().c_str(), 0777);
 
-  const std::string pre = "RenameMoveLogFiles(): {00123:07} : rename: old='" + Rotated();
+  // Backup 1 could not move, so the log is not renamed onto it.
+  const std::string pre = "RenameMoveLogFiles(): {00123:07} : ";
   EXPECT_EQ(testing_support::LogMessages(Path("msg/test.log")),
             (std::vector<std::string>{
-                pre + ".1' : new='" + Rotated() + ".2' : Permission denied",
-                pre + "' : new='" + Rotated() + ".1' : Permission denied"}));
+                pre + "rename: old='" + Rotated() + ".1' : new='" + Rotated() +
+                    ".2' : Permission denied",
+                pre + "'" + Rotated() + "' left in place : '" + Rotated() + ".1' was not moved"}));
   EXPECT_EQ(State(), (Files{{"x.log", "L"}, {"x.log.1", "A"}, {"x.log.day", Today() + "\n"}}));
 }
 

@@ -6,11 +6,17 @@
 // was made.
 //
 //   fault_driver --module PATH --channels FILE --report FILE [--log FILE]
+//                [--restore DIR]
 //
 // The channel list is qmsim's: TYPE NAME CONNAME [REMOTEUSER [PARTNER]] per line.
-// A first run without the seam armed fills the C library's one-time caches (time
-// zone, user database), so that what is still allocated after the armed run is the
-// exit's; --log is emptied between the two runs. Nothing but CE runs while armed.
+// Every definition is proposed with an MCA user and all four exits set, so that a
+// blanked field shows; the report has the override fields of each definition after
+// its call. A first run without the seam armed fills the C library's one-time caches
+// (time zone, user database), so that what is still allocated after the armed run
+// is the exit's; between the two runs --log is emptied, or, with --restore, the log,
+// its backups and its marker are removed and the files of DIR copied beside the log
+// (the state a rotation starts from). Nothing but CE runs while armed.
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -23,10 +29,46 @@
 #include <string>
 #include <vector>
 
+#include "common/fixed.hpp"
 #include "tests/support.hpp"
 #include "tools/qmsim.hpp"
 
 namespace {
+
+// The fields the overrides may write, '|'-separated, trailing blanks removed.
+std::string OverrideFields(const MQCD& cd) {
+  std::string out;
+  for (std::string_view f :
+       {FieldText(cd.ConnectionName), FieldText(cd.MCAUserIdentifier), FieldText(cd.SecurityExit),
+        FieldText(cd.SecurityUserData), FieldText(cd.MsgExit), FieldText(cd.MsgUserData),
+        FieldText(cd.SendExit), FieldText(cd.SendUserData), FieldText(cd.ReceiveExit),
+        FieldText(cd.ReceiveUserData)}) {
+    if (!out.empty()) out += '|';
+    out.append(f);
+  }
+  return out;
+}
+
+// Puts back the state a run starts from: the log, its backups (up to 99) and its
+// marker removed, then every regular file of stash copied beside the log.
+bool Restore(const std::string& log, const std::string& stash) {
+  testing_support::RemoveFile(log);
+  testing_support::RemoveFile(log + ".day");
+  for (int i = 1; i <= 99; ++i) testing_support::RemoveFile(log + "." + std::to_string(i));
+  const std::string dir = log.substr(0, log.rfind('/') + 1);
+  DIR* d = opendir(stash.c_str());
+  if (d == nullptr) return false;
+  bool ok = true;
+  for (dirent* e; (e = readdir(d)) != nullptr;) {
+    if (e->d_name[0] == '.') continue;
+    std::ifstream in(stash + "/" + e->d_name, std::ios::binary);
+    std::ofstream out(dir + e->d_name, std::ios::binary | std::ios::trunc);
+    out << in.rdbuf();
+    ok = ok && in && out;
+  }
+  closedir(d);
+  return ok;
+}
 
 struct Seam {
   void (*arm)(int) = nullptr;
@@ -43,9 +85,10 @@ struct Seam {
   }
 };
 
-// One pass: init, each definition, term. responses gets one answer per call.
+// One pass: init, each definition, term. responses gets one answer per call, after
+// each definition after its call (copies only: nothing is allocated while armed).
 void Run(const qmsim::Module& module, const std::vector<MQCD>& defs,
-         const std::vector<MQLONG>& reasons, MQLONG* responses) {
+         const std::vector<MQLONG>& reasons, MQLONG* responses, MQCD* after) {
   MQCXP parms;
   std::memset(&parms, 0, sizeof parms);
   std::memcpy(parms.StrucId, MQCXP_STRUC_ID, 4);
@@ -65,6 +108,7 @@ void Run(const qmsim::Module& module, const std::vector<MQCD>& defs,
     parms.ExitResponse = 12345;
     module.CallCE(&parms, &cd);
     responses[r++] = parms.ExitResponse;
+    after[i] = cd;
   }
   parms.ExitReason = MQXR_TERM;
   parms.ExitResponse = 12345;
@@ -75,13 +119,14 @@ void Run(const qmsim::Module& module, const std::vector<MQCD>& defs,
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string modulePath, channels, report, log;
+  std::string modulePath, channels, report, log, stash;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string flag = argv[i];
     if (flag == "--module") modulePath = argv[i + 1];
     else if (flag == "--channels") channels = argv[i + 1];
     else if (flag == "--report") report = argv[i + 1];
     else if (flag == "--log") log = argv[i + 1];
+    else if (flag == "--restore") stash = argv[i + 1];
   }
   Seam seam;
   if (!seam.Find()) {
@@ -105,20 +150,32 @@ int main(int argc, char** argv) {
     qmsim::Channel c;
     fields >> type >> c.name >> c.conname >> c.remote_user >> c.partner;
     c.type = qmsim::ChannelTypeFromName(type);
+    c.mca_user = "propusr";
+    c.security = {"prop/scy(S)", "psd"};
+    c.message = {"prop/msg(M)", "pmd"};
+    c.send = {"prop/snd(S)", "pnd"};
+    c.receive = {"prop/rcv(R)", "prd"};
     defs.push_back(qmsim::MakeDefinition(c));
     reasons.push_back(qmsim::AutoReasonFor(c.type));
   }
   std::vector<MQLONG> warm(defs.size() + 2), responses(defs.size() + 2);
+  std::vector<MQCD> after(defs.size());
 
-  Run(module, defs, reasons, warm.data());
-  if (!log.empty() && truncate(log.c_str(), 0) != 0 && errno != ENOENT) {
+  Run(module, defs, reasons, warm.data(), after.data());
+  if (!stash.empty()) {
+    if (log.empty() || !Restore(log, stash)) {
+      std::fprintf(stderr, "fault_driver: cannot restore %s from %s\n", log.c_str(),
+                   stash.c_str());
+      return 2;
+    }
+  } else if (!log.empty() && truncate(log.c_str(), 0) != 0 && errno != ENOENT) {
     std::fprintf(stderr, "fault_driver: cannot empty %s\n", log.c_str());
     return 2;
   }
 
   const int fdsBefore = testing_support::OpenDescriptors();
   seam.arm(1);
-  Run(module, defs, reasons, responses.data());
+  Run(module, defs, reasons, responses.data(), after.data());
   seam.arm(0);
   const int fdsAfter = testing_support::OpenDescriptors();
 
@@ -126,6 +183,10 @@ int main(int argc, char** argv) {
   if (out == nullptr) return 2;
   std::fprintf(out, "responses");
   for (MQLONG r : responses) std::fprintf(out, " %ld", static_cast<long>(r));
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    std::fprintf(out, "\ndefinition %zu %s", i + 1, OverrideFields(after[i]).c_str());
+    std::fprintf(out, "\nproposed %zu %s", i + 1, OverrideFields(defs[i]).c_str());
+  }
   std::fprintf(out, "\nfds_before %d\nfds_after %d\nlive_allocations %ld\nfired %d\n",
                fdsBefore, fdsAfter, seam.live(), seam.fired());
   for (const char* kind : {"open", "read", "write", "close", "rename", "remove", "stat",
