@@ -816,9 +816,16 @@ int RunLint(const Options& opt) {
 
   // Each file's findings in the order of its lines (the rules that weigh several
   // lines together come after the lines); the files stay in the order checked.
-  std::stable_sort(findings.begin(), findings.end(), [](const LintFinding& a, const LintFinding& b) {
-    return a.file == b.file && a.line < b.line;
-  });
+  // Findings arrive grouped by file, so each group is sorted on its own (a comparison
+  // across files would not be a strict weak order).
+  for (auto first = findings.begin(); first != findings.end();) {
+    auto last = std::find_if(first, findings.end(),
+                             [&](const LintFinding& f) { return f.file != first->file; });
+    std::stable_sort(first, last, [](const LintFinding& a, const LintFinding& b) {
+      return a.line < b.line;
+    });
+    first = last;
+  }
   bool unreadable = false;
   for (const LintFinding& f : findings) unreadable |= f.kind == CONFIG_FILE_UNREADABLE;
   if (opt.json) {
