@@ -119,10 +119,11 @@ int InitExit(PMQCXP parms, PMQCD definition) {
   if (FileExist(block->IniFileName, block->pLogIniFileParms) == MYFILE_OK) {
     result = GetIniFileParms(block);
   }
-  // What the exit will not use as written is said at every level.
-  ReportConfigFindings(block);
   const LogIniFileParms* log = block->pLogIniFileParms;
   if (log->RotateLogDaily == 'Y') RotateLogFiles(log->LogFile, log);
+  // What the exit will not use as written is said at every level, after the
+  // rotation so that the lines open the day's new log rather than its backup.
+  ReportConfigFindings(block);
   if (log->LogMode > LOG_DEBUG) DumpEnvironmentVariables(log);
   LOG_IF(log, LOG_DEBUG, LABEL_INFO, "-*-* MQXR_INIT *-*-\n");
   DumpPointers(parms, block);

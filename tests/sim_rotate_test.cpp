@@ -55,6 +55,19 @@ TEST_F(SimRotateTest, InitialisationRotatesOnceADayAndOnlyWhenSwitchedOn) {
   }
 }
 
+// The lines about configuration mistakes are written after the rotation, so the
+// administrator finds them at the top of the day's new log, not in its backup.
+TEST_F(SimRotateTest, ConfigurationFindingsOpenTheNewLog) {
+  WriteConfig("UseAllowIP = Yes\nAllowRcvr = Y\n");
+  Put("", "L\n");
+  Put(".day", OtherDay() + "\n");
+  qmsim::ExitInstance instance(module());
+  EXPECT_EQ(instance.Init(), MQXCC_OK);
+  EXPECT_EQ(instance.Term(), MQXCC_OK);
+  EXPECT_EQ(ReadFile(Log(".1")), "L\n");
+  EXPECT_EQ(CountIf(Messages(Log()), "UseAllowIP = 'Yes' is not accepted"), 1);
+}
+
 using rotate_support::TogetherCase;
 
 class SimRotateTogetherTest : public SimRotateTest,
