@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/rotate_support.hpp"
 #include "tests/sim_fixture.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -102,6 +103,12 @@ TEST_F(SoakTest, ManyInstancesInManyProcessesShareOneLog) {
   const int threads = EnvOr("TALVEK_SOAK_THREADS", 4);
   const int cycles = EnvOr("TALVEK_SOAK_CYCLES", 1000);
   WriteConfig("LogMode = N\nAllowRcvr = Y\nUseNamingStandard = Y\nNamingStandard = OK.*\n");
+  // Daily rotation is on (the default) and the log is a day old: the first
+  // initialisation rotates it while every other instance waits on the marker, and
+  // all of the soak's lines go into the new log.
+  const std::string yesterday = "a line of another day\n";
+  home_->Write("talvek.log", yesterday);
+  home_->Write("talvek.log.day", rotate_support::OtherDay() + "\n");
 
   std::vector<pid_t> children;
   for (int p = 0; p < processes; ++p) {
@@ -121,6 +128,10 @@ TEST_F(SoakTest, ManyInstancesInManyProcessesShareOneLog) {
     EXPECT_EQ(rc & kHeapGrowth, 0) << "heap grew";
     EXPECT_EQ(rc & kLeakCheck, 0) << "leaks found";
   }
+
+  EXPECT_EQ(testing_support::ReadFile(HomeLog() + ".1"), yesterday) << "rotated once, first";
+  EXPECT_EQ(testing_support::ReadFile(HomeLog() + ".2"), "");
+  EXPECT_EQ(testing_support::ReadFile(HomeLog() + ".day"), rotate_support::Today() + "\n");
 
   // Every line intact and expected, every expected line there once.
   std::map<std::string, int> seen;
