@@ -1,26 +1,31 @@
 // Configuration files and lookups: the input is written to a file (on /dev/shm when
 // there is one) and loaded; the loaded handle must hold what the in-memory builder
 // of the other targets makes of the same text. Then every getter is asked, for keys
-// and sections taken from the input's own lines, through the loaded handle and
-// through the file directly. The answers must agree.
+// and sections taken from the input's own lines, through the loaded handle, and each
+// answer must keep its contract. A sample of these lookups (SlowModeSample) is asked
+// again of the file directly, every getter, and the answers must agree: reading the
+// file costs an open and a whole pass per getter, so asking all of them of the file
+// would cost ten times the rest of the input's run.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/zetini.hpp"
 #include "common/zetio.hpp"
 #include "fuzz/memory_ini.hpp"
+#include "fuzz/sample.hpp"
 #include "fuzz/scratch.hpp"
 
 namespace {
 
 void Check(bool ok, const char* what, const std::string& key, const std::string* section) {
   if (ok) return;
-  std::fprintf(stderr, "memory and file mode disagree: %s, key '%s', %s '%s'\n", what,
+  std::fprintf(stderr, "%s: key '%s', %s '%s'\n", what,
                key.c_str(), section ? "section" : "whole file", section ? section->c_str() : "");
   std::abort();
 }
@@ -31,27 +36,25 @@ const ScratchFile& TheScratch() {
   return s;
 }
 
-void AddUnique(std::vector<std::string>* v, std::string s, std::size_t limit) {
-  s.resize(std::strlen(s.c_str()));  // a key or section ends at its first NUL
+void AddUnique(std::vector<std::string>* v, std::string_view s, std::size_t limit) {
+  s = s.substr(0, s.find('\0'));  // a key or section ends at its first NUL
   if (v->size() >= limit) return;
   for (const auto& e : *v)
     if (e == s) return;
-  v->push_back(s);
+  v->emplace_back(s);
 }
 
 // Keys and sections as the input's lines suggest them: the text before the first
 // blank or '=', the text before the last '=', the name inside a header.
-void Candidates(const std::string& input, std::vector<std::string>* keys,
+void Candidates(std::string_view input, std::vector<std::string>* keys,
                 std::vector<std::string>* sections) {
-  std::size_t pos = 0;
-  for (int line = 0; line < 24 && pos < input.size(); ++line) {
-    std::size_t end = input.find_first_of("\r\n", pos);
-    if (end == std::string::npos) end = input.size();
-    std::string l = input.substr(pos, end - pos);
-    pos = end + 1;
+  for (int line = 0; line < 24 && !input.empty(); ++line) {
+    const std::size_t end = input.find_first_of("\r\n");
+    const std::string_view l = input.substr(0, end);
+    input.remove_prefix(end == std::string_view::npos ? input.size() : end + 1);
     if (l.empty()) continue;
     AddUnique(keys, l.substr(0, l.find_first_of(" =")), 8);
-    if (std::size_t eq = l.rfind('='); eq != std::string::npos) AddUnique(keys, l.substr(0, eq), 8);
+    if (std::size_t eq = l.rfind('='); eq != std::string_view::npos) AddUnique(keys, l.substr(0, eq), 8);
     if (l[0] == '[' && l.size() >= 2) AddUnique(sections, l.substr(1, l.size() - 2), 4);
     else if (l.size() >= 2) AddUnique(sections, l.substr(1), 4);
   }
@@ -67,44 +70,77 @@ struct Answers {
   char shortText[5];
 };
 
-void Ask(IniFile* h, const std::string* section, const std::string& key, const char* file,
-         const LogIniFileParms* parms, Answers* a) {
+// The getters, one at a time: the file's sample asks each lookup of it one getter.
+enum Getter { kInt, kChar, kSpecial, kString, kShortString, kGetters };
+constexpr const char* kGetterNames[kGetters] = {
+    "memory and file mode disagree: int", "memory and file mode disagree: char",
+    "memory and file mode disagree: special char", "memory and file mode disagree: string",
+    "memory and file mode disagree: short string"};
+
+void AskOne(IniFile* h, const std::string* section, const std::string& key, Getter g,
+            const char* file, const LogIniFileParms* parms, Answers* a) {
   const char* k = key.c_str();
-  if (section == nullptr) {
-    a->i = IniGetInt(h, k, -77, file, parms);
-    a->c = IniGetChar(h, k, '?', file, parms);
-    a->s = IniGetCharSpecial(h, k, 0xAA, file, parms);
-    a->length = IniGetString(h, k, "(default)", a->text, sizeof a->text, file, parms);
-    a->shortLength = IniGetString(h, k, "(default)", a->shortText, sizeof a->shortText, file, parms);
-  } else {
-    const char* s = section->c_str();
-    a->i = IniGetIntFromSection(h, s, k, -77, file, parms);
-    a->c = IniGetCharFromSection(h, s, k, '?', file, parms);
-    a->s = IniGetCharSpecialFromSection(h, s, k, 0xAA, file, parms);
-    a->length = IniGetStringFromSection(h, s, k, "(default)", a->text, sizeof a->text, file, parms);
-    a->shortLength = IniGetStringFromSection(h, s, k, "(default)", a->shortText,
-                                             sizeof a->shortText, file, parms);
+  const char* s = section != nullptr ? section->c_str() : nullptr;
+  switch (g) {
+    case kInt:
+      a->i = s ? IniGetIntFromSection(h, s, k, -77, file, parms) : IniGetInt(h, k, -77, file, parms);
+      break;
+    case kChar:
+      a->c = s ? IniGetCharFromSection(h, s, k, '?', file, parms) : IniGetChar(h, k, '?', file, parms);
+      break;
+    case kSpecial:
+      a->s = s ? IniGetCharSpecialFromSection(h, s, k, 0xAA, file, parms)
+               : IniGetCharSpecial(h, k, 0xAA, file, parms);
+      break;
+    case kString:
+      a->length = s ? IniGetStringFromSection(h, s, k, "(default)", a->text, sizeof a->text, file, parms)
+                    : IniGetString(h, k, "(default)", a->text, sizeof a->text, file, parms);
+      break;
+    case kShortString:
+      a->shortLength =
+          s ? IniGetStringFromSection(h, s, k, "(default)", a->shortText, sizeof a->shortText, file, parms)
+            : IniGetString(h, k, "(default)", a->shortText, sizeof a->shortText, file, parms);
+      break;
+    case kGetters:
+      break;
   }
 }
 
-void Compare(IniFile* loaded, const std::string* section, const std::string& key,
-             const char* file, const LogIniFileParms* parms) {
-  static Answers memory, direct;  // large; kept off the stack
-  Ask(loaded, section, key, file, parms, &memory);
-  Ask(nullptr, section, key, file, parms, &direct);
-  Check(memory.i == direct.i, "int", key, section);
-  Check(memory.c == direct.c, "char", key, section);
-  Check(memory.s == direct.s, "special char", key, section);
-  Check(memory.length == direct.length && std::memcmp(memory.text, direct.text, sizeof memory.text) == 0,
-        "string", key, section);
-  Check(memory.shortLength == direct.shortLength &&
-            std::memcmp(memory.shortText, direct.shortText, sizeof memory.shortText) == 0,
-        "short string", key, section);
-  Check(memory.length == std::strlen(memory.text) && memory.length < sizeof memory.text,
-        "string length", key, section);
-  Check(memory.shortLength == std::strlen(memory.shortText) && memory.shortLength <= 4,
-        "short string length", key, section);
+bool SameAnswer(const Answers& a, const Answers& b, Getter g) {
+  switch (g) {
+    case kInt: return a.i == b.i;
+    case kChar: return a.c == b.c;
+    case kSpecial: return a.s == b.s;
+    case kString: return a.length == b.length && std::memcmp(a.text, b.text, sizeof a.text) == 0;
+    case kShortString:
+      return a.shortLength == b.shortLength && std::memcmp(a.shortText, b.shortText, sizeof a.shortText) == 0;
+    case kGetters: break;
+  }
+  return false;
 }
+
+// Every getter's answer keeps its contract: each string terminated within its
+// capacity, the short one at most 4 characters and a prefix of the long one.
+void CheckContract(const Answers& a, const std::string& key, const std::string* section) {
+  Check(a.length == std::strlen(a.text) && a.length < sizeof a.text, "string length", key,
+        section);
+  Check(a.shortLength == std::strlen(a.shortText) && a.shortLength <= 4, "short string length",
+        key, section);
+  Check(std::strncmp(a.text, a.shortText, sizeof a.shortText - 1) == 0, "short string prefix",
+        key, section);
+}
+
+// One lookup: a key in the whole file (section null) or within a section.
+struct Lookup {
+  const std::string* key;
+  const std::string* section;
+};
+
+// Lookups of the file's sample per input. Each asks one getter, the getters taken in
+// turn from a place the input gives, so that every getter is asked of the file on
+// every input (there are always at least two lookups: the empty key in the whole
+// file and in the section "").
+constexpr std::size_t kFileLookups = kGetters;
 
 }  // namespace
 
@@ -121,22 +157,53 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int rc = IniInitFile(&parms, file, &loaded);
   if ((rc == INI_OK) != (loaded.pIF != nullptr)) std::abort();
   if (rc == INI_OK && loaded.BufferLength != IniBufferLengthFor(loaded.LineCount)) std::abort();
-  {
-    MemoryIni built(std::string_view(reinterpret_cast<const char*>(data), size));
-    const IniFile* b = built.handle();
-    if (b->LineCount != (rc == INI_OK ? loaded.LineCount : 0)) std::abort();
-    if (rc == INI_OK && std::memcmp(b->pIF, loaded.pIF, static_cast<std::size_t>(loaded.BufferLength)) != 0) {
-      std::abort();
-    }
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  MemoryIni built(input);
+  const IniFile* b = built.handle();
+  if (b->LineCount != (rc == INI_OK ? loaded.LineCount : 0)) std::abort();
+  if (rc == INI_OK && std::memcmp(b->pIF, loaded.pIF, static_cast<std::size_t>(loaded.BufferLength)) != 0) {
+    std::abort();
   }
 
-  const std::string input(reinterpret_cast<const char*>(data), size);
   std::vector<std::string> keys = {""};
   std::vector<std::string> sections = {""};
   Candidates(input, &keys, &sections);
+  std::vector<Lookup> lookups;
   for (const auto& key : keys) {
-    Compare(&loaded, nullptr, key, file, &parms);
-    for (const auto& section : sections) Compare(&loaded, &section, key, file, &parms);
+    lookups.push_back({&key, nullptr});
+    for (const auto& section : sections) lookups.push_back({&key, &section});
+  }
+
+  // Every lookup in memory; the answers are kept for the file's sample. A file that
+  // did not load keeps no line: its lookups are made in a handle that holds a buffer
+  // but no line, so that they too stay in memory (and the file must agree with it).
+  static char noLineBuffer[IniBufferLengthFor(1)];
+  IniFile noLines{noLineBuffer, sizeof noLineBuffer, 0, 0, 'N'};
+  IniFile* inMemory = rc == INI_OK ? &loaded : &noLines;
+  static std::vector<Answers> memory;  // large; kept off the stack
+  memory.resize(lookups.size());
+  std::vector<bool> found(lookups.size());
+  for (std::size_t i = 0; i < lookups.size(); ++i) {
+    for (int g = 0; g < kGetters; ++g) {
+      AskOne(inMemory, lookups[i].section, *lookups[i].key, static_cast<Getter>(g), file, &parms,
+             &memory[i]);
+    }
+    CheckContract(memory[i], *lookups[i].key, lookups[i].section);
+    found[i] = std::strcmp(memory[i].text, "(default)") != 0;
+  }
+  if (rc == INI_OK && std::memcmp(b->pIF, loaded.pIF, static_cast<std::size_t>(loaded.BufferLength)) != 0) {
+    std::abort();  // a lookup changed the loaded handle
+  }
+
+  // The sample, asked of the file directly: the answers must agree.
+  const std::uint64_t seed = InputSeed(data, size);
+  const std::vector<std::size_t> sample = SlowModeSample(found, seed, kFileLookups);
+  for (std::size_t j = 0; j < kGetters; ++j) {
+    const std::size_t i = sample[j % sample.size()];
+    const Getter g = static_cast<Getter>((seed + j) % kGetters);
+    static Answers direct;  // large; kept off the stack
+    AskOne(nullptr, lookups[i].section, *lookups[i].key, g, file, &parms, &direct);
+    Check(SameAnswer(memory[i], direct, g), kGetterNames[g], *lookups[i].key, lookups[i].section);
   }
   IniTermFile(&parms, &loaded);
   return 0;
