@@ -19,45 +19,12 @@
 #include "common/zetini.hpp"
 #include "common/zetinisq.hpp"
 #include "common/zetio.hpp"
+#include "fuzz/destination.hpp"
 #include "fuzz/sample.hpp"
 #include "fuzz/scratch.hpp"
+#include "fuzz/section_queries.hpp"
 
 namespace {
-
-void Check(bool ok, const char* what, const std::string& name, char type) {
-  if (ok) return;
-  std::fprintf(stderr, "%s: name '%s', type 0x%02x\n", what, name.c_str(),
-               static_cast<unsigned char>(type));
-  std::abort();
-}
-
-using Query = std::pair<std::string, char>;  // name, section type
-
-void AddUnique(std::vector<Query>* v, std::string_view name, char type) {
-  name = name.substr(0, name.find('\0'));  // a name ends at its first NUL
-  if (v->size() >= 12) return;
-  for (const auto& q : *v)
-    if (q.first == name && q.second == type) return;
-  v->emplace_back(std::string(name), type);
-}
-
-// Names as the input's headers suggest them: the text inside the brackets, read as
-// a regular and, for "[c:", as a special section; plus each header's text as a name
-// to match against the patterns.
-void Candidates(std::string_view input, std::vector<Query>* queries) {
-  for (int line = 0; line < 32 && !input.empty(); ++line) {
-    const std::size_t end = input.find_first_of("\r\n");
-    const std::string_view l = input.substr(0, end);
-    input.remove_prefix(end == std::string_view::npos ? input.size() : end + 1);
-    if (l.empty() || l[0] != '[') continue;
-    AddUnique(queries, l.size() >= 2 ? l.substr(1, l.size() - 2) : "", ' ');
-    if (l.size() >= 3 && l[2] == ':') {
-      AddUnique(queries, l.size() >= 4 ? l.substr(3, l.size() - 4) : "", l[1]);
-      AddUnique(queries, l.substr(3), l[1]);
-    }
-    AddUnique(queries, l.substr(1), ' ');
-  }
-}
 
 // The same lines in the same order: the first LineCount slots, compared whole.
 bool SameLines(const IniFile& a, const IniFile& b) {
@@ -69,87 +36,6 @@ bool SameLines(const IniFile& a, const IniFile& b) {
 // for names of the sample taken in turn from a place the input gives.
 enum FileCheck : unsigned { kExactFromFile = 1, kWildcardFromFile = 2, kExtractFromFile = 4 };
 constexpr std::size_t kFileChecks = 3;
-
-// Longest name the pattern operations (wildcard query, extractions) are given; a
-// longer candidate is cut to it there, and only the exact query takes it whole. The
-// matcher's work grows with the pattern length times the name length: a 2000-byte
-// header with a star against a 2000-byte name costs some 50 ms per pass in this
-// build, which would leave the target a few runs per second on such inputs. The
-// patterns themselves (the headers) keep their full length, up to the 2046 bytes of
-// a kept line.
-constexpr std::size_t kMatchedNameLength = 64;
-
-// Gives copy the loaded handle's lines again (the same BufferLength).
-void Restore(IniFile* copy, const IniFile& loaded) {
-  std::memcpy(copy->pIF, loaded.pIF, static_cast<std::size_t>(loaded.BufferLength));
-  copy->LineCount = loaded.LineCount;
-}
-
-// A handle still holding the loaded lines, every byte of its buffer.
-bool Unchanged(const IniFile& copy, const IniFile& loaded) {
-  return copy.LineCount == loaded.LineCount &&
-         std::memcmp(copy.pIF, loaded.pIF, static_cast<std::size_t>(loaded.BufferLength)) == 0;
-}
-
-// A destination of extractions, a second buffer of the loaded handle's size. Each
-// extraction starts on the loaded lines: after one that extracted, they are put back.
-// A refused extraction must leave them as they were. Comparing the whole buffer after
-// every refusal would cost more than the extractions themselves, so the comparison is
-// made once for every run of refusals: before the handle is next overwritten (an
-// extraction expected to extract) and at the end. A change is still found on the
-// input that makes it; the report names the last refusal of the run.
-class Destination {
- public:
-  explicit Destination(const IniFile& loaded) : loaded_(loaded) {
-    ini_.TrackModTime = 'N';
-    if (loaded.pIF == nullptr) return;
-    ini_.pIF = static_cast<char*>(std::malloc(static_cast<std::size_t>(loaded.BufferLength)));
-    if (ini_.pIF == nullptr) std::abort();
-    ini_.BufferLength = loaded.BufferLength;
-    Restore(&ini_, loaded);
-  }
-  ~Destination() { std::free(ini_.pIF); }
-  Destination(const Destination&) = delete;
-  Destination& operator=(const Destination&) = delete;
-
-  // The handle, holding the loaded lines, for an extraction that should extract or
-  // not.
-  IniFile* Ready(bool shouldExtract) {
-    if (extracted_) {
-      Restore(&ini_, loaded_);
-      extracted_ = false;
-    } else if (shouldExtract) {
-      CheckRefusals();
-    }
-    return &ini_;
-  }
-  // Notes an extraction's result.
-  void Done(int result, const std::string& name, char type) {
-    if (result == 1) {
-      extracted_ = true;
-      return;
-    }
-    refused_ = true;
-    lastName_ = name;
-    lastType_ = type;
-  }
-  // The refusals since the lines were last put back or compared left them unchanged.
-  void CheckRefusals() {
-    if (!refused_) return;
-    Check(Unchanged(ini_, loaded_), "refused extraction changed the destination", lastName_,
-          lastType_);
-    refused_ = false;
-  }
-  const IniFile& handle() const { return ini_; }
-
- private:
-  const IniFile& loaded_;
-  IniFile ini_{};
-  bool extracted_ = false;
-  bool refused_ = false;
-  std::string lastName_;
-  char lastType_ = ' ';
-};
 
 }  // namespace
 
@@ -172,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const IniFile* inMemory = isLoaded ? &loaded : &noLines;
 
   std::vector<Query> queries = {{"", ' '}, {"A", ' '}, {"A", 'C'}};
-  Candidates(std::string_view(reinterpret_cast<const char*>(data), size), &queries);
+  Candidates(std::string_view(reinterpret_cast<const char*>(data), size), &queries, 12);
   std::vector<int> exact(queries.size()), wild(queries.size());
   std::vector<bool> hit(queries.size());
   std::vector<std::string> matched(queries.size());
@@ -190,7 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fromFile[sample[j % sample.size()]] |= 1u << ((seed + j) % kFileChecks);
   }
 
-  Destination dest(loaded), inPlace(loaded);
+  Destination dest(inMemory->pIF, static_cast<std::size_t>(inMemory->BufferLength),
+                   inMemory->LineCount);
+  Destination inPlace(inMemory->pIF, static_cast<std::size_t>(inMemory->BufferLength),
+                      inMemory->LineCount);
   for (std::size_t i = 0; i < queries.size(); ++i) {
     const auto& [n, type] = queries[i];
     const char* name = matched[i].c_str();
@@ -206,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     IniFile* d = dest.Ready(wild[i] == 1);
     const int fromHandle = IniExtractSection(d, &loaded, name, type, "fuzz", file, &parms);
-    dest.Done(fromHandle, matched[i], type);
+    dest.Done(fromHandle, static_cast<std::size_t>(d->LineCount), matched[i], type);
     Check(fromHandle == wild[i], "extraction and wildcard query", matched[i], type);
     if (fromHandle == 1) {
       for (std::int32_t l = 0; l < d->LineCount; ++l) {
@@ -217,19 +106,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     IniFile* p = inPlace.Ready(fromHandle == 1);
     const int inPlaceResult = IniExtractSection(p, p, name, type, "fuzz", file, &parms);
-    inPlace.Done(inPlaceResult, matched[i], type);
+    inPlace.Done(inPlaceResult, static_cast<std::size_t>(p->LineCount), matched[i], type);
     Check(inPlaceResult == fromHandle && (fromHandle != 1 || SameLines(*p, *d)),
           "extraction in place", matched[i], type);
     if (fromFile[i] & kExtractFromFile) {
       p = inPlace.Ready(fromHandle == 1);
       const int fromTheFile = IniExtractSection(p, nullptr, name, type, "fuzz", file, &parms);
-      inPlace.Done(fromTheFile, matched[i], type);
+      inPlace.Done(fromTheFile, static_cast<std::size_t>(p->LineCount), matched[i], type);
       Check(fromTheFile == fromHandle && (fromHandle != 1 || SameLines(*p, *d)),
             "extraction from the file", matched[i], type);
     }
   }
-  dest.CheckRefusals();
-  inPlace.CheckRefusals();
+  dest.Finish();
+  inPlace.Finish();
   IniTermFile(&parms, &loaded);
   return 0;
 }
