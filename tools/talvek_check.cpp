@@ -648,58 +648,48 @@ bool CopyConfiguration(const std::string& dir, const std::string& scratch, bool*
   return true;
 }
 
-// The definition the queue manager proposes for the channel, with the proposed MCA
-// user and exits. From version 4 on, a proposed message, send or receive exit also
-// stands as the one entry of its exit list (lists kept in lists, which must outlive
-// the call).
-struct ExitLists {
-  char names[3][MQ_EXIT_NAME_LENGTH];
-  char data[3][MQ_EXIT_DATA_LENGTH];
-};
-
-MQCD ProposedDefinition(const qmsim::Channel& channel, const Options& o, ExitLists* lists) {
-  MQCD cd = qmsim::MakeDefinition(channel);
-  SetField(cd.MCAUserIdentifier, o.mcaUser);
-  char* exitFields[4] = {cd.SecurityExit, cd.MsgExit, cd.SendExit, cd.ReceiveExit};
-  char* dataFields[4] = {cd.SecurityUserData, cd.MsgUserData, cd.SendUserData,
-                         cd.ReceiveUserData};
+// The channel as the queue manager proposes it, with the proposed MCA user and
+// exits. From version 4 on, a proposed message, send or receive exit also stands as
+// the one entry of its exit list.
+qmsim::Channel ProposedChannel(const Options& o, MQLONG channelType, MQLONG cdVersion) {
+  qmsim::Channel channel;
+  channel.name = o.channel;
+  channel.type = channelType;
+  channel.qmgr = o.qmgr;
+  channel.conname = o.conname;
+  channel.remote_user = o.remoteUser;
+  channel.partner = o.partner;
+  channel.cd_version = cdVersion;
+  channel.mca_user = o.mcaUser;
+  qmsim::ExitSetting* fixed[4] = {&channel.security, &channel.message, &channel.send,
+                                  &channel.receive};
+  std::vector<qmsim::ExitSetting>* chains[3] = {&channel.message_chain, &channel.send_chain,
+                                                &channel.receive_chain};
   for (int k = 0; k < 4; ++k) {
-    SetFieldBytes(exitFields[k], MQ_EXIT_NAME_LENGTH, o.exits[k]);
-    SetFieldBytes(dataFields[k], MQ_EXIT_DATA_LENGTH, o.exitData[k]);
+    *fixed[k] = {o.exits[k], o.exitData[k]};
+    if (k > 0 && !o.exits[k].empty()) *chains[k - 1] = {{o.exits[k], o.exitData[k]}};
   }
-  if (channel.cd_version >= 4) {
-    MQPTR* exitPtrs[3] = {&cd.MsgExitPtr, &cd.SendExitPtr, &cd.ReceiveExitPtr};
-    MQPTR* dataPtrs[3] = {&cd.MsgUserDataPtr, &cd.SendUserDataPtr, &cd.ReceiveUserDataPtr};
-    MQLONG* defined[3] = {&cd.MsgExitsDefined, &cd.SendExitsDefined, &cd.ReceiveExitsDefined};
-    for (int k = 0; k < 3; ++k) {
-      if (o.exits[k + 1].empty()) continue;
-      SetField(lists->names[k], o.exits[k + 1]);
-      SetField(lists->data[k], o.exitData[k + 1]);
-      *exitPtrs[k] = lists->names[k];
-      *dataPtrs[k] = lists->data[k];
-      *defined[k] = 1;
-    }
-  }
-  return cd;
+  return channel;
 }
 
 // Adds the changes the exit made to the first entry of each exit list.
-void ListChanges(const ExitLists& before, const ExitLists& after, const Report& r,
+void ListChanges(const qmsim::ExitLists& before, const qmsim::ExitLists& after,
                  std::vector<check::FieldChange>* changes) {
-  static constexpr const char* kNames[3][2] = {{"MsgExitPtr[0]", "MsgUserDataPtr[0]"},
-                                               {"SendExitPtr[0]", "SendUserDataPtr[0]"},
-                                               {"ReceiveExitPtr[0]", "ReceiveUserDataPtr[0]"}};
-  for (int k = 0; k < 3; ++k) {
-    if (r.opt->exits[k + 1].empty() || r.cdVersion < 4) continue;
-    if (std::memcmp(before.names[k], after.names[k], MQ_EXIT_NAME_LENGTH) != 0) {
-      changes->push_back({kNames[k][0],
-                          check::FieldValueText(before.names[k], MQ_EXIT_NAME_LENGTH),
-                          check::FieldValueText(after.names[k], MQ_EXIT_NAME_LENGTH)});
-    }
-    if (std::memcmp(before.data[k], after.data[k], MQ_EXIT_DATA_LENGTH) != 0) {
-      changes->push_back({kNames[k][1], check::FieldValueText(before.data[k], MQ_EXIT_DATA_LENGTH),
-                          check::FieldValueText(after.data[k], MQ_EXIT_DATA_LENGTH)});
-    }
+  static constexpr struct {
+    qmsim::Chain chain;
+    const char* names;
+    const char* data;
+  } kLists[] = {{qmsim::Chain::kMessage, "MsgExitPtr[0]", "MsgUserDataPtr[0]"},
+                {qmsim::Chain::kSend, "SendExitPtr[0]", "SendUserDataPtr[0]"},
+                {qmsim::Chain::kReceive, "ReceiveExitPtr[0]", "ReceiveUserDataPtr[0]"}};
+  auto compare = [&](const char* field, const std::string& was, const std::string& is) {
+    if (was == is) return;
+    changes->push_back({field, check::FieldValueText(was.data(), was.size()),
+                        check::FieldValueText(is.data(), is.size())});
+  };
+  for (const auto& l : kLists) {
+    compare(l.names, before.Name(l.chain, 0), after.Name(l.chain, 0));
+    compare(l.data, before.Data(l.chain, 0), after.Data(l.chain, 0));
   }
 }
 
@@ -948,28 +938,20 @@ int main(int argc, char** argv) {
   }
   r.version = module.Version();
 
-  qmsim::Channel channel;
-  channel.name = opt.channel;
-  channel.type = kind->channelType;
-  channel.qmgr = opt.qmgr;
-  channel.conname = opt.conname;
-  channel.remote_user = opt.remoteUser;
-  channel.partner = opt.partner;
-  channel.cd_version = cdVersion;
-
   CallRecorder recorder(scratch.path());
   qmsim::ExitInstance exit(module, cxpVersion);
   r.initLines = recorder.Record([&] { r.initResponse = exit.Init(opt.qmgr); });
 
-  ExitLists lists = {};
-  MQCD cd = ProposedDefinition(channel, opt, &lists);
+  const qmsim::Channel channel = ProposedChannel(opt, kind->channelType, cdVersion);
+  qmsim::ExitLists lists;
+  MQCD cd = qmsim::MakeDefinition(channel, &lists);
   const MQCD before = cd;
-  const ExitLists listsBefore = lists;
-  SetField(exit.parms().PartnerName, opt.partner);
+  const qmsim::ExitLists listsBefore = lists;
+  SetField(exit.parms().PartnerName, channel.partner);
   r.defineLines = recorder.Record(
       [&] { r.response = exit.Call(MQXT_CHANNEL_AUTO_DEF_EXIT, reason, &cd); });
   r.changes = check::ChangedFields(before, cd, static_cast<std::size_t>(before.StrucLength));
-  ListChanges(listsBefore, lists, r, &r.changes);
+  ListChanges(listsBefore, lists, &r.changes);
   r.termLines = recorder.Record([&] { r.termResponse = exit.Term(); });
 
   if (!r.defined()) r.rule = check::RefusingRule(r.defineLines, reason);
