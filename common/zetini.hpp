@@ -60,6 +60,7 @@ int ReadLine(MyFile* file, const LogIniFileParms* parms);
 // ReadLine that also says whether the line it yields comes after a reopening, that
 // is, from the first line of the file again: *restarted is then true, so that a
 // caller keeping state about earlier lines (a section header seen) starts over.
+// restarted may be null.
 int ReadLineNotingRestart(MyFile* file, bool* restarted, const LogIniFileParms* parms);
 // Prepares file for reading fileName: empties its record, copies the name in and opens
 // it with mode "r", iRecLen 2046. Returns 0 when open; 8 when the name is longer than

@@ -292,12 +292,11 @@ int IniRetryFile(MyFile* file, const char* fileName, const LogIniFileParms* parm
 }
 
 int ReadLine(MyFile* file, const LogIniFileParms* parms) {
-  bool restarted = false;
-  return ReadLineNotingRestart(file, &restarted, parms);
+  return ReadLineNotingRestart(file, nullptr, parms);
 }
 
 int ReadLineNotingRestart(MyFile* file, bool* restarted, const LogIniFileParms* parms) {
-  *restarted = false;
+  if (restarted != nullptr) *restarted = false;
   int reopenings = 0;
   for (;;) {
     if (file->fp == nullptr || std::feof(file->fp)) return 0;
@@ -319,6 +318,6 @@ int ReadLineNotingRestart(MyFile* file, bool* restarted, const LogIniFileParms* 
       file->fp = nullptr;
       return 0;
     }
-    *restarted = true;
+    if (restarted != nullptr) *restarted = true;
   }
 }

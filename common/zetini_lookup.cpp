@@ -40,18 +40,15 @@ bool OpenLines(IniLines* lines, const IniFile* ini, const char* fileName, MyFile
 }
 
 const char* NextLine(IniLines* lines, bool* restarted) {
-  bool reopened = false;
-  if (restarted != nullptr) *restarted = false;
   if (lines->file == nullptr) {
+    if (restarted != nullptr) *restarted = false;
     if (lines->remaining == 0) return nullptr;
     const char* line = lines->slot;
     lines->slot += INI_SLOT_SIZE;
     --lines->remaining;
     return line;
   }
-  int read = ReadLineNotingRestart(lines->file, &reopened, lines->parms);
-  if (restarted != nullptr) *restarted = reopened;
-  if (read != 1) return nullptr;
+  if (ReadLineNotingRestart(lines->file, restarted, lines->parms) != 1) return nullptr;
   return lines->file->data;
 }
 

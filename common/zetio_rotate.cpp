@@ -122,18 +122,20 @@ void LogCopyFailure(CopyOp op, CopyStep step, const char* path, int err,
          path, w.after, err, ErrorText(err, text));
 }
 
-// Copies source into destination, opened with the given flags and mode, in blocks
-// of the deliverable's size; a short write is logged and the copy goes on. True
+// Copies source into destination (a move truncates it, an append adds to its end),
+// in blocks of the deliverable's size; a short write is logged and the copy goes on. True
 // when every byte was read, written and flushed: only then may a move remove its
 // source (a read error or a failed close would otherwise lose data).
-bool CopyFile(CopyOp op, const char* destination, int destFlags, const char* destMode,
-              const char* source, const LogIniFileParms* parms) {
-  std::FILE* in = OpenStream(source, O_RDONLY, op == CopyOp::kMove ? "rb" : "r");
+bool CopyFile(CopyOp op, const char* destination, const char* source,
+              const LogIniFileParms* parms) {
+  const bool move = op == CopyOp::kMove;
+  std::FILE* in = OpenStream(source, O_RDONLY, move ? "rb" : "r");
   if (in == nullptr) {
     LogCopyFailure(op, CopyStep::kOpenSource, source, errno, parms);
     return false;
   }
-  std::FILE* out = OpenStream(destination, destFlags, destMode);
+  std::FILE* out = move ? OpenStream(destination, O_WRONLY | O_CREAT | O_TRUNC, "wb")
+                        : OpenStream(destination, O_RDWR | O_CREAT | O_APPEND, "a+");
   if (out == nullptr) {
     LogCopyFailure(op, CopyStep::kOpenDestination, destination, errno, parms);
     std::fclose(in);
@@ -351,9 +353,7 @@ void HandleLogRotation(char* lastDay, int check, const LogIniFileParms* parms) {
 }
 
 void MoveOneFile(const char* destination, const char* source, const LogIniFileParms* parms) {
-  if (!CopyFile(CopyOp::kMove, destination, O_WRONLY | O_CREAT | O_TRUNC, "wb", source, parms)) {
-    return;
-  }
+  if (!CopyFile(CopyOp::kMove, destination, source, parms)) return;
   if (std::remove(source) == 0) {
     LOG_IF(parms, LOG_VERBOSE, LABEL_INFO, "MoveOneFile(): Removed file '%s'\n", source);
     return;
@@ -367,5 +367,5 @@ void MoveOneFile(const char* destination, const char* source, const LogIniFilePa
 
 void AppendFileToAnother(const char* destination, const char* source,
                          const LogIniFileParms* parms) {
-  CopyFile(CopyOp::kAppend, destination, O_RDWR | O_CREAT | O_APPEND, "a+", source, parms);
+  CopyFile(CopyOp::kAppend, destination, source, parms);
 }

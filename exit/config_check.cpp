@@ -524,16 +524,16 @@ class ChannelChecker : public Checker {
       SectionHeader(record, lineNo);
       return;
     }
+    // Lines under a section header the exit can never match are not read at all.
+    if (section_ == kUnmatchable) return;
     const int i = FindKeyLine(kChannelKeySet, record);
     if (i < 0) {
-      if (section_ == kUnmatchable) return;
       CheckOtherLine(kChannelKeySet, record, lineNo, firstRecord,
                      section_ == kNone ? "in a per-channel file" : "in a section");
       return;
     }
     const std::size_t k = static_cast<std::size_t>(i);
     const ChannelFileKey& key = kChannelFileKeys[k];
-    if (section_ == kUnmatchable) return;
     if (section_ == kNone) {
       Report(CONFIG_KEY_OUTSIDE_SECTION, lineNo, key.key,
              "%s is outside any section; the exit reads keys only from a channel's section and "

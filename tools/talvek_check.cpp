@@ -324,19 +324,8 @@ bool ReadWholeFile(const std::string& path, std::string* content) {
 bool WriteNewFile(const std::string& path, const std::string& content) {
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return false;
-  const char* p = content.data();
-  std::size_t left = content.size();
-  while (left > 0) {
-    ssize_t n = write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      close(fd);
-      return false;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  return close(fd) == 0;
+  const bool written = WriteAll(fd, content.data(), content.size());
+  return close(fd) == 0 && written;
 }
 
 // The scratch directory, removed with everything in it when the object goes.
