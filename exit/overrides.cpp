@@ -69,6 +69,22 @@ constexpr ExitOverride kExitOverrides[] = {
      &MQCD::ReceiveExitPtr, &MQCD::ReceiveUserDataPtr, nullptr},
 };
 
+// The configuration check knows the per-channel keys from kChannelFileKeys: every
+// exit pair written here must stand there as a key also read from "default".
+constexpr bool ReadFromDefaultToo(const char* key) {
+  for (const ChannelFileKey& k : kChannelFileKeys) {
+    if (k.key == key) return k.inDefault;
+  }
+  return false;
+}
+constexpr bool ExitKeysKnownToTheCheck() {
+  for (const ExitOverride& o : kExitOverrides) {
+    if (!ReadFromDefaultToo(o.exitKey) || !ReadFromDefaultToo(o.dataKey)) return false;
+  }
+  return true;
+}
+static_assert(ExitKeysKnownToTheCheck());
+
 template <std::size_t M>
 void UpdateField(MQCHAR (&field)[M], const char* value, const char* label, MG* block) {
   UpdateChlDef(field, value, static_cast<int>(M), label, block);
