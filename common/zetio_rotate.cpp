@@ -283,7 +283,8 @@ void RenameMoveLogFiles(const char* dir, const char* fileName, const LogIniFileP
   char from[kPathSize];
   char to[kPathSize];
   char text[256];
-  const int count = parms->BackupLogFileCount;
+  // Backup 0 would be the current log itself: a count below one keeps one backup.
+  const int count = parms->BackupLogFileCount < 1 ? 1 : parms->BackupLogFileCount;
   if (!BackupPath(current, dir, fileName, 0) || !BackupPath(to, dir, fileName, count)) return;
   if (FileExist(current, parms) != MYFILE_OK) return;
 

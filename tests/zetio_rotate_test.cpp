@@ -127,6 +127,8 @@ TEST_F(RotateTest, Scenarios) {
       {"one backup replaces .1, leaves what lies beyond", 1,
        {{"x.log", "L"}, {"x.log.1", "A"}, {"x.log.2", "Z"}}, "{OTHER}\n",
        {{"x.log.1", "L"}, {"x.log.2", "Z"}}},
+      {"a count below one keeps one backup, never removes the log", 0,
+       {{"x.log", "L"}, {"x.log.1", "A"}}, "{OTHER}\n", {{"x.log.1", "L"}}},
       {"same day moves nothing", 3, {{"x.log", "L"}, {"x.log.1", "A"}}, "{TODAY}\n",
        {{"x.log", "L"}, {"x.log.1", "A"}}},
       {"no marker: created, nothing moves", 3, {{"x.log", std::string(100000, 'L')}}, nullptr,
