@@ -6,6 +6,7 @@
 #include "common/fixed.hpp"
 #include "common/zetcmn.hpp"
 #include "common/zetio.hpp"
+#include "exit/config_keys.hpp"
 #include "exit/talvek.hpp"
 #include "mq/zetmq.hpp"
 
@@ -13,19 +14,25 @@ namespace {
 
 constexpr char kUnit[] = "talvek";
 
-// The automatic-definition reasons, the switch that governs each and its banner.
+// The automatic-definition reasons and their banners; the switch that governs each
+// is AdmissionSwitchFor.
 struct AutoReason {
   MQLONG reason;
-  char MG::*allow;
   const char* banner;
 };
 
 constexpr AutoReason kAutoReasons[] = {
-    {MQXR_AUTO_CLUSSDR, &MG::AllowClusSdr, "-*-* MQXR_AUTO_CLUSSDR *-*-\n"},
-    {MQXR_AUTO_CLUSRCVR, &MG::AllowClusRcvr, "-*-* MQXR_AUTO_CLUSRCVR *-*-\n"},
-    {MQXR_AUTO_RECEIVER, &MG::AllowRcvr, "-*-* MQXR_AUTO_RECEIVER *-*-\n"},
-    {MQXR_AUTO_SVRCONN, &MG::AllowSvrConn, "-*-* MQXR_AUTO_SVRCONN *-*-\n"},
+    {MQXR_AUTO_CLUSSDR, "-*-* MQXR_AUTO_CLUSSDR *-*-\n"},
+    {MQXR_AUTO_CLUSRCVR, "-*-* MQXR_AUTO_CLUSRCVR *-*-\n"},
+    {MQXR_AUTO_RECEIVER, "-*-* MQXR_AUTO_RECEIVER *-*-\n"},
+    {MQXR_AUTO_SVRCONN, "-*-* MQXR_AUTO_SVRCONN *-*-\n"},
 };
+static_assert([] {
+  for (const AutoReason& r : kAutoReasons) {
+    if (AdmissionSwitchFor(r.reason) == nullptr) return false;
+  }
+  return true;
+}());
 
 const AutoReason* FindAutoReason(MQLONG reason) {
   for (const AutoReason& r : kAutoReasons) {
@@ -93,8 +100,8 @@ void ProcessAutoDefinition(PMQCXP parms, PMQCD definition, MG* block) {
   const LogIniFileParms* log = block->pLogIniFileParms;
 
   // CE only sends the four automatic-definition reasons here.
-  const AutoReason* r = FindAutoReason(parms->ExitReason);
-  if (r == nullptr || block->*r->allow != 'Y') {
+  const SwitchKey* allow = AdmissionSwitchFor(parms->ExitReason);
+  if (allow == nullptr || block->*allow->field != 'Y') {
     char reasonName[64];
     parms->ExitResponse = MQXCC_SUPPRESS_FUNCTION;
     LOG_IF(log, LOG_ERROR, LABEL_ERROR,

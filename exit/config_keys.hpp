@@ -35,6 +35,18 @@ inline constexpr SwitchKey kAdmissionSwitches[] = {
     {"AllowSvrConn", &MG::AllowSvrConn},
 };
 
+// The admission switch that governs the automatic definitions of reason, or null
+// for a reason that is not an automatic definition.
+constexpr const SwitchKey* AdmissionSwitchFor(MQLONG reason) {
+  switch (reason) {
+    case MQXR_AUTO_CLUSRCVR: return &kAdmissionSwitches[0];
+    case MQXR_AUTO_CLUSSDR: return &kAdmissionSwitches[1];
+    case MQXR_AUTO_RECEIVER: return &kAdmissionSwitches[2];
+    case MQXR_AUTO_SVRCONN: return &kAdmissionSwitches[3];
+    default: return nullptr;
+  }
+}
+
 // A pattern list and the switch that turns its check on; subject names what the
 // list is matched against.
 struct PatternListKey {

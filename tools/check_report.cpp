@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "exit/config_keys.hpp"
+
 namespace check {
 
 namespace {
@@ -203,13 +205,8 @@ std::vector<FieldChange> ChangedFields(const MQCD& before, const MQCD& after, st
 }
 
 const char* SwitchForReason(MQLONG reason) {
-  switch (reason) {
-    case MQXR_AUTO_CLUSSDR: return "AllowClusSdr";
-    case MQXR_AUTO_CLUSRCVR: return "AllowClusRcvr";
-    case MQXR_AUTO_RECEIVER: return "AllowRcvr";
-    case MQXR_AUTO_SVRCONN: return "AllowSvrConn";
-    default: return "";
-  }
+  const SwitchKey* allow = AdmissionSwitchFor(reason);
+  return allow != nullptr ? allow->key : "";
 }
 
 std::string RefusingRule(const std::vector<std::string>& lines, MQLONG reason) {
@@ -220,8 +217,8 @@ std::string RefusingRule(const std::vector<std::string>& lines, MQLONG reason) {
   };
   static constexpr Marker kMarkers[] = {
       {"Automatic channel creation for ", nullptr},
-      {"Failed IP Address Regular Expression", "AllowIP"},
-      {"Failed NamingStandard Regular Expression", "NamingStandard"},
+      {"Failed IP Address Regular Expression", kAllowIP.listKey},
+      {"Failed NamingStandard Regular Expression", kNamingStandard.listKey},
   };
   for (const std::string& line : lines) {
     for (const Marker& m : kMarkers) {
