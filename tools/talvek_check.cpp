@@ -37,6 +37,7 @@
 #include "common/platform.hpp"
 #include "common/zetini.hpp"
 #include "common/zetio.hpp"
+#include "common/zetlogini.hpp"
 #include "exit/config_check.hpp"
 #include "exit/config_keys.hpp"
 #include "tools/check_report.hpp"
@@ -426,7 +427,7 @@ std::string ConfiguredLogFile(const std::string& iniPath, const std::string& con
   ini.TrackModTime = 'N';
   IniInitFile(&quiet, iniPath.c_str(), &ini);
   char value[sizeof(LogIniFileParms::LogFile)] = {};
-  IniGetString(&ini, "LogFile", "", value, sizeof value, iniPath.c_str(), &quiet);
+  IniGetString(&ini, LOG_KEY_LOG_FILE.key, "", value, sizeof value, iniPath.c_str(), &quiet);
   IniTermFile(&quiet, &ini);
   *isDefault = value[0] == '\0';
   if (*isDefault) return std::string(TALVEK_EXIT_DIR) + kLogName;
@@ -597,7 +598,7 @@ bool CopyConfiguration(const std::string& dir, const std::string& scratch, bool*
   closedir(d);
 
   *hadIni = false;
-  std::string first = "LogFile = " + scratch + kLogName + "\n";
+  std::string first = std::string(LOG_KEY_LOG_FILE.key) + " = " + scratch + kLogName + "\n";
   std::string ini = first;
   for (const std::string& name : names) {
     struct stat st;
