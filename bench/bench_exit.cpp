@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_support.hpp"
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,29 +18,18 @@
 
 namespace {
 
-constexpr char kUnit[] = "bench";
-
 std::string Dir() { return BenchDir("exit"); }
 
 void BM_AdmittedDefinitionThroughCE(benchmark::State& state) {
   std::string dir = Dir();
-  {
-    std::ofstream ini(dir + "talvek.ini");
-    ini << "LogMode = N\nLogFile = " << dir << "ce.log\nRotateLogDaily = N\n"
-        << "AllowRcvr = Y\nUseAllowIP = Y\nAllowIP = 10.1.*; 10.20.*; 192.168.*\n"
-        << "UseNamingStandard = Y\nNamingStandard = CL.*; TO.*\n";
-  }
+  WriteBenchIni(dir, "UseAllowIP = Y\nAllowIP = 10.1.*; 10.20.*; 192.168.*\n"
+                     "UseNamingStandard = Y\nNamingStandard = CL.*; TO.*\n");
   qmsim::Module module;
   if (!LoadBenchModule(module, dir, state)) return;
   qmsim::ExitInstance exit(module);
   exit.Init("QM1");
   MQCD definition = qmsim::MakeDefinition(AdmittedReceiver());
-  MQCXP& parms = exit.parms();
-  parms.ExitReason = MQXR_AUTO_RECEIVER;
-  for (auto _ : state) {
-    module.CallCE(&parms, &definition);
-    if (parms.ExitResponse != MQXCC_OK) state.SkipWithError("refused");
-  }
+  DefineReceiverEachIteration(state, module, exit.parms(), definition);
   exit.Term();
   unlink((dir + "ce.log").c_str());
 }
@@ -52,18 +40,13 @@ void BM_FloorFileTestsAndLogLine(benchmark::State& state) {
   // The names the exit tries for QM1's receivers, neither of which exists.
   const std::string byQueueManager = dir + "qm1.receiver.ini";
   const std::string fallback = dir + "talvek.receiver.ini";
-  LogIniFileParms parms = {};
-  SetDefaultLogIniFileParms(&parms, LOG_LEVEL_NORMAL, 16);
-  std::snprintf(parms.LogFile, sizeof(parms.LogFile), "%sfloor.log", dir.c_str());
+  const LogIniFileParms parms = FloorLogParms(dir);
   for (auto _ : state) {
     struct stat st;
     if (stat(byQueueManager.c_str(), &st) == 0 || stat(fallback.c_str(), &st) == 0) {
       state.SkipWithError("a per-channel file exists");
     }
-    LOG_IF(&parms, LOG_NORMAL, LABEL_INFO,
-           "Allowing automatic channel creation: QMgr='%s' ChlName='%s' ConName='%s' "
-           "RemoteUserID='%s'\n",
-           "QM1", "TO.QM1", "10.20.30.40(1414)", "mqm");
+    LogAdmissionLine(&parms);
   }
   unlink(parms.LogFile);
 }

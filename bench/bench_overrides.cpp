@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr char kUnit[] = "bench";
-
 const char kChannelFile[] =
     "# overrides of the receivers of QM1\n"
     "[default]\n"
@@ -41,11 +39,9 @@ std::string Dir() { return BenchDir("overrides"); }
 
 void BM_OverriddenDefinitionThroughCE(benchmark::State& state) {
   std::string dir = Dir();
+  WriteBenchIni(dir, "SetConnectionName = Y\nSetMCAUser = Y\nSetSecurityExit = Y\n"
+                     "SetMessageExit = Y\nSetSendExit = Y\nSetReceiveExit = Y\n");
   {
-    std::ofstream ini(dir + "talvek.ini");
-    ini << "LogMode = N\nLogFile = " << dir << "ce.log\nRotateLogDaily = N\n"
-        << "AllowRcvr = Y\nSetConnectionName = Y\nSetMCAUser = Y\nSetSecurityExit = Y\n"
-        << "SetMessageExit = Y\nSetSendExit = Y\nSetReceiveExit = Y\n";
     std::ofstream chl(dir + "qm1.receiver.ini");
     chl << kChannelFile;
   }
@@ -62,11 +58,7 @@ void BM_OverriddenDefinitionThroughCE(benchmark::State& state) {
   MQCD definition = qmsim::MakeDefinition(channel, &lists);
   MQCXP& parms = exit.parms();
   std::memcpy(parms.PartnerName, "QM2", 3);
-  parms.ExitReason = MQXR_AUTO_RECEIVER;
-  for (auto _ : state) {
-    module.CallCE(&parms, &definition);
-    if (parms.ExitResponse != MQXCC_OK) state.SkipWithError("refused");
-  }
+  DefineReceiverEachIteration(state, module, parms, definition);
   if (std::memcmp(definition.MCAUserIdentifier, "app1 ", 5) != 0) {
     state.SkipWithError("overrides not written");
   }
@@ -82,9 +74,7 @@ void BM_FloorFileTestReadAndLogLine(benchmark::State& state) {
     std::ofstream chl(file);
     chl << kChannelFile;
   }
-  LogIniFileParms parms = {};
-  SetDefaultLogIniFileParms(&parms, LOG_LEVEL_NORMAL, 16);
-  std::snprintf(parms.LogFile, sizeof(parms.LogFile), "%sfloor.log", dir.c_str());
+  const LogIniFileParms parms = FloorLogParms(dir);
   char buffer[4096];
   for (auto _ : state) {
     struct stat st;
@@ -93,10 +83,7 @@ void BM_FloorFileTestReadAndLogLine(benchmark::State& state) {
     ssize_t n = read(fd, buffer, sizeof(buffer));
     benchmark::DoNotOptimize(n);
     close(fd);
-    LOG_IF(&parms, LOG_NORMAL, LABEL_INFO,
-           "Allowing automatic channel creation: QMgr='%s' ChlName='%s' ConName='%s' "
-           "RemoteUserID='%s'\n",
-           "QM1", "TO.QM1", "10.20.30.40(1414)", "mqm");
+    LogAdmissionLine(&parms);
   }
   unlink(parms.LogFile);
 }

@@ -8,11 +8,13 @@
 #include <stdlib.h>
 
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "common/zetio.hpp"
 #include "mq/mqi.hpp"
 #include "tools/qmsim.hpp"
 
@@ -89,4 +91,41 @@ inline qmsim::Channel AdmittedReceiver() {
   channel.conname = "10.20.30.40(1414)";
   channel.remote_user = "mqm";
   return channel;
+}
+
+// Writes dir/talvek.ini for an exit benchmark: level N, the log dir/ce.log, no
+// rotation, receivers allowed, then extraLines.
+inline void WriteBenchIni(const std::string& dir, const std::string& extraLines) {
+  std::ofstream ini(dir + "talvek.ini");
+  ini << "LogMode = N\nLogFile = " << dir << "ce.log\nRotateLogDaily = N\nAllowRcvr = Y\n"
+      << extraLines;
+}
+
+// Calls CE with the automatic-definition reason of a receiver for every iteration;
+// each call must admit the channel.
+inline void DefineReceiverEachIteration(benchmark::State& state, const qmsim::Module& module,
+                                        MQCXP& parms, MQCD& definition) {
+  parms.ExitReason = MQXR_AUTO_RECEIVER;
+  for (auto _ : state) {
+    module.CallCE(&parms, &definition);
+    if (parms.ExitResponse != MQXCC_OK) state.SkipWithError("refused");
+  }
+}
+
+// The log settings of a floor: level N, the log dir/floor.log.
+inline LogIniFileParms FloorLogParms(const std::string& dir) {
+  LogIniFileParms parms = {};
+  SetDefaultLogIniFileParms(&parms, LOG_LEVEL_NORMAL, 16);
+  std::snprintf(parms.LogFile, sizeof(parms.LogFile), "%sfloor.log", dir.c_str());
+  return parms;
+}
+
+// The line an admission of AdmittedReceiver writes, as a floor writes it.
+inline void LogAdmissionLine(const LogIniFileParms* parms) {
+  if (parms->LogMode > LOG_NORMAL) {
+    ZetLogIt("bench", __LINE__, LABEL_INFO, parms,
+             "Allowing automatic channel creation: QMgr='%s' ChlName='%s' ConName='%s' "
+             "RemoteUserID='%s'\n",
+             "QM1", "TO.QM1", "10.20.30.40(1414)", "mqm");
+  }
 }
