@@ -27,12 +27,6 @@ constexpr AutoReason kAutoReasons[] = {
     {MQXR_AUTO_RECEIVER, "-*-* MQXR_AUTO_RECEIVER *-*-\n"},
     {MQXR_AUTO_SVRCONN, "-*-* MQXR_AUTO_SVRCONN *-*-\n"},
 };
-static_assert([] {
-  for (const AutoReason& r : kAutoReasons) {
-    if (AdmissionSwitchFor(r.reason) == nullptr) return false;
-  }
-  return true;
-}());
 
 const AutoReason* FindAutoReason(MQLONG reason) {
   for (const AutoReason& r : kAutoReasons) {

@@ -73,7 +73,7 @@ constexpr ExitOverride kExitOverrides[] = {
 // exit pair written here must stand there as a key also read from "default".
 constexpr bool ReadFromDefaultToo(const char* key) {
   for (const ChannelFileKey& k : kChannelFileKeys) {
-    if (k.key == key) return k.inDefault;
+    if (std::string_view(k.key) == key) return k.inDefault;
   }
   return false;
 }
