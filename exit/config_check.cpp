@@ -483,10 +483,12 @@ class ConfigChecker : public Checker {
   // and checked against what the exit keeps of it.
   void TextKeyLine(const KnownKey& k, std::string_view v, int lineNo, bool fullRecord) {
     for (std::size_t l = 0; l < std::size(kPatternLists); ++l) {
-      if (k.key == kPatternLists[l]->listKey) CopyText(lists_[l], v);
+      if (std::string_view(k.key) == kPatternLists[l]->listKey) CopyText(lists_[l], v);
     }
-    if (k.key == LOG_KEY_BACKUPS.key) CopyText(backups_, v);
-    if (k.key == kChadPathKey && !fullRecord) {
+    // Keys are told apart by their text: the same key name reached through two
+    // tables need not be one address once the compiler has folded the tables.
+    if (std::string_view(k.key) == LOG_KEY_BACKUPS.key) CopyText(backups_, v);
+    if (std::string_view(k.key) == kChadPathKey && !fullRecord) {
       // A directory with no room left for its final '/' is refused, not cut.
       const std::size_t needed = v.size() + (v.back() != '/' ? 1 : 0);
       if (needed > k.capacity) {
