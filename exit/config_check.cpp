@@ -404,6 +404,7 @@ class ConfigChecker : public Checker {
   void Finish() {
     CheckPatternLists();
     CheckBackupCount();
+    CheckClusterSwitches();
   }
 
  private:
@@ -427,6 +428,26 @@ class ConfigChecker : public Checker {
              "%s is Y but %s is %s; the pattern \"%s\" admits every %s", list->onSwitch.key,
              list->listKey, values.line != 0 ? "empty" : "missing", kMatchEverything,
              list->subject);
+    }
+  }
+
+  // With the exit switched on, a cluster type at N has every channel of that type the
+  // exit is called for suppressed, and a suppressed channel cannot start: a note for
+  // each, whether the switch says N, is missing or has a value the exit takes as N.
+  void CheckClusterSwitches() {
+    static constexpr struct {
+      MQLONG reason;
+      const char* channels;
+    } kClusterTypes[] = {{MQXR_AUTO_CLUSSDR, "cluster-sender"},
+                         {MQXR_AUTO_CLUSRCVR, "cluster-receiver"}};
+    for (const auto& type : kClusterTypes) {
+      const char* key = AdmissionSwitchFor(type.reason)->key;
+      const KeySeen& s = Seen(key);
+      if ((s.line != 0 ? s.setting : kSwitchFallback) != 'N') continue;
+      Report(CONFIG_CLUSTER_SUPPRESSED, s.line, key,
+             "%s is %s, so the exit suppresses every %s channel it is called for and a "
+             "suppressed channel cannot start: %s channels of this queue manager will not start",
+             key, s.line != 0 ? "N" : "missing (N)", type.channels, type.channels);
     }
   }
 
@@ -517,7 +538,7 @@ class ConfigChecker : public Checker {
 class ChannelChecker : public Checker {
  public:
   ChannelChecker(const char* path, const char* channel, FindingSink sink, void* ctx)
-      : Checker(path, sink, ctx), channel_(channel) {}
+      : Checker(path, sink, ctx), channel_(channel), reason_(FileReason(path)) {}
 
   void CheckRecord(const char* record, int lineNo, bool firstRecord, bool fullRecord,
                    bool continuation) {
@@ -560,6 +581,7 @@ class ChannelChecker : public Checker {
     std::string_view v = IniKeyLineValue(record, value);
     if (v.empty()) return;
     CheckLength(kChannelKeys[k], v, lineNo, fullRecord);
+    CheckForType(key, lineNo);
     if (key.patterns) {
       // The filter sees what the field keeps.
       if (v.size() > key.capacity) value[key.capacity] = '\0';
@@ -608,6 +630,34 @@ class ChannelChecker : public Checker {
     }
   }
 
+  // The automatic-definition reason whose files end as path does, or 0.
+  static MQLONG FileReason(const char* path) {
+    const std::string_view name(path);
+    for (const ChlIniFileKind& f : kChlIniFiles) {
+      if (name.ends_with(f.suffix)) return f.reason;
+    }
+    return 0;
+  }
+
+  // What a key with a value means for the file's channel type. A server-connection
+  // channel takes no message exit, and its partner name is the client's logged-on
+  // user identifier (said once per file).
+  void CheckForType(const ChannelFileKey& key, int lineNo) {
+    if (reason_ != MQXR_AUTO_SVRCONN) return;
+    if (std::string_view(key.key) == kMsgExitKey) {
+      Report(CONFIG_NOT_FOR_TYPE, lineNo, key.key,
+             "%s in a svrconn file: a message exit is not valid on a server-connection channel",
+             key.key);
+    } else if (std::string_view(key.key) == kPartnerKey && !partnerNoted_) {
+      partnerNoted_ = true;
+      Report(CONFIG_PARTNER_USER, lineNo, key.key,
+             "%s in a svrconn file matches user identifiers: the partner name of a "
+             "server-connection channel is the client's logged-on user identifier, not a queue "
+             "manager name",
+             key.key);
+    }
+  }
+
   // FNV-1a: the sections are told apart by their names' hashes.
   static std::uint64_t Hash(std::string_view s) {
     std::uint64_t h = 14695981039346656037ull;
@@ -626,6 +676,8 @@ class ChannelChecker : public Checker {
   static constexpr int kMaxSections = 256;
 
   const char* channel_;
+  const MQLONG reason_;
+  bool partnerNoted_ = false;
   Section section_ = kNone;
   int seen_[kChannelKeyCount] = {};
   SectionSeen sections_[kMaxSections] = {};

@@ -31,6 +31,9 @@ enum ConfigFindingKind : int {
   CONFIG_NUMBER_RANGE,        // a number outside its range, or not read as written
   CONFIG_KEY_OUTSIDE_SECTION, // a per-channel key before any section
   CONFIG_SECTION_CASE,        // a section that differs from a channel's only in case
+  CONFIG_CLUSTER_SUPPRESSED,  // a cluster type at N: its channels of this queue manager stop
+  CONFIG_NOT_FOR_TYPE,        // a per-channel key that does not apply to the file's type
+  CONFIG_PARTNER_USER,        // Partner of a svrconn file, matched against user identifiers
 };
 
 struct ConfigFindingKindInfo {
@@ -57,11 +60,22 @@ inline constexpr ConfigFindingKindInfo CONFIG_FINDING_KINDS[] = {
     {CONFIG_NUMBER_RANGE, "number-range", false},
     {CONFIG_KEY_OUTSIDE_SECTION, "key-outside-section", false},
     {CONFIG_SECTION_CASE, "section-case", false},
+    {CONFIG_CLUSTER_SUPPRESSED, "cluster-suppressed", false},
+    {CONFIG_NOT_FOR_TYPE, "not-for-type", false},
+    {CONFIG_PARTNER_USER, "partner-user-id", false},
 };
 inline constexpr int CONFIG_FINDING_KINDS_SIZE =
     sizeof(CONFIG_FINDING_KINDS) / sizeof(CONFIG_FINDING_KINDS[0]);
 static_assert(CONFIG_FINDING_KINDS[CONFIG_FINDING_KINDS_SIZE - 1].kind ==
               CONFIG_FINDING_KINDS_SIZE - 1);
+
+// Findings that describe what a configuration the exit reads as written makes the
+// queue manager do, not something the exit defaults, ignores or cuts: a tool shows
+// them as notes, which leave a clean result clean.
+constexpr bool IsConfigNote(ConfigFindingKind kind) {
+  return kind == CONFIG_CLUSTER_SUPPRESSED || kind == CONFIG_NOT_FOR_TYPE ||
+         kind == CONFIG_PARTNER_USER;
+}
 
 // One finding. Valid only during the sink's call: copy what is kept.
 struct ConfigFinding {
@@ -76,13 +90,16 @@ using FindingSink = void (*)(void* ctx, const ConfigFinding& finding);
 
 // Checks the configuration file path, calling sink(ctx, finding) for each finding
 // in order: per line as the lines come, then the pattern rules and the backup
-// count. Returns the number of findings. parms carries the log settings for the
+// count, then a note for each cluster type left at N. Returns the number of
+// findings. parms carries the log settings for the
 // traces of the line reader (level V and up). Opens the file close-on-exec and
 // never waits on it.
 int CheckConfigFile(const char* path, FindingSink sink, void* ctx, const LogIniFileParms* parms);
 // Checks the per-channel file path in the same way: keys outside any section,
 // keys a section does not read, later duplicates, values cut to their fields and
 // the Partner patterns; with channel not null, also sections whose name differs
-// from channel only in case. Returns the number of findings.
+// from channel only in case; for a server-connection file (named by its suffix),
+// notes on a message exit and on what Partner is matched against. Returns the
+// number of findings.
 int CheckChannelFile(const char* path, const char* channel, FindingSink sink, void* ctx,
                      const LogIniFileParms* parms);

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "exit/config_check.hpp"
 #include "tests/support.hpp"
 
 namespace {
@@ -24,6 +25,7 @@ namespace {
 using testing_support::ReadFile;
 using testing_support::TempDir;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 // ---- a strict JSON reader, enough to check the output's shape and values ----------
 
@@ -365,6 +367,29 @@ TEST_F(TalvekCheckTest, HelpAndVersion) {
   EXPECT_THAT(beside.out, HasSubstr("1.0.6.0"));
 }
 
+// A remote user identifier belongs to server-connection channels only: given for
+// another type, the report says so.
+TEST_F(TalvekCheckTest, NotesARemoteUserForATypeThatHasNone) {
+  const std::string note = "--remote-user is given for a RCVR channel, which has none";
+  Json j = ParseJson(RunCheck(Args({"--type", "RCVR", "--channel", "QM42.TO.QM1", "--conname",
+                                    "10.30.1.7(1414)", "--remote-user", "app", "--json"}))
+                         .out);
+  ASSERT_EQ(j["notes"].type, Json::kArray);
+  EXPECT_THAT(j["notes"].items[0].text, HasSubstr(note));
+  EXPECT_THAT(j["notes"].items[0].text,
+              HasSubstr("relevant only to server-connection channels"));
+  RunResult text = RunCheck(Args({"--type", "CLUSSDR", "--channel", "TO.QM1", "--remote-user",
+                                  "mqm"}));
+  EXPECT_THAT(text.out, HasSubstr("Note:       --remote-user is given for a CLUSSDR channel"));
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--type", "SVRCONN", "--channel", "TO.QM1", "--remote-user",
+                                 "app"},
+        std::vector<std::string>{"--type", "RCVR", "--channel", "TO.QM1"}}) {
+    RunResult r = RunCheck(Args(args));
+    EXPECT_THAT(r.out, Not(HasSubstr("--remote-user"))) << ::testing::PrintToString(args);
+  }
+}
+
 TEST_F(TalvekCheckTest, JsonEscapesWhateverTheChannelCarries) {
   // Quotes, a backslash, control characters, valid UTF-8 and a byte that is not.
   const std::string conname = "a\"b\\c\td\x01" "e\xC3\xA9" "f\xFF" "g";
@@ -500,6 +525,20 @@ std::vector<std::string> OutputLines(const std::string& out) {
     start = nl + 1;
   }
   return lines;
+}
+
+// The lines of lint's output that are notes (notes == true) or the others.
+std::vector<std::string> LinesOf(const std::string& out, bool notes) {
+  std::vector<std::string> kept;
+  for (const std::string& line : OutputLines(out)) {
+    bool note = false;
+    for (const ConfigFindingKindInfo& k : CONFIG_FINDING_KINDS) {
+      note |= IsConfigNote(k.kind) && line.find(std::string(": ") + k.name + ": ") !=
+                                          std::string::npos;
+    }
+    if (note == notes) kept.push_back(line);
+  }
+  return kept;
 }
 
 struct LintCase {
@@ -681,9 +720,80 @@ TEST(TalvekCheckLint, FindsEachMistakeWithItsFileAndLine) {
     RunResult r = RunCheck(args);
     std::vector<std::string> expected;
     for (const std::string& e : c.expected) expected.push_back(WithDir(e, dir.path()));
-    EXPECT_EQ(OutputLines(r.out), expected) << r.err;
+    // The notes on cluster types these small files leave at N are pinned below.
+    EXPECT_EQ(LinesOf(r.out, false), expected) << r.err;
     EXPECT_EQ(r.status, 1) << r.err;
   }
+}
+
+// Notes: what a configuration read as written makes the queue manager do. Alone they
+// leave the status at 0.
+TEST(TalvekCheckLint, NotesOnClusterTypesAndKeysThatDoNotApply) {
+  const std::string bothY = "AllowClusSdr = Y\nAllowClusRcvr = Y\n";
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;
+    int status;
+    std::vector<std::string> expected;  // every line of the output
+  } cases[] = {
+      {"cluster types missing", {{"talvek.ini", "AllowRcvr = Y\n"}}, 0,
+       {"{dir}talvek.ini: cluster-suppressed: AllowClusSdr is missing (N), so the exit "
+        "suppresses every cluster-sender channel it is called for and a suppressed channel "
+        "cannot start: cluster-sender channels of this queue manager will not start",
+        "{dir}talvek.ini: cluster-suppressed: AllowClusRcvr is missing (N), so the exit "
+        "suppresses every cluster-receiver channel it is called for and a suppressed channel "
+        "cannot start: cluster-receiver channels of this queue manager will not start"}},
+      {"one cluster type at N as written",
+       {{"talvek.ini", "AllowClusRcvr = y\nAllowClusSdr = n\n"}}, 0,
+       {"{dir}talvek.ini:2: cluster-suppressed: AllowClusSdr is N, so the exit suppresses every "
+        "cluster-sender channel it is called for and a suppressed channel cannot start: "
+        "cluster-sender channels of this queue manager will not start"}},
+      {"a value the exit takes as N", {{"talvek.ini", "AllowClusSdr = Y\nAllowClusRcvr = Yes\n"}},
+       1,
+       {"{dir}talvek.ini:2: switch-value: AllowClusRcvr = 'Yes' is not accepted (one character: "
+        "Y or N); N is used",
+        "{dir}talvek.ini:2: cluster-suppressed: AllowClusRcvr is N, so the exit suppresses every "
+        "cluster-receiver channel it is called for and a suppressed channel cannot start: "
+        "cluster-receiver channels of this queue manager will not start"}},
+      {"message exit and partner in a svrconn file",
+       {{"talvek.ini", bothY},
+        {"qm1.svrconn.ini", "[A]\nPartner = app*\nMsgExit = m(X)\n[B]\nPartner = b\n"
+                            "MsgExit =\n[default]\nMsgExit = d(X)\n"}},
+       0,
+       {"{dir}qm1.svrconn.ini:2: partner-user-id: Partner in a svrconn file matches user "
+        "identifiers: the partner name of a server-connection channel is the client's "
+        "logged-on user identifier, not a queue manager name",
+        "{dir}qm1.svrconn.ini:3: not-for-type: MsgExit in a svrconn file: a message exit is not "
+        "valid on a server-connection channel",
+        "{dir}qm1.svrconn.ini:8: not-for-type: MsgExit in a svrconn file: a message exit is not "
+        "valid on a server-connection channel"}},
+      {"the same keys in other types' files",
+       {{"talvek.ini", bothY},
+        {"talvek.receiver.ini", "[A]\nPartner = QM2\nMsgExit = m(X)\n"},
+        {"talvek.clussdr.ini", "[A]\nPartner = QM2\nMsgExit = m(X)\n"}},
+       0, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    for (const auto& [name, content] : c.files) dir.Write(name, content);
+    RunResult r = RunCheck({"--lint", dir.path()});
+    std::vector<std::string> expected;
+    for (const std::string& e : c.expected) expected.push_back(WithDir(e, dir.path()));
+    EXPECT_EQ(OutputLines(r.out), expected) << r.err;
+    EXPECT_EQ(r.status, c.status) << r.err;
+  }
+
+  TempDir dir;
+  dir.Write("talvek.ini", "AllowClusSdr = N\nAllowClusRcvr = Y\n");
+  RunResult r = RunCheck({"--lint", dir.path(), "--json"});
+  EXPECT_EQ(r.status, 0);
+  Json j = ParseJson(r.out);
+  ASSERT_EQ(j["findings"].items.size(), 1u);
+  EXPECT_EQ(j["findings"].items[0]["kind"].text, "cluster-suppressed");
+  EXPECT_THAT(r.out, HasSubstr("\"kind\":\"cluster-suppressed\",\"note\":true"));
+  r = RunCheck({"--lint", dir.path()});
+  EXPECT_EQ(r.err, "talvek-check: 0 findings and 1 note in 1 file\n");
 }
 
 // The shipped samples and correct configurations report nothing; with --json the
@@ -697,6 +807,7 @@ TEST(TalvekCheckLint, CorrectConfigurationsReportNothing) {
   EXPECT_EQ(r.status, 0) << r.out;
   r = RunCheck({"--lint", examples + "/overrides", "--channel", "QM42.TO.QM1"});
   EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "");
 
   const std::string configs[] = {
       "AllowRcvr = Y\nUseAllowIP = Y\nAllowIP = 10.1.2.3(*); 10.20.*; 10.1.2.3(14*); *\n",
@@ -711,11 +822,12 @@ TEST(TalvekCheckLint, CorrectConfigurationsReportNothing) {
                                     "[default]\nScyExit = x\n");
     r = RunCheck({"--lint", dir.path(), "--channel", "TO.QM1"});
     EXPECT_EQ(r.status, 0) << config << r.out;
-    EXPECT_EQ(r.out, "") << config;
+    EXPECT_EQ(LinesOf(r.out, false), std::vector<std::string>{}) << config;
   }
 
   TempDir dir;
-  dir.Write("talvek.ini", "AllowRcvr = Y\nAllowRcvr = N\n");
+  dir.Write("talvek.ini", "AllowRcvr = Y\nAllowRcvr = N\n" + std::string(
+                                                                  "AllowClusSdr = Y\nAllowClusRcvr = Y\n"));
   Json j = ParseJson(RunCheck({"--lint", dir.path(), "--json"}).out);
   ASSERT_EQ(j["findings"].items.size(), 1u);
   const Json& f = j["findings"].items[0];

@@ -10,10 +10,11 @@
 //
 // With --lint it instead checks a configuration directory as the exit reads it,
 // through the exit's own configuration check, and prints a "file:line: kind: text"
-// line for everything the exit would silently default, ignore or cut.
+// line for everything the exit would silently default, ignore or cut, and notes on
+// what a configuration read as written makes the queue manager do.
 //
 // Exit status: 0 defined, 1 refused, 2 usage error or unreadable input; for --lint
-// 0 clean, 1 findings, 2 unreadable.
+// 0 clean (notes at most), 1 findings, 2 unreadable.
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -69,8 +70,10 @@ constexpr char kStdoutName[] = "exit.stdout";
 // scratch directory would make it log an error to its default log file.
 constexpr std::size_t kMaxScratchDir = 100;
 
-// The channel types a partner can start without a definition, with the reason a
-// queue manager calls the exit with for each.
+// The channel types the queue manager calls the exit for, with the reason it calls
+// the exit with for each: receiver and server-connection channels that a partner
+// starts without a definition, and cluster channels (a cluster-sender started by this
+// queue manager) so that the exit can change this instance's definition.
 struct ChannelKind {
   const char* type;
   const char* alias;
@@ -174,7 +177,8 @@ constexpr char kUsageText[] =
     "       talvek-check --help\n"
     "\n"
     "Dry run of the talvek channel auto-definition exit: loads the module as a queue\n"
-    "manager does, offers it one channel that a partner starts without a definition,\n"
+    "manager does, offers it one channel as the queue manager would (a receiver or\n"
+    "server-connection channel started without a definition, or a cluster channel),\n"
     "and prints the answer, the rule that decided, every field of the channel\n"
     "definition that the exit changed and the log lines it wrote. The exit works on\n"
     "a scratch copy of the configuration and logs there; nothing else is written.\n"
@@ -187,9 +191,11 @@ constexpr char kUsageText[] =
     "                       MQXR_AUTO_SVRCONN (or 18, 28, 19, 27); default: the type's\n"
     "  --channel NAME       the channel name (required)\n"
     "  --conname TEXT       the partner's connection name, e.g. '10.1.2.3(1414)'\n"
-    "  --partner NAME       the partner's queue manager name\n"
+    "  --partner NAME       the partner's queue manager name; for SVRCONN the client's\n"
+    "                       logged-on user identifier (the channel's partner name)\n"
     "  --qmgr NAME          this queue manager's name (default QM1)\n"
-    "  --remote-user ID     the remote user identifier\n"
+    "  --remote-user ID     the remote user identifier (SVRCONN only: other types have\n"
+    "                       none, and the report says so when it is given for them)\n"
     "  --mca-user ID        the MCA user identifier the definition proposes\n"
     "  --security-exit NAME, --security-data DATA, --msg-exit NAME, --msg-data DATA,\n"
     "  --send-exit NAME, --send-data DATA, --receive-exit NAME, --receive-data DATA\n"
@@ -199,12 +205,14 @@ constexpr char kUsageText[] =
     "  --json               print one JSON object\n"
     "  --lint [DIR]         check the configuration directory DIR (default as --config)\n"
     "                       as the exit reads it: talvek.ini and every per-channel file;\n"
-    "                       with --channel, also sections differing from it in case\n"
+    "                       with --channel, also sections differing from it in case;\n"
+    "                       notes (cluster types left at N, keys that do not apply to\n"
+    "                       a file's type) leave the status at 0\n"
     "  --version            print the module's version\n"
     "  --help               print this text\n"
     "\n"
     "Exit status: 0 defined, 1 refused, 2 usage error or unreadable input;\n"
-    "with --lint: 0 clean, 1 findings, 2 usage error or unreadable input.\n";
+    "with --lint: 0 clean or notes only, 1 findings, 2 usage error or unreadable input.\n";
 
 int UsageError(const std::string& message) {
   std::cerr << "talvek-check: " << message << "\n"
@@ -759,6 +767,7 @@ void PrintLintJson(const std::vector<LintFinding>& findings, const std::vector<s
     const LintFinding& f = findings[i];
     out << (i ? "," : "") << "{\"file\":" << Quoted(f.file) << ",\"line\":" << f.line
         << ",\"kind\":" << Quoted(CONFIG_FINDING_KINDS[f.kind].name)
+        << ",\"note\":" << (IsConfigNote(f.kind) ? "true" : "false")
         << ",\"message\":" << Quoted(f.text) << "}";
   }
   out << "]}\n";
@@ -766,7 +775,8 @@ void PrintLintJson(const std::vector<LintFinding>& findings, const std::vector<s
 }
 
 // Checks talvek.ini of the configuration directory and every per-channel file the
-// exit could read. Status: 0 clean, 1 findings, 2 a file or directory unreadable.
+// exit could read. Status: 0 clean or notes only, 1 findings, 2 a file or directory
+// unreadable.
 int RunLint(const Options& opt) {
   const std::string dir = ConfigDirectory(opt.lintDir.empty() ? opt.config : opt.lintDir);
   const std::string iniPath = dir + kIniName;
@@ -807,7 +817,11 @@ int RunLint(const Options& opt) {
     first = last;
   }
   bool unreadable = false;
-  for (const LintFinding& f : findings) unreadable |= f.kind == CONFIG_FILE_UNREADABLE;
+  std::size_t notes = 0;
+  for (const LintFinding& f : findings) {
+    unreadable |= f.kind == CONFIG_FILE_UNREADABLE;
+    notes += IsConfigNote(f.kind) ? 1 : 0;
+  }
   if (opt.json) {
     PrintLintJson(findings, files);
   } else {
@@ -816,12 +830,13 @@ int RunLint(const Options& opt) {
       if (f.line > 0) std::cout << ":" << f.line;
       std::cout << ": " << CONFIG_FINDING_KINDS[f.kind].name << ": " << f.text << "\n";
     }
-    std::cerr << "talvek-check: " << findings.size()
-              << (findings.size() == 1 ? " finding" : " findings") << " in " << files.size()
-              << (files.size() == 1 ? " file" : " files") << "\n";
+    std::cerr << "talvek-check: " << findings.size() - notes
+              << (findings.size() - notes == 1 ? " finding" : " findings");
+    if (notes > 0) std::cerr << " and " << notes << (notes == 1 ? " note" : " notes");
+    std::cerr << " in " << files.size() << (files.size() == 1 ? " file" : " files") << "\n";
   }
   if (unreadable) return kUsage;
-  return findings.empty() ? 0 : 1;
+  return findings.size() == notes ? 0 : 1;
 }
 
 int PrintVersion(const Options& opt, const std::string& modulePath) {
@@ -907,6 +922,11 @@ int main(int argc, char** argv) {
   std::string configuredLog =
       hadIni ? ConfiguredLogFile(config + kIniName, config, &defaultLog)
              : std::string(TALVEK_EXIT_DIR) + kLogName;
+  if (!opt.remoteUser.empty() && kind->channelType != MQCHT_SVRCONN) {
+    r.notes.push_back(std::string("--remote-user is given for a ") + kind->type +
+                      " channel, which has none: the remote user identifier is relevant only "
+                      "to server-connection channels (this dry run passes it as given)");
+  }
   if (!hadIni) {
     r.notes.push_back(config + kIniName +
                       " does not exist: the exit reads no configuration and refuses every "
