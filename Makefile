@@ -13,6 +13,7 @@ BUILD    ?= build
 GENERATOR = -G Ninja
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 EXITDIR  ?= /var/mqm/exits64
+EXITDIR_LINK ?=
 FUZZ_SECONDS ?= 60
 
 .PHONY: all demo test test-normal test-asan test-tsan soak bench fuzz fuzz-smoke install uninstall clean
@@ -82,11 +83,14 @@ fuzz:
 fuzz-smoke:
 	$(MAKE) fuzz FUZZ_SECONDS=10
 
+# EXITDIR_LINK=yes: EXITDIR is a symbolic link on purpose (refused otherwise).
 install: all
-	DESTDIR="$(DESTDIR)" sh tools/install.sh install "$(BUILD)/normal" "$(EXITDIR)"
+	DESTDIR="$(DESTDIR)" TALVEK_EXITDIR_LINK="$(EXITDIR_LINK)" \
+	    sh tools/install.sh install "$(BUILD)/normal" "$(EXITDIR)"
 
 uninstall:
-	DESTDIR="$(DESTDIR)" sh tools/install.sh uninstall "$(BUILD)/normal" "$(EXITDIR)"
+	DESTDIR="$(DESTDIR)" TALVEK_EXITDIR_LINK="$(EXITDIR_LINK)" \
+	    sh tools/install.sh uninstall "$(BUILD)/normal" "$(EXITDIR)"
 
 clean:
 	rm -rf $(BUILD)

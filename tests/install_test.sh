@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# install.sh with DESTDIR: the layout, modes and owners it leaves, an existing
-# talvek.ini and directory left alone, and an uninstall that removes exactly what
-# the install put there.
+# install.sh: the layout, modes and owners it leaves (staged with DESTDIR, and as
+# root into a real directory), an existing talvek.ini and directory left alone, an
+# uninstall that removes exactly what the install put there, and, as root, an exit
+# directory whose owner plants links and forges the install list.
 set -uo pipefail
 script="$1/tools/install.sh"
 work=$(mktemp -d)
@@ -13,6 +14,7 @@ check() {  # check DESCRIPTION COMMAND...
   local what=$1; shift
   if "$@"; then passes=$((passes + 1)); else echo "FAILED: $what"; failures=$((failures + 1)); fi
 }
+not() { ! "$@"; }
 mode_of() { stat -c %a "$1"; }
 owner_of() { stat -c %U:%G "$1"; }
 
@@ -75,27 +77,135 @@ check "existing directory keeps its mode" [ "$(mode_of "$dir")" = 750 ]
 check "existing directory keeps its owner" [ "$(owner_of "$dir")" = "$dir_owner" ]
 check "existing talvek.ini untouched" [ "$(stat -c '%s %Y %a' "$dir/talvek.ini")" = "$ini_before" ]
 check "an installed file replaces the old one" cmp -s "$build/talvek" "$dir/talvek"
-check "no temporary file is left behind" [ -z "$(ls -A "$dir" | grep '\.new\.')" ]
-if [ $as_root -eq 1 ]; then
-  for f in talvek talvek-check lsexits talvek.ini.sample; do
-    check "$f owned by $user:$user" [ "$(owner_of "$dir/$f")" = "$user:$user" ]
-  done
-  check "talvek.ini keeps its owner" [ "$(owner_of "$dir/talvek.ini")" = "$(id -un):$(id -gn)" ]
-fi
+check "no temporary file is left behind" [ -z "$(ls -A "$dir" | grep '\.talvek-install\.')" ]
+# Staged: nothing is given to the exit's user, and the list holds no staging prefix.
+for f in talvek talvek-check lsexits talvek.ini.sample .talvek-install; do
+  check "staged $f keeps the installer's owner" [ "$(owner_of "$dir/$f")" = "$(id -un):$(id -gn)" ]
+done
+check "the install list names no staging directory" not grep -qF "$stage" "$dir/.talvek-install"
 
 DESTDIR="$stage" sh "$script" uninstall "$build" >/dev/null
 left=$(ls -A "$dir" | tr '\n' ' ')
 check "uninstall keeps the configuration and the log: $left" [ "$left" = "talvek.ini talvek.log " ]
 check "uninstall keeps the directory's mode" [ "$(mode_of "$dir")" = 750 ]
 
-# ---- created directories belong to the exit's user ------------------------------------
+# ---- run directly, as its usage line says, without DESTDIR in the environment -------
+(cd "$work" && mkdir -p direct && cd direct && cp -r "$build" b &&
+  env -u DESTDIR "$script" install b rel/exits >out 2>err)
+check "run directly: installed with a relative EXITDIR and no DESTDIR ($(cat "$work/direct/err"))" \
+  cmp -s "$build/talvek" "$work/direct/rel/exits/talvek"
+(cd "$work/direct" && env -u DESTDIR "$script" uninstall b rel/exits >/dev/null 2>&1)
+check "run directly: uninstall removes what it made" [ ! -e "$work/direct/rel" ]
+
+# ---- the closing message --------------------------------------------------------------
+msg=$(DESTDIR="$work/msg" sh "$script" install "$build" /x 2>&1)
+check "the closing message warns that the default suppresses cluster channels" \
+  sh -c 'printf "%s" "$1" | tr "\n" " " | grep -q "AllowClusSdr and.*AllowClusRcvr left at their default N.*suppresses this.*cluster-sender and cluster-receiver channels.*cannot start"' _ "$msg"
+
+# ---- as root into a real directory: owners, and the exit's user -----------------------
 if [ $as_root -eq 1 ]; then
-  stage="$work/owned"
-  mkdir -p "$stage/opt"
-  DESTDIR="$stage" TALVEK_INSTALL_USER=$user sh "$script" install "$build" /opt/mq/exits >/dev/null
+  chmod 0755 "$work"  # so that the exit's user can enter what lies below
+  real="$work/real"
+  mkdir -p "$real/opt"
+  err=$(TALVEK_INSTALL_USER=$user sh "$script" install "$build" "$real/opt/mq/exits" 2>&1 >/dev/null)
+  check "no warning for a user who can enter the directory: $err" [ -z "$err" ]
+  for f in talvek talvek-check lsexits talvek.ini.sample; do
+    check "$f owned by $user:$user" [ "$(owner_of "$real/opt/mq/exits/$f")" = "$user:$user" ]
+  done
   check "created directories owned by $user" \
-    [ "$(owner_of "$stage/opt/mq"):$(owner_of "$stage/opt/mq/exits")" = "$user:$user:$user:$user" ]
-  check "an existing parent keeps its owner" [ "$(owner_of "$stage/opt")" = "$(owner_of "$stage")" ]
+    [ "$(owner_of "$real/opt/mq"):$(owner_of "$real/opt/mq/exits")" = "$user:$user:$user:$user" ]
+  check "an existing parent keeps its owner" [ "$(owner_of "$real/opt")" = "root:root" ]
+  check "the install list stays root's" [ "$(owner_of "$real/opt/mq/exits/.talvek-install")" = "root:root" ]
+  sh "$script" uninstall "$build" "$real/opt/mq/exits" >/dev/null
+  check "uninstall removes the directories install made" [ -z "$(ls -A "$real/opt")" ]
+
+  err=$(TALVEK_INSTALL_USER=no-such-user sh "$script" install "$build" "$real/nouser" 2>&1 >/dev/null)
+  check "root without the exit's user says so: $err" \
+    sh -c 'printf "%s" "$1" | grep -q "there is no user '"'no-such-user'"'"' _ "$err"
+  check "and still installs" [ -f "$real/nouser/talvek" ]
+
+  mkdir -m 0700 "$real/closed"
+  err=$(TALVEK_INSTALL_USER=$user sh "$script" install "$build" "$real/closed/exits" 2>&1 >/dev/null)
+  check "a directory the exit's user cannot enter is named: $err" \
+    sh -c 'printf "%s" "$1" | grep -q "cannot enter $2, so a queue manager"' _ "$err" "$real/closed"
+fi
+
+# ---- as root: links planted by the exit directory's owner -----------------------------
+if [ $as_root -eq 1 ]; then
+  base="$work/planted"
+  mkdir -p "$base/exits" "$base/rootdir"
+  victim="$base/victim"
+  printf 'precious\n' >"$victim"
+  chmod 0600 "$victim"
+  victim_before=$(stat -c '%s %a %U:%G %Y' "$victim")
+  ex="$base/exits"
+  chown "$user:$user" "$ex"
+  # The names earlier installs wrote through, and the installed names themselves.
+  ln -s "$victim" "$ex/.talvek-install.new"
+  for pid in $(seq $$ $(($$ + 40))); do ln -s "$victim" "$ex/.talvek.new.$pid"; done
+  ln -s "$victim" "$ex/talvek-check"
+  ln -s "$base/rootdir" "$ex/lsexits"
+  ln -s "$victim" "$ex/.talvek-install"
+  TALVEK_INSTALL_USER=$user sh "$script" install "$build" "$ex" >/dev/null 2>&1
+  check "planted links: the install succeeds" cmp -s "$build/talvek" "$ex/talvek"
+  check "planted links: the target file is untouched" [ "$(stat -c '%s %a %U:%G %Y' "$victim")" = "$victim_before" ]
+  check "planted links: nothing lands in a linked directory" [ -z "$(ls -A "$base/rootdir")" ]
+  for f in talvek-check lsexits .talvek-install; do
+    check "planted links: $f is now a regular file" sh -c '[ -f "$1" ] && [ ! -L "$1" ]' _ "$ex/$f"
+  done
+
+  # An exit directory that is itself a link, unless named so on purpose.
+  mkdir -p "$base/realdir"
+  ln -s "$base/realdir" "$base/linked"
+  TALVEK_INSTALL_USER=$user sh "$script" install "$build" "$base/linked" >/dev/null 2>&1
+  check "an exit directory that is a link is refused" [ $? -eq 1 ]
+  check "nothing is installed through it" [ -z "$(ls -A "$base/realdir")" ]
+  TALVEK_EXITDIR_LINK=yes TALVEK_INSTALL_USER=$user sh "$script" install "$build" "$base/linked" >/dev/null 2>&1
+  check "a link named on purpose is used" [ -f "$base/realdir/talvek" ]
+  sh "$script" uninstall "$build" "$base/linked" >/dev/null 2>&1
+  check "uninstall refuses the link too" [ $? -eq 1 ]
+  check "and removes nothing behind it" [ -f "$base/realdir/talvek" ]
+
+  # Uninstall: links at the installed names stay, and so do their targets.
+  ln -sf "$victim" "$ex/talvek"
+  sh "$script" uninstall "$build" "$ex" >/dev/null 2>&1
+  check "uninstall leaves a link at an installed name" [ -L "$ex/talvek" ]
+  check "uninstall leaves the link's target" [ "$(stat -c '%s %a %U:%G %Y' "$victim")" = "$victim_before" ]
+fi
+
+# ---- as root: forged install lists -----------------------------------------------------
+if [ $as_root -eq 1 ]; then
+  base="$work/forged"
+  ex="$base/qm/exits"
+  mkdir -p "$ex" "$base/rootdir" "$base/rootdir2"
+  chown "$user:$user" "$base/qm" "$ex"
+  printf 'mine\n' >"$ex/precious"
+  rootid=$(stat -c %d:%i "$base/rootdir")
+  qmid=$(stat -c %d:%i "$base/qm")
+  exid=$(stat -c %d:%i "$ex")
+  header="# talvek install list: directories made, as 'd DEVICE:INODE PATH'"
+  forge() {  # forge OWNER LINE...: the install list as the directory's owner writes it
+    local owner=$1; shift
+    rm -f "$ex/.talvek-install"
+    printf '%s\n' "$header" "$@" >"$ex/.talvek-install"
+    chown "$owner" "$ex/.talvek-install"
+  }
+  # Lines of the old form and of the new, naming root's directories, names with a
+  # directory part, and a file of the directory that install never puts there.
+  forge "$user:$user" "d $base/rootdir" "d $rootid $base/rootdir" "d $base/rootdir2" \
+    "f precious" "f ../precious" "d $qmid $base/qm" "d $exid $ex"
+  sh "$script" uninstall "$build" "$ex" >/dev/null 2>&1
+  check "a forged d line leaves root's directories" test -d "$base/rootdir" -a -d "$base/rootdir2"
+  check "a forged f line leaves the file" [ -f "$ex/precious" ]
+  rm -f "$ex/precious"
+  forge "$user:$user" "d $exid $ex"
+  sh "$script" uninstall "$build" "$ex" >/dev/null 2>&1
+  check "a list of the directory's owner removes no directory" [ -d "$ex" ]
+  # A list of root's own still names only directories on the way to the exit directory.
+  forge root:root "d $rootid $base/rootdir" "d $exid $ex"
+  sh "$script" uninstall "$build" "$ex" >/dev/null 2>&1
+  check "a directory off the exit directory's path stays" [ -d "$base/rootdir" ]
+  check "a recorded exit directory that is empty goes" [ ! -e "$ex" ]
 fi
 
 # ---- usage -------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <regex>
@@ -329,6 +330,50 @@ TEST(LsexitsTest, GateModuleWithoutProgramsChecksEveryProgramRow) {
   expected.push_back("Now checking HAZEL executables.");
   for (const auto& p : kProgramRows) expected.push_back(dir.path() + p + " does not exist.");
   ExpectListing(RunTool(LSEXITS_TOOL, dir.path(), {"-d"}), expected);
+}
+
+// A version text cannot start a line of the listing or reach the terminal raw:
+// control bytes and backslashes are escaped (the separator still follows the
+// length of the text the module returned).
+TEST(LsexitsTest, ControlBytesOfAVersionTextAreEscaped) {
+  TempDir dir;
+  Copy(Fixture("lsx_mod_control"), dir.path() + "alder");
+  ExpectListing(RunTool(LSEXITS_TOOL, dir.path(), {}),
+                {kVersionLine, "\tVersion:\tName:",
+                 "\t1.0\\x0A\\x1B[31m\\\\\\x7F\t" + dir.path() + "alder"});
+}
+
+// A program sees only descriptors 0 to 2, even after a module loaded by the tool
+// left one open without close-on-exec.
+TEST(LsexitsTest, ProgramsGetOnlyTheStandardDescriptors) {
+  TempDir dir;
+  Copy(Fixture("lsx_mod_leakfd"), dir.path() + "hazel");
+  Copy(Fixture("lsx_prog_fds"), dir.path() + "hazelvfy");
+  ToolRun run = RunTool(LSEXITS_TOOL, dir.path(), {});
+  ASSERT_EQ(run.lines.size(), 6u) << ::testing::PrintToString(run.lines);
+  EXPECT_EQ(run.lines[2], "\t3.0\t\t" + dir.path() + "hazel");
+  EXPECT_EQ(run.lines[3], dir.path() + "hazelvfy version 4.5.6.7 argc=2 argv1=[--version]");
+  EXPECT_TRUE(std::regex_match(run.lines[4], std::regex("descriptors:( [012])*"))) << run.lines[4];
+  EXPECT_EQ(run.lines[5], "\t\t" + dir.path() + "hazelvfy");
+}
+
+// A program that has not answered within a few seconds is killed and not listed;
+// the programs after it are still checked.
+TEST(LsexitsTest, AProgramThatDoesNotAnswerIsStoppedAndNotListed) {
+  TempDir dir;
+  Copy(Fixture("lsx_mod_v7"), dir.path() + "hazel");
+  Copy(Fixture("lsx_prog_slow"), dir.path() + "hazelvfy");  // sleeps 30 seconds
+  Copy(Fixture("lsx_prog_ok"), dir.path() + "hazelqas");
+  ToolRun run = RunTool(LSEXITS_TOOL, dir.path(), {"-d"});
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
+  const std::string slow = dir.path() + "hazelvfy --version";
+  const auto has = [&](const std::string& line) {
+    return std::find(run.lines.begin(), run.lines.end(), line) != run.lines.end();
+  };
+  EXPECT_TRUE(has("Stopped " + slow + " after 5 seconds")) << ::testing::PrintToString(run.lines);
+  EXPECT_TRUE(has("Failed [9] execution of " + slow));
+  EXPECT_FALSE(has("\t\t" + dir.path() + "hazelvfy"));
+  EXPECT_TRUE(has("\t\t" + dir.path() + "hazelqas"));
 }
 
 // When the system cannot tell the working directory, the tool lists the standard

@@ -3,6 +3,7 @@
 // exit that rewrites definition fields.
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -332,10 +333,6 @@ TEST_F(TalvekCheckTest, UsageErrorsAndUnreadableInputExitWithTwo) {
       {"--module", kModule},                                         // no channel
       {"--module", kModule, "--channel", "X", "--type", "SENDER"},   // not automatic
       {"--module", kModule, "--channel", "X", "--reason", "MQXR_INIT"},
-      {"--module", kModule, "--channel", "X", "--cd-version", "13"},
-      {"--module", kModule, "--channel", "X", "--cd-version", "0"},
-      {"--module", kModule, "--channel", "X", "--cxp-version", "10"},
-      {"--module", kModule, "--channel", "X", "--cxp-version", "9x"},
       {"--module", kModule, "--channel", "ABCDEFGHIJKLMNOPQRSTU"},   // 21 characters
       {"--module", kModule, "--channel", "X", "--mca-user", "ABCDEFGHIJKLM"},
       {"--module", kModule, "--channel"},                            // no value
@@ -345,6 +342,22 @@ TEST_F(TalvekCheckTest, UsageErrorsAndUnreadableInputExitWithTwo) {
     RunResult r = RunCheck(args);
     EXPECT_EQ(r.status, 2) << ::testing::PrintToString(args) << "\n" << r.out;
     EXPECT_FALSE(r.err.empty()) << ::testing::PrintToString(args);
+  }
+  // A version outside its range, against a configuration the dry run can read, so
+  // that nothing but the version makes it a usage error.
+  struct VersionCase {
+    const char* option;
+    const char* value;
+  };
+  const VersionCase versions[] = {
+      {"--cd-version", "0"},  {"--cd-version", "00"}, {"--cd-version", "13"},
+      {"--cd-version", "-1"}, {"--cd-version", ""},   {"--cxp-version", "0"},
+      {"--cxp-version", "10"}, {"--cxp-version", "9x"}, {"--cxp-version", "+1"},
+  };
+  for (const VersionCase& v : versions) {
+    RunResult r = RunCheck(Args({"--channel", "TO.QM1", v.option, v.value}));
+    EXPECT_EQ(r.status, 2) << v.option << " " << v.value << "\n" << r.out;
+    EXPECT_THAT(r.err, HasSubstr(std::string("talvek-check: ") + v.option)) << v.value;
   }
   // The longest accepted values are accepted.
   RunResult r = RunCheck(Args({"--channel", "ABCDEFGHIJKLMNOPQRST", "--mca-user", "ABCDEFGHIJKL",
@@ -704,6 +717,64 @@ const LintCase kLintCases[] = {
      {"{dir}chad/talvek.receiver.ini:1: key-outside-section: MCAUser is outside any section; "
       "the exit reads keys only from a channel's section and [default]"}},
 };
+
+// SIGINT, SIGTERM or SIGHUP while the exit runs: the program still ends by that
+// signal, and its scratch directory is gone.
+TEST(TalvekCheckScratch, ASignalRemovesTheScratchDirectory) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    TempDir config;
+    config.Write("talvek.ini", "AllowRcvr = Y\n");
+    config.Write("talvek.receiver.ini", "[X]\nMCAUser = A\n");
+    TempDir tmp;
+    pid_t pid = fork();
+    if (pid == 0) {
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      dup2(null, 2);
+      for (int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
+      setenv("TMPDIR", tmp.path().c_str(), 1);
+      setenv("OVERRIDE_EXIT_WAIT", "1", 1);
+      unsetenv("TALVEK_HOME");
+      execl(TALVEK_CHECK_PROGRAM, TALVEK_CHECK_PROGRAM, "--module", TALVEK_OVERRIDE_MODULE,
+            "--config", config.path().c_str(), "--channel", "X", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    // Until the stand-in exit, in the scratch directory, says it waits.
+    bool waiting = false;
+    for (int i = 0; i < 2000 && !waiting; ++i) {
+      for (const auto& [path, content] : Snapshot(tmp.path())) {
+        if (content.find("stand-in exit: waiting") != std::string::npos) waiting = true;
+      }
+      if (!waiting) usleep(5000);
+    }
+    if (!waiting) kill(pid, SIGKILL);
+    EXPECT_TRUE(waiting);
+    kill(pid, sig);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+    EXPECT_EQ(Snapshot(tmp.path()), (std::map<std::string, std::string>{}));
+  }
+}
+
+// A FIFO among the configuration files is refused, not read and not skipped.
+TEST(TalvekCheckScratch, AFifoInTheConfigurationIsAUsageError) {
+  for (const char* name : {"talvek.ini", "talvek.receiver.ini", "other.ini"}) {
+    SCOPED_TRACE(name);
+    TempDir config;
+    if (std::string(name) != "talvek.ini") config.Write("talvek.ini", "AllowRcvr = Y\n");
+    const std::string fifo = config.path() + name;
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    TempDir tmp;
+    RunResult r = RunCheck({"--module", kModule, "--config", config.path(), "--channel", "X"},
+                           tmp.path());
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_THAT(r.err, HasSubstr(fifo + " is a FIFO, not a regular file"));
+    EXPECT_TRUE(Snapshot(tmp.path()).empty());
+  }
+}
 
 TEST(TalvekCheckLint, FindsEachMistakeWithItsFileAndLine) {
   for (const LintCase& c : kLintCases) {

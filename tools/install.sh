@@ -5,118 +5,313 @@
 #   install.sh uninstall BUILD_DIR [EXITDIR]
 #
 # EXITDIR defaults to /var/mqm/exits64 (a final '/' or none); DESTDIR, when set, is
-# put in front of it. Installed: talvek, talvek-check, lsexits (when it was built)
-# and the sample configuration as talvek.ini.sample. An existing talvek.ini is
-# never touched and none is created, so a fresh install refuses every automatic
-# definition until the administrator writes one.
+# put in front of it (EXITDIR must then be absolute). Installed: talvek,
+# talvek-check, lsexits (when it was built) and the sample configuration as
+# talvek.ini.sample. An existing talvek.ini is never touched and none is created,
+# so a fresh install refuses every automatic definition until the administrator
+# writes one.
 #
-# Run as root on a machine that has the user and group named by TALVEK_INSTALL_USER
-# (default mqm), the files and every directory this script creates belong to them;
-# a directory that already exists keeps its owner and mode. Files are group- and
-# world-readable. Each file is copied beside its destination and renamed over it, so
-# a queue manager that has the module mapped keeps its old copy intact.
+# Run as root without DESTDIR on a machine that has the user named by
+# TALVEK_INSTALL_USER (default mqm), the files and every directory this script
+# creates belong to that user and its group (the group of the same name, else the
+# user's own); a directory that already exists keeps its owner and mode. With
+# DESTDIR nothing is given away: the staged tree belongs to whoever runs the
+# script, and the package sets the owners. Files are group- and world-readable.
 #
-# install records what it put there in .talvek-install; uninstall removes exactly
-# those files, and the directories install created once they are empty.
+# The exit directory belongs to the queue manager's user, who may plant links and
+# files in it at any time; as root this script therefore
+#   - refuses an exit directory that is itself a symbolic link, unless
+#     TALVEK_EXITDIR_LINK=yes names that on purpose (make ... EXITDIR_LINK=yes);
+#   - works inside the directory it has entered, never through its name again;
+#   - builds every file in a fresh private directory (mktemp -d, mode 0700) made
+#     inside the exit directory, where no one else can plant anything, and renames
+#     it into place, so that nothing is ever written, chmodded or chowned through
+#     a name the directory's owner controls, and a queue manager that has the
+#     module mapped keeps its old copy intact;
+#   - removes on uninstall only its own fixed names, and only regular files
+#     directly in the exit directory (a link or a directory there stays).
+#
+# install records the directories it made in .talvek-install, each with its device
+# and inode and without the DESTDIR prefix. uninstall removes such a directory,
+# once empty, only when that list can be trusted (a regular file of the user
+# running uninstall, writable by no one else) and the directory is the exit
+# directory or one that leads to it, with the recorded device and inode.
 set -eu
+umask 022
 
 usage() {
   echo "usage: $0 install|uninstall BUILD_DIR [EXITDIR]" >&2
   exit 2
 }
 
+die() {
+  echo "$0: $*" >&2
+  exit 1
+}
+
+warn() {
+  echo "$0: warning: $*" >&2
+}
+
 [ $# -ge 2 ] && [ $# -le 3 ] || usage
 action=$1
 build=$2
 exitdir=${3:-/var/mqm/exits64}
+case "$action" in install | uninstall) ;; *) usage ;; esac
 [ -n "$exitdir" ] || usage
-# One final '/' or none: the directory itself.
+destdir=${DESTDIR:-}
+# One final '/' or none: the directory itself; a run of '/' is one.
+exitdir=$(printf '%s\n' "$exitdir" | tr -s /)
 while [ "${#exitdir}" -gt 1 ] && [ "${exitdir%/}" != "$exitdir" ]; do exitdir=${exitdir%/}; done
-target="${DESTDIR:-}$exitdir"
-manifest="$target/.talvek-install"
-here=$(cd "$(dirname "$0")" && pwd)
+case "$exitdir" in
+  /*) ;;
+  *)
+    [ -z "$destdir" ] || die "EXITDIR must be absolute with DESTDIR: $exitdir"
+    exitdir="$(pwd -P)/$exitdir"
+    ;;
+esac
+case "$destdir" in "" | /*) ;; *) destdir="$(pwd -P)/$destdir" ;; esac
+destdir=${destdir%/}
+target="$destdir$exitdir"
+here=$(cd -P "$(dirname "$0")" && pwd -P)
 sample="$here/../examples/talvek.ini"
 
-owner=""
-user=${TALVEK_INSTALL_USER:-mqm}
-if [ "$(id -u)" -eq 0 ] && id -u "$user" >/dev/null 2>&1 && getent group "$user" >/dev/null 2>&1; then
-  owner="$user:$user"
-fi
+# Everything install puts into the exit directory, and nothing else is removed.
+names="talvek talvek-check lsexits talvek.ini.sample"
+list=.talvek-install
+list_header="# talvek install list: directories made, as 'd DEVICE:INODE PATH'"
+newline='
+'
 
-# Creates the missing directories of $target from the top, printing each one made.
-make_dirs() {
-  missing=""
-  d=$target
-  while [ ! -d "$d" ]; do
-    missing="$d${missing:+
-$missing}"
-    parent=$(dirname "$d")
-    [ "$parent" != "$d" ] || break
-    d=$parent
-  done
-  [ -n "$missing" ] || return 0
-  echo "$missing" | while IFS= read -r dir; do
-    mkdir -m 0755 "$dir"
-    # The staging root and what leads to it are not the exit's.
-    case "$dir" in
-      "${DESTDIR%/}"/*) [ -z "$owner" ] || chown "$owner" "$dir"; echo "$dir" ;;
-    esac
+# Enters $target (cd), refusing a symbolic link unless TALVEK_EXITDIR_LINK=yes, and
+# makes sure that the directory entered is the one the name stands for.
+enter_target() {
+  linked=no
+  if [ -L "$target" ]; then
+    [ "${TALVEK_EXITDIR_LINK:-}" = yes ] ||
+      die "$target is a symbolic link; set TALVEK_EXITDIR_LINK=yes (make EXITDIR_LINK=yes) to use it"
+    linked=yes
+  fi
+  cd -P -- "$target" || die "cannot enter $target"
+  target_id=$(stat -c %d:%i .)
+  # The name may have been replaced between the test and the cd.
+  if [ "$linked" = no ] && [ -L "$target" ]; then die "$target was replaced by a symbolic link"; fi
+  [ "$(stat -L -c %d:%i -- "$target")" = "$target_id" ] || die "$target changed while it was entered"
+}
+
+# Whether USER may search every directory from / down to DIR (mode bits; ACLs are
+# not read).
+user_can_enter() {  # user_can_enter USER DIR
+  u_id=$(id -u "$1")
+  u_groups=" $(id -G "$1") "
+  d=$2
+  while :; do
+    d_info=$(stat -L -c '%u %g %a' -- "$d") || return 1
+    d_uid=${d_info%% *}
+    d_rest=${d_info#* }
+    d_gid=${d_rest%% *}
+    d_mode=$((0${d_rest#* }))
+    if [ "$u_id" -eq 0 ]; then
+      bit=0
+    elif [ "$d_uid" = "$u_id" ]; then
+      bit=$((d_mode & 0100))
+    else
+      case "$u_groups" in
+        *" $d_gid "*) bit=$((d_mode & 010)) ;;
+        *) bit=$((d_mode & 01)) ;;
+      esac
+    fi
+    [ "$u_id" -eq 0 ] || [ "$bit" -ne 0 ] || { blocked=$d; return 1; }
+    [ "$d" != / ] || return 0
+    d=$(dirname -- "$d")
   done
 }
 
-put() {  # put SOURCE NAME MODE
-  dst="$target/$2"
-  tmp="$target/.$2.new.$$"
-  cp "$1" "$tmp"
-  chmod "$3" "$tmp"
-  [ -z "$owner" ] || chown "$owner" "$tmp"
-  mv -f "$tmp" "$dst"
-  echo "f $2" >>"$manifest.new"
-  echo "installed $dst"
+# "trusted" and the directory lines of the install list in the current directory,
+# when the list can be trusted: a regular file with one link, of the user running
+# this script, writable by no one else, starting with the list's header. Only
+# "untrusted" for any other list, nothing when there is none.
+trusted_dirs() {
+  [ -e "./$list" ] || [ -L "./$list" ] || return 0
+  if [ ! -f "./$list" ] || [ -L "./$list" ]; then
+    echo untrusted
+    return 0
+  fi
+  exec 4<"./$list"
+  # The properties of the file actually opened, not of the name.
+  info=$(stat -L -c '%u %h %a' /dev/fd/4)
+  i_uid=${info%% *}
+  i_rest=${info#* }
+  i_links=${i_rest%% *}
+  i_mode=$((0${i_rest#* }))
+  if [ "$i_uid" = "$(id -u)" ] && [ "$i_links" -eq 1 ] && [ $((i_mode & 022)) -eq 0 ] &&
+    IFS= read -r first <&4 && [ "$first" = "$list_header" ]; then
+    echo trusted
+    grep '^d ' <&4 || true
+  else
+    echo untrusted
+  fi
+  exec 4<&-
+}
+
+# Whether PATH is the exit directory or one of the directories leading to it.
+on_exit_path() {
+  case "$1" in
+    /*/.. | /*/../* | /*/. | /*/./* | *//*) return 1 ;;
+  esac
+  [ "$1" = "$exitdir" ] && return 0
+  case "$exitdir" in "$1"/*) return 0 ;; esac
+  return 1
+}
+
+# Makes the missing directories of $exitdir below $destdir, from the top, each
+# mode 0755 and given to $owner; prints a list line for each. DESTDIR itself and
+# what leads to it are made as needed and not recorded.
+make_dirs() {
+  if [ -n "$destdir" ] && [ ! -d "$destdir" ]; then mkdir -p -- "$destdir"; fi
+  missing=""
+  p=$exitdir
+  while [ "$p" != / ] && [ ! -d "$destdir$p" ] && [ ! -L "$destdir$p" ]; do
+    missing="$p${missing:+$newline$missing}"
+    p=$(dirname -- "$p")
+  done
+  [ -n "$missing" ] || return 0
+  echo "$missing" | while IFS= read -r p; do
+    mkdir -m 0755 -- "$destdir$p"  # fails on anything in its place, links included
+    [ -z "$owner" ] || chown -h -- "$owner" "$destdir$p"
+    echo "d $(stat -c %d:%i -- "$destdir$p") $p"
+  done
+}
+
+priv=""
+in_priv=no
+# Removes the private directory and whatever is left in it.
+cleanup() {
+  if [ "$in_priv" = yes ]; then
+    for n in $names "$list"; do rm -f -- "./$n"; done
+    cd .. && in_priv=no
+  fi
+  if [ -n "$priv" ] && [ "$in_priv" = no ]; then rmdir -- "$priv" 2>/dev/null || true; fi
+}
+
+# Makes the private directory in the exit directory and enters it: made by mktemp
+# under a fresh name, mode 0700, and checked after the cd to be ours, empty, and
+# inside the exit directory.
+enter_private() {
+  priv=$(mktemp -d ./.talvek-install.XXXXXX) || die "cannot make a directory in $target"
+  priv=${priv#./}
+  cd -P -- "$priv" || die "cannot enter $target/$priv"
+  in_priv=yes
+  [ "$(stat -c '%u %a %h' .)" = "$(id -u) 700 2" ] && [ -z "$(ls -A .)" ] &&
+    [ "$(stat -c %d:%i ..)" = "$target_id" ] || die "$target/$priv was replaced while it was entered"
+}
+
+put() {  # put SOURCE NAME MODE: a copy made privately, renamed into the exit directory
+  cp -- "$1" "./$2"
+  chmod "$3" "./$2"
+  [ -z "$owner" ] || chown -h -- "$owner" "./$2"
+  # -T: a directory (or a link to one) of that name is an error, never a destination.
+  mv -f -T -- "./$2" "../$2"
+  echo "installed $target/$2"
 }
 
 do_install() {
-  [ -f "$build/talvek" ] || { echo "$0: $build/talvek is not built" >&2; exit 1; }
-  [ -f "$build/talvek-check" ] || { echo "$0: $build/talvek-check is not built" >&2; exit 1; }
-  created=$(make_dirs)
-  : >"$manifest.new"
-  # Directories recorded by an earlier install stay recorded.
-  if [ -f "$manifest" ]; then grep '^d ' "$manifest" >>"$manifest.new" || true; fi
-  if [ -n "$created" ]; then
-    echo "$created" | while IFS= read -r dir; do echo "d $dir" >>"$manifest.new"; done
+  case "$build" in /*) ;; *) build="$(pwd -P)/$build" ;; esac
+  [ -f "$build/talvek" ] || die "$build/talvek is not built"
+  [ -f "$build/talvek-check" ] || die "$build/talvek-check is not built"
+  user=${TALVEK_INSTALL_USER:-mqm}
+  owner=""
+  if [ -z "$destdir" ] && [ "$(id -u)" -eq 0 ]; then
+    if id -u "$user" >/dev/null 2>&1; then
+      group=$user
+      getent group "$user" >/dev/null 2>&1 || group=$(id -gn "$user")
+      owner="$user:$group"
+    else
+      warn "there is no user '$user' (TALVEK_INSTALL_USER): everything installed stays" \
+        "owned by root; the queue manager's user must be able to read it"
+    fi
   fi
+  created=$(make_dirs)
+  enter_target
+  if [ -n "$owner" ] && ! user_can_enter "$user" "$(pwd -P)"; then
+    warn "the user '$user' cannot enter $blocked, so a queue manager running as" \
+      "'$user' cannot load the exit from $target"
+  fi
+  earlier=$(trusted_dirs | sed -n '2,$p')
+  trap cleanup EXIT
+  trap 'exit 1' HUP INT TERM
+  enter_private
   put "$build/talvek" talvek 0755
   put "$build/talvek-check" talvek-check 0755
   if [ -f "$build/lsexits" ]; then put "$build/lsexits" lsexits 0755; fi
   put "$sample" talvek.ini.sample 0644
-  chmod 0644 "$manifest.new"
-  [ -z "$owner" ] || chown "$owner" "$manifest.new"
-  mv -f "$manifest.new" "$manifest"
-  if [ ! -e "$target/talvek.ini" ]; then
+  {
+    echo "$list_header"
+    # Directories recorded by an earlier install stay recorded.
+    if [ -n "$earlier" ]; then echo "$earlier"; fi
+    if [ -n "$created" ]; then echo "$created"; fi
+  } >"./$list"
+  chmod 0644 "./$list"
+  mv -f -T -- "./$list" "../$list"
+  cd ..
+  in_priv=no
+  rmdir -- "$priv"
+  priv=""
+  trap - EXIT HUP INT TERM
+
+  if [ ! -e ./talvek.ini ]; then
     echo "no $target/talvek.ini: every automatic definition is refused until one is written" \
-         "(see talvek.ini.sample)"
+      "(see talvek.ini.sample)"
   fi
+  if [ -n "$destdir" ]; then
+    echo "staged below $destdir: nothing was given to '${TALVEK_INSTALL_USER:-mqm}';" \
+      "the package sets the owners"
+  fi
+  cat <<'EOF'
+
+*** CLUSTER CHANNELS: with CHADEXIT set to this exit and AllowClusSdr and
+*** AllowClusRcvr left at their default N in talvek.ini, the exit suppresses this
+*** queue manager's cluster-sender and cluster-receiver channels, and a suppressed
+*** channel cannot start. In a cluster, set AllowClusSdr = Y and AllowClusRcvr = Y
+*** (and check with talvek-check --lint) before you set CHADEXIT.
+EOF
 }
 
 do_uninstall() {
-  if [ ! -f "$manifest" ]; then
-    echo "$0: nothing recorded in $manifest; nothing removed" >&2
+  if [ ! -e "$target" ] && [ ! -L "$target" ]; then
+    echo "$0: $target does not exist; nothing removed" >&2
     return 0
   fi
-  grep '^f ' "$manifest" | while IFS= read -r line; do
-    name=${line#f }
-    case "$name" in */*|.|..|"") continue ;; esac  # only names in the directory itself
-    if [ -e "$target/$name" ] || [ -L "$target/$name" ]; then
-      rm -f "$target/$name"
-      echo "removed $target/$name"
+  enter_target
+  dirs=$(trusted_dirs)
+  case "$dirs" in
+    untrusted)
+      dirs=""
+      warn "$target/$list is not a list that this user alone wrote; no directory is removed"
+      ;;
+    *) dirs=$(echo "$dirs" | sed -n '2,$p') ;;
+  esac
+  for n in $names "$list"; do
+    if [ -L "./$n" ]; then
+      warn "left $target/$n in place: a symbolic link, not a file install put there"
+    elif [ -f "./$n" ]; then
+      rm -f -- "./$n"
+      echo "removed $target/$n"
+    elif [ -e "./$n" ]; then
+      warn "left $target/$n in place: not a regular file"
     fi
   done
-  dirs=$(grep '^d ' "$manifest" | sed 's/^d //' | sort -r) || true
-  rm -f "$manifest"
+  cd /
   # Deepest first; a directory that still holds anything (talvek.ini, logs) stays.
   if [ -n "$dirs" ]; then
-    echo "$dirs" | while IFS= read -r dir; do
-      if [ -d "$dir" ] && rmdir "$dir" 2>/dev/null; then echo "removed $dir"; fi
+    echo "$dirs" | sort -r -k3 | while IFS= read -r line; do
+      rest=${line#d }
+      id=${rest%% *}
+      p=${rest#* }
+      on_exit_path "$p" || continue
+      [ -d "$destdir$p" ] && [ ! -L "$destdir$p" ] || continue
+      [ "$(stat -c %d:%i -- "$destdir$p")" = "$id" ] || continue
+      if rmdir -- "$destdir$p" 2>/dev/null; then echo "removed $destdir$p"; fi
     done
   fi
 }
@@ -124,5 +319,4 @@ do_uninstall() {
 case "$action" in
   install) do_install ;;
   uninstall) do_uninstall ;;
-  *) usage ;;
 esac

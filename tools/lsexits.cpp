@@ -11,6 +11,7 @@
 // writes no log lines.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "common/deliverable.hpp"
 #include "common/fixed.hpp"
@@ -119,6 +121,22 @@ bool FullPath(char (&path)[N], const Directory& dir, const char* name) {
   return true;
 }
 
+// Writes text to standard output with every control byte (below 0x20, and 0x7f)
+// as \xNN and a backslash as \\, so that a module's version text can neither
+// start a line nor send a terminal an escape sequence.
+void PrintEscaped(const char* text) {
+  for (const char* p = text; *p != '\0'; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c == '\\') {
+      std::fputs("\\\\", stdout);
+    } else if (c < 0x20 || c == 0x7f) {
+      std::printf("\\x%02X", c);
+    } else {
+      std::putchar(c);
+    }
+  }
+}
+
 // Loads one module, asks it for its version and prints the module line. Returns
 // false when the module is not listed (it cannot be loaded or has no usable
 // ZetGetVersion); with debug the reason has then been printed.
@@ -149,34 +167,71 @@ bool ListModule(const char* path, char (&version)[kVersionLength + 1]) {
     char* buffer = version;
     reinterpret_cast<GetVersionFn>(symbol)(&buffer, kVersionLength);
     const char* separator = std::strlen(version) < 8 ? "\t\t" : "\t";
-    std::printf("\t%s%s%s\n", version, separator, path);
+    std::putchar('\t');
+    PrintEscaped(version);
+    std::printf("%s%s\n", separator, path);
     listed = true;
   }
   dlclose(handle);
   return listed;
 }
 
+// How long a program may take to answer "--version" before it is stopped.
+constexpr int kLaunchSeconds = 5;
+
+// Waits for the child pid (in a process group of its own) to end, at most
+// kLaunchSeconds; past that, kills its whole group and reaps it. Returns the wait
+// status, -1 when it cannot be had; *stopped tells whether it was killed.
+int WaitOrStop(pid_t pid, bool* stopped) {
+  *stopped = false;
+  constexpr long kStepNanos = 10 * 1000 * 1000;
+  constexpr int kSteps = kLaunchSeconds * 100;
+  int status = 0;
+  for (int step = 0;; ++step) {
+    pid_t got = waitpid(pid, &status, step < kSteps ? WNOHANG : 0);
+    if (got == pid) return status;
+    if (got < 0 && errno != EINTR) return -1;
+    if (step == kSteps - 1) {
+      *stopped = true;
+      killpg(pid, SIGKILL);
+      kill(pid, SIGKILL);  // in case it left its group
+    } else if (got == 0) {
+      struct timespec pause = {0, kStepNanos};
+      nanosleep(&pause, nullptr);
+    }
+  }
+}
+
 }  // namespace
 
 // Runs the program at path with the single argument "--version", directly (no
 // shell, so no character of the path is interpreted), its standard output shared
-// with ours and its standard error on the null device, and waits for it. Returns
-// 0 when its wait status is 0, else 8 (with debug after a "Failed" line showing the
-// raw wait status; a program that could not be started shows as status 127 << 8).
+// with ours and its standard error on the null device, and waits for it. The
+// program gets no descriptor of ours beyond 0 to 2 (a module loaded before may have
+// opened some without close-on-exec), runs in a process group of its own, and is
+// killed with that group when it has not ended within kLaunchSeconds. Returns 0
+// when its wait status is 0, else 8 (with debug after a "Failed" line showing the
+// raw wait status; a program that could not be started shows as status 127 << 8,
+// one that was stopped as 9, preceded by a "Stopped" line).
 int LaunchProcess(const char* path) {
   char command[1024 + sizeof " --version"];
   std::snprintf(command, sizeof command, "%s --version", path);
 
   std::fflush(stdout);  // our buffered lines first, then the program's
   int status = 0;
+  bool stopped = false;
   pid_t pid = fork();
   if (pid == 0) {
     // Only async-signal-safe calls until exec.
+    setpgid(0, 0);
     int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (null >= 0 && null != STDERR_FILENO) {
       dup2(null, STDERR_FILENO);  // the duplicate does not inherit close-on-exec
     } else if (null == STDERR_FILENO) {
       fcntl(null, F_SETFD, 0);
+    }
+    if (close_range(3, ~0U, 0) != 0) {
+      for (int fd = 3; fd < 65536; ++fd) close(fd);
     }
     char* const argv[] = {const_cast<char*>(path), const_cast<char*>("--version"), nullptr};
     execv(path, argv);
@@ -185,15 +240,14 @@ int LaunchProcess(const char* path) {
   if (pid < 0) {
     status = -1;
   } else {
-    while (waitpid(pid, &status, 0) < 0) {
-      if (errno != EINTR) {
-        status = -1;
-        break;
-      }
-    }
+    setpgid(pid, pid);  // also here, so that the group exists before it may be killed
+    status = WaitOrStop(pid, &stopped);
   }
   if (status == 0) return kLaunchOk;
-  if (debug) std::printf("Failed [%d] execution of %s\n", status, command);
+  if (debug) {
+    if (stopped) std::printf("Stopped %s after %d seconds\n", command, kLaunchSeconds);
+    std::printf("Failed [%d] execution of %s\n", status, command);
+  }
   return kLaunchFailed;
 }
 

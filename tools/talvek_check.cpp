@@ -18,6 +18,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -273,6 +274,10 @@ std::string ParseArguments(int argc, char** argv, Options* opt) {
       if (i + 1 >= argc) return arg + " needs a value";
       value = argv[++i];
     }
+    // An empty version would otherwise read as "not given" and pick the default.
+    if (value.empty() && (target == &opt->cdVersion || target == &opt->cxpVersion)) {
+      return arg + " needs a value";
+    }
     if (maxLength != 0 && value.size() > maxLength) {
       return arg + " is longer than " + std::to_string(maxLength) + " characters";
     }
@@ -309,10 +314,28 @@ std::string WithSlash(std::string dir) {
   return dir;
 }
 
-// The whole file, or false when it cannot be read.
+// What kind of file st describes, when it is not a regular file or a directory
+// (which a configuration directory may hold beside its files); nullptr otherwise.
+const char* SpecialFileKind(const struct stat& st) {
+  if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return nullptr;
+  if (S_ISFIFO(st.st_mode)) return "a FIFO";
+  if (S_ISSOCK(st.st_mode)) return "a socket";
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device";
+  return "not a regular file";
+}
+
+// The whole regular file, or false (errno set) when it cannot be read. The file is
+// opened without blocking and checked on its descriptor, so a FIFO put in its
+// place is refused (EINVAL) instead of waiting for a writer.
 bool ReadWholeFile(const std::string& path, std::string* content) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    errno = EINVAL;
+    return false;
+  }
   content->clear();
   char buf[65536];
   for (;;) {
@@ -337,7 +360,92 @@ bool WriteNewFile(const std::string& path, const std::string& content) {
   return close(fd) == 0 && written;
 }
 
-// The scratch directory, removed with everything in it when the object goes.
+// ---- removal of the scratch directory on SIGINT, SIGTERM and SIGHUP ----------------
+
+constexpr int kScratchSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// The scratch directory for the handler: set, with the signals blocked, once it exists.
+char gScratchPath[kMaxScratchDir + 32];
+volatile sig_atomic_t gScratchArmed = 0;
+
+// Removes everything below the directory open as dirFd, with async-signal-safe calls
+// only (no allocation, no stdio); directories deeper than depth stay. The directory
+// is read again from its start after every pass that removed something, as removing
+// entries while reading may make the reading skip some; a pass that removes nothing
+// ends it.
+void RemoveEntriesAt(int dirFd, int depth) {
+  alignas(struct dirent64) char buf[4096];
+  for (bool removed = true; removed;) {
+    removed = false;
+    if (lseek(dirFd, 0, SEEK_SET) != 0) return;
+    for (ssize_t n; (n = getdents64(dirFd, buf, sizeof buf)) > 0;) {
+      for (ssize_t at = 0; at < n;) {
+        const auto* e = reinterpret_cast<const struct dirent64*>(buf + at);
+        at += e->d_reclen;
+        const char* name = e->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+        if (unlinkat(dirFd, name, 0) == 0) {
+          removed = true;
+          continue;
+        }
+        if (errno != EISDIR || depth == 0) continue;
+        int sub = openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (sub >= 0) {
+          RemoveEntriesAt(sub, depth - 1);
+          close(sub);
+        }
+        if (unlinkat(dirFd, name, AT_REMOVEDIR) == 0) removed = true;
+      }
+    }
+  }
+}
+
+// Removes the scratch directory, then ends the process by the same signal.
+extern "C" void RemoveScratchOnSignal(int sig) {
+  if (gScratchArmed) {
+    int fd = open(gScratchPath, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+      RemoveEntriesAt(fd, 4);
+      close(fd);
+    }
+    rmdir(gScratchPath);
+  }
+  signal(sig, SIG_DFL);
+  raise(sig);  // delivered, with the default action, once the handler returns
+}
+
+// Blocks the three signals while the scratch directory is made (restored by
+// ArmScratchRemoval), so that none ends the program between making the directory
+// and arming its removal.
+sigset_t BlockScratchSignals() {
+  sigset_t block;
+  sigset_t old;
+  sigemptyset(&block);
+  for (int sig : kScratchSignals) sigaddset(&block, sig);
+  sigprocmask(SIG_BLOCK, &block, &old);
+  return old;
+}
+
+void ArmScratchRemoval(const std::string& dir, const sigset_t& restore) {
+  if (!dir.empty() && dir.size() < sizeof gScratchPath) {
+    CopyText(gScratchPath, dir.c_str());
+    gScratchArmed = 1;
+    struct sigaction sa = {};
+    sa.sa_handler = RemoveScratchOnSignal;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : kScratchSignals) sigaddset(&sa.sa_mask, sig);
+    for (int sig : kScratchSignals) {
+      struct sigaction was = {};
+      // A signal the caller chose to ignore (nohup) stays ignored.
+      if (sigaction(sig, nullptr, &was) == 0 && was.sa_handler == SIG_IGN) continue;
+      sigaction(sig, &sa, nullptr);
+    }
+  }
+  sigprocmask(SIG_SETMASK, &restore, nullptr);
+}
+
+// The scratch directory, removed with everything in it when the object goes or
+// when SIGINT, SIGTERM or SIGHUP ends the program.
 class Scratch {
  public:
   Scratch() = default;
@@ -364,8 +472,15 @@ class Scratch {
     std::string tmpl = base + "/talvek-check.XXXXXX";
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back('\0');
-    if (mkdtemp(buf.data()) == nullptr) return false;
+    const sigset_t restore = BlockScratchSignals();
+    if (mkdtemp(buf.data()) == nullptr) {
+      const int saved = errno;
+      sigprocmask(SIG_SETMASK, &restore, nullptr);
+      errno = saved;
+      return false;
+    }
     path_ = std::string(buf.data()) + "/";
+    ArmScratchRemoval(path_, restore);
     return true;
   }
   const std::string& path() const { return path_; }
@@ -611,7 +726,12 @@ bool CopyConfiguration(const std::string& dir, const std::string& scratch, bool*
   for (const std::string& name : names) {
     struct stat st;
     std::string path = dir + name;
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
+    if (const char* kind = SpecialFileKind(st)) {
+      std::cerr << "talvek-check: " << path << " is " << kind
+                << ", not a regular file; nothing is read from it\n";
+      return false;
+    }
     std::string content;
     if (!ReadWholeFile(path, &content)) {
       std::cerr << "talvek-check: cannot read " << path << ": " << std::strerror(errno) << "\n";

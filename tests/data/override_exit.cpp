@@ -1,7 +1,9 @@
 // A stand-in exit for the dry run's tests: it admits every automatic definition,
 // rewrites the MCA user and the message exit (and the first entry of the message
 // exit list when the definition has one), logs one line in TALVEK_HOME and writes
-// one line on standard output, as a logger without its file would.
+// one line on standard output, as a logger without its file would. With
+// OVERRIDE_EXIT_WAIT set, its initialisation logs "stand-in exit: waiting" and then
+// waits up to a minute, so that a test can signal the program meanwhile.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -12,8 +14,27 @@
 #include "common/fixed.hpp"
 #include "mq/mqi.hpp"
 
+namespace {
+
+void LogLine(const char* line) {
+  char path[600];
+  const char* home = std::getenv("TALVEK_HOME");
+  std::snprintf(path, sizeof path, "%stalvek.log", home != nullptr ? home : "/nonexistent/");
+  int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    (void)!write(fd, line, std::strlen(line));
+    close(fd);
+  }
+}
+
+}  // namespace
+
 extern "C" __attribute__((visibility("default"))) void CE(PMQCXP parms, PMQCD cd) {
   parms->ExitResponse = MQXCC_OK;
+  if (parms->ExitReason == MQXR_INIT && std::getenv("OVERRIDE_EXIT_WAIT") != nullptr) {
+    LogLine("stand-in exit: waiting\n");
+    for (int i = 0; i < 600; ++i) usleep(100000);
+  }
   if (parms->ExitReason == MQXR_INIT || parms->ExitReason == MQXR_TERM) return;
   if (cd->Version >= MQCD_VERSION_2) SetField(cd->MCAUserIdentifier, "OVERRIDE");
   SetField(cd->MsgExit, "new.exit");
@@ -21,15 +42,7 @@ extern "C" __attribute__((visibility("default"))) void CE(PMQCXP parms, PMQCD cd
     SetFieldBytes(static_cast<char*>(cd->MsgExitPtr), static_cast<std::size_t>(cd->ExitNameLength),
                   "new.exit");
   }
-  char path[600];
-  const char* home = std::getenv("TALVEK_HOME");
-  std::snprintf(path, sizeof path, "%stalvek.log", home != nullptr ? home : "/nonexistent/");
-  int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-  if (fd >= 0) {
-    static const char kLine[] = "stand-in exit: overrides written\n";
-    (void)!write(fd, kLine, sizeof kLine - 1);
-    close(fd);
-  }
+  LogLine("stand-in exit: overrides written\n");
   static const char kOut[] = "stand-in exit on standard output\n";
   (void)!write(STDOUT_FILENO, kOut, sizeof kOut - 1);
 }

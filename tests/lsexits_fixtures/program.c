@@ -1,10 +1,29 @@
 /* A program of the suite: shows on standard output exactly how it was started
  * (its argv[0], argument count and first argument), writes a line to standard
- * error, and ends with FIXTURE_STATUS. */
+ * error, and ends with FIXTURE_STATUS. Built with FIXTURE_LIST_FDS, it also names
+ * every descriptor it was started with; with FIXTURE_SLEEP, it first sleeps that
+ * many seconds. */
+#include <dirent.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 int main(int argc, char** argv) {
+#ifdef FIXTURE_SLEEP
+  sleep(FIXTURE_SLEEP);
+#endif
   printf("%s version 4.5.6.7 argc=%d argv1=[%s]\n", argv[0], argc, argc > 1 ? argv[1] : "");
+#ifdef FIXTURE_LIST_FDS
+  DIR* d = opendir("/proc/self/fd");
+  if (d == NULL) return 3;
+  printf("descriptors:");
+  for (struct dirent* e; (e = readdir(d)) != NULL;) {
+    if (e->d_name[0] == '.' || atoi(e->d_name) == dirfd(d)) continue;
+    printf(" %s", e->d_name);
+  }
+  printf("\n");
+  closedir(d);
+#endif
   fprintf(stderr, "%s: noise on standard error\n", argv[0]);
   return FIXTURE_STATUS;
 }
