@@ -19,8 +19,9 @@
  *                    half of what it was given (at least one byte) and succeeds
  *
  * And a clock that passes midnight while an instance waits for a lock:
- *   TALVEK_FI_CLOCK_SHIFT  seconds added to what time() answers while armed, until
- *                          the first lock that the armed process takes with flock
+ *   TALVEK_FI_CLOCK_SHIFT  seconds added to the wall clock (time, clock_gettime)
+ *                          while armed, until the first lock that the armed process
+ *                          takes with flock
  *
  * Allocations made while armed are remembered until freed, so that the driver can
  * ask how many are still live. Everything here is for one driver thread at a time;
@@ -434,15 +435,26 @@ int unlinkat(int dir, const char* path, int flags) {
 
 /* ---- the clock and the lock ---------------------------------------------------- */
 
+/* The shift of the wall clock now: TALVEK_FI_CLOCK_SHIFT until the first lock. */
+static time_t ClockShift(void) {
+  if (!__atomic_load_n(&g_armed, __ATOMIC_ACQUIRE)) return 0;
+  return __atomic_load_n(&g_lockHeld, __ATOMIC_ACQUIRE) ? 0 : (time_t)g_clockShift;
+}
+
 time_t time(time_t* out) {
   REAL(time);
-  time_t now = real_time(NULL);
-  if (__atomic_load_n(&g_armed, __ATOMIC_ACQUIRE) &&
-      !__atomic_load_n(&g_lockHeld, __ATOMIC_ACQUIRE)) {
-    now += (time_t)g_clockShift;
-  }
+  time_t now = real_time(NULL) + ClockShift();
   if (out != NULL) *out = now;
   return now;
+}
+
+int clock_gettime(clockid_t clock, struct timespec* ts) {
+  REAL(clock_gettime);
+  int rc = real_clock_gettime(clock, ts);
+  if (rc == 0 && (clock == CLOCK_REALTIME || clock == CLOCK_REALTIME_COARSE)) {
+    ts->tv_sec += ClockShift();
+  }
+  return rc;
 }
 
 int flock(int fd, int op) {
