@@ -168,28 +168,38 @@ inline constexpr int MARKER_FAILED = 8;    // today's day could not be written: 
                                            // never rotates at every initialisation
 
 // Rotates logFile once per day: under an exclusive lock on its marker file (created
-// when missing) it reads the marker, brings it to today's day and, only when the
-// marker held another day and now holds today's, shifts the backups
-// (RenameMoveLogFiles). The lock spans the read, the comparison, the update and the
-// renames, so exit instances that start together, in one process or many, rotate
-// once. A path without '/' is left alone silently; a path longer than
-// ROTATE_MAX_LOG_PATH (its marker path would not fit), a marker that cannot be
-// opened or is not a regular file, and a marker that cannot be written are refused
-// with an error line and leave every file in place.
+// when missing) it reads today's day, reads the marker, brings it to today's day
+// and, only when the marker held another day and now holds today's, shifts the
+// backups (RenameMoveLogFiles). The lock spans the clock read, the marker read, the
+// comparison, the update and the renames, so exit instances that start together, in
+// one process or many, rotate once, also across midnight. A path without '/' is left
+// alone silently; a path longer than ROTATE_MAX_LOG_PATH (its marker path would not
+// fit), a marker that cannot be opened, is a symbolic link or is not a regular file,
+// and a marker that cannot be written are refused with an error line and leave every
+// file in place.
 void RotateLogFiles(const char* logFile, const LogIniFileParms* parms);
 
-// REQUIRES: marker->fp open for reading and writing at its start (and locked by the
-// caller), marker->filename its path; today two digits. Reads the marker's day into
-// readDay (3 characters: up to two characters and NUL; empty when the marker holds
-// none or cannot be read) and, unless it is today's, writes today's with
-// WriteMarkerFile. Returns one of the MARKER_ results above. Leaves fp open.
+// Reads the marker's day into readDay (3 characters: up to two characters and NUL;
+// empty when the marker holds none or cannot be read) and, unless it is today's,
+// writes today's (today: two digits) over it. marker->filename is the marker's path;
+// marker->fp is either open for reading and writing at its start (and locked by the
+// caller), or null: the marker is then opened, never through a symbolic link, locked
+// and closed again here. Returns one of the MARKER_ results above: a marker of zero
+// bytes counts as new (MARKER_STARTED), one holding only a line end as another day.
+// A marker that cannot be opened is reported as WriteMarkerFile's open error.
 int UpdateMarkerFile(MyFile* marker, const char* today, char* readDay,
                      const LogIniFileParms* parms);
+// The same for the marker at markerPath (at most 512 characters, else refused with
+// an error line and MARKER_FAILED).
+int UpdateMarkerFile(const char* markerPath, const char* today, char* readDay,
+                     const LogIniFileParms* parms);
 
-// REQUIRES: marker->fp open for writing, marker->filename its path, the day in the
-// first two characters of data. Makes the two digits and a line feed the marker's
-// whole content (written at its start, flushed, the file cut to three bytes).
-// Returns 0 when that succeeded, 8 after an error line when not. Leaves fp open.
+// Makes the day in the first two characters of data and a line feed the marker's
+// whole content (written at its start, the file cut to three bytes). marker->fp is
+// either open for writing (and locked by the caller) and left open, or null: the
+// marker at marker->filename is then created when missing, opened never through a
+// symbolic link, locked, written and closed here. Returns 0 when that succeeded, 8
+// after an error line ("Cannot open file", "Unable to write to file") when not.
 int WriteMarkerFile(MyFile* marker, const LogIniFileParms* parms);
 
 // Shifts the backups of dir+fileName (dir ends in '/'): removes backup N
@@ -206,11 +216,14 @@ void HandleLogRotation(char* lastDay, int check, const LogIniFileParms* parms);
 
 // Moves source to destination by copying it (destination created or emptied) in
 // blocks of the deliverable's CopyBlockSize, then removes source. Source stays in
-// place after any failure to open, read, write or close.
+// place after any failure to open, read, write or close, and when destination is
+// source itself (the same path, a hard link or a symbolic link to it), which is
+// refused with an error line.
 void MoveOneFile(const char* destination, const char* source, const LogIniFileParms* parms);
 
 // Appends source to destination (created when missing) in blocks of the
 // deliverable's CopyBlockSize; source is never removed. Failures are logged and the
-// copy goes on with the next block.
+// copy goes on with the next block. A destination that is source itself is refused
+// with an error line, and nothing is written.
 void AppendFileToAnother(const char* destination, const char* source,
                          const LogIniFileParms* parms);

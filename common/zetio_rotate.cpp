@@ -57,42 +57,95 @@ bool BackupPath(char (&out)[N], const char* dir, const char* name, int number) {
   return n >= 0 && static_cast<std::size_t>(n) < N;
 }
 
-// Opens the marker for reading and writing (creating it empty when missing), makes
-// sure it is a regular file and takes the exclusive lock. False after an error line
-// when the marker cannot be had; a lock the file system refuses is only warned
-// about, and rotation then goes on as it would without one.
-bool OpenLockedMarker(MyFile* marker, const LogIniFileParms* parms) {
+// Opens the marker for reading and writing (creating it empty when missing), never
+// through a symbolic link: a link planted beside the log would otherwise have
+// another file cut to a day. Makes sure it is a regular file and takes the
+// exclusive lock. False after WriteMarkerFile's open error line when the marker
+// cannot be had; a lock the file system refuses is only warned about (in op's
+// name), and the caller then goes on as it would without one.
+bool OpenLockedMarker(MyFile* marker, const char* op, const LogIniFileParms* parms) {
   char text[256];
-  marker->fp = OpenStream(marker->filename, O_RDWR | O_CREAT, "r+");
+  marker->fp = OpenStream(marker->filename, O_RDWR | O_CREAT | O_NOFOLLOW, "r+");
+  const char* why = nullptr;
   if (marker->fp == nullptr) {
-    int err = errno;
-    LOG_IF(parms, ErrorThreshold(), LABEL_ERROR,
-           "RotateLogFiles(): {%.5d:%.2d} : Cannot open file '%s' : %s\n", parms->ProcessId,
-           Tid(parms), marker->filename, ErrorText(err, text));
-    return false;
+    why = ErrorText(errno, text);
+  } else {
+    struct stat st;
+    if (fstat(fileno(marker->fp), &st) != 0) {
+      why = ErrorText(errno, text);
+    } else if (!S_ISREG(st.st_mode)) {
+      why = "not a regular file";
+    }
+    if (why != nullptr) {
+      std::fclose(marker->fp);
+      marker->fp = nullptr;
+    }
   }
-  int fd = fileno(marker->fp);
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (why != nullptr) {
     LOG_IF(parms, ErrorThreshold(), LABEL_ERROR,
-           "RotateLogFiles(): {%.5d:%.2d} : marker '%s' is not a regular file\n",
-           parms->ProcessId, Tid(parms), marker->filename);
-    std::fclose(marker->fp);
-    marker->fp = nullptr;
+           "WriteMarkerFile(): {%.5d:%.2d} : Cannot open file '%s' : %s\n", parms->ProcessId,
+           Tid(parms), marker->filename, why);
     return false;
   }
   int rc;
   do {
-    rc = flock(fd, LOCK_EX);
+    rc = flock(fileno(marker->fp), LOCK_EX);
   } while (rc != 0 && errno == EINTR);
   if (rc != 0) {
     int err = errno;
     LOG_IF(parms, ErrorThreshold(), LABEL_WARNING,
-           "RotateLogFiles(): {%.5d:%.2d} : Cannot lock file '%s' : %s\n", parms->ProcessId,
-           Tid(parms), marker->filename, ErrorText(err, text));
+           "%s(): {%.5d:%.2d} : Cannot lock file '%s' : %s\n", op, parms->ProcessId, Tid(parms),
+           marker->filename, ErrorText(err, text));
   }
   return true;
 }
+
+// Makes day (two characters) and a line feed the whole content of the marker open on
+// fd. The record goes out whole in one write at the start, rewriting in place and
+// never truncating first, so a concurrent reader sees the old day or the new one; it
+// bypasses the stream's buffer, so a close can never write a partial record over the
+// old day later. 0, or the error number.
+int PutDay(int fd, const char* day) {
+  const char record[MARKER_RECLEN + 1] = {day[0], day[1], '\n'};
+  errno = 0;
+  if (lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, record, sizeof record) &&
+      ftruncate(fd, sizeof record) == 0) {
+    return 0;
+  }
+  return errno != 0 ? errno : EIO;
+}
+
+void LogUnableToWrite(const char* op, const MyFile* marker, int err,
+                      const LogIniFileParms* parms) {
+  char text[256];
+  LOG_IF(parms, ErrorThreshold(), LABEL_ERROR,
+         "%s(): {%.5d:%.2d} : Unable to write to file '%s' : %s\n", op, parms->ProcessId,
+         Tid(parms), marker->filename, ErrorText(err, text));
+}
+
+// Gives a MyFile whose caller did not open it (fp null) its own locked stream for one
+// marker operation, and closes that stream again at the end of the operation.
+class OwnMarkerStream {
+ public:
+  OwnMarkerStream(MyFile* marker, const char* op, const LogIniFileParms* parms)
+      : marker_(marker), own_(marker->fp == nullptr) {
+    ok_ = !own_ || OpenLockedMarker(marker, op, parms);
+  }
+  ~OwnMarkerStream() {
+    if (own_ && marker_->fp != nullptr) {
+      std::fclose(marker_->fp);  // releases the lock
+      marker_->fp = nullptr;
+    }
+  }
+  OwnMarkerStream(const OwnMarkerStream&) = delete;
+  OwnMarkerStream& operator=(const OwnMarkerStream&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  MyFile* marker_;
+  bool own_;
+  bool ok_;
+};
 
 // The two copy operations differ only in their names, their messages and what
 // happens to the source afterwards.
@@ -122,26 +175,10 @@ void LogCopyFailure(CopyOp op, CopyStep step, const char* path, int err,
          path, w.after, err, ErrorText(err, text));
 }
 
-// Copies source into destination (a move truncates it, an append adds to its end),
-// in blocks of the deliverable's size; a short write is logged and the copy goes on. True
-// when every byte was read, written and flushed: only then may a move remove its
-// source (a read error or a failed close would otherwise lose data).
-bool CopyFile(CopyOp op, const char* destination, const char* source,
-              const LogIniFileParms* parms) {
-  const bool move = op == CopyOp::kMove;
-  std::FILE* in = OpenStream(source, O_RDONLY, move ? "rb" : "r");
-  if (in == nullptr) {
-    LogCopyFailure(op, CopyStep::kOpenSource, source, errno, parms);
-    return false;
-  }
-  std::FILE* out = move ? OpenStream(destination, O_WRONLY | O_CREAT | O_TRUNC, "wb")
-                        : OpenStream(destination, O_RDWR | O_CREAT | O_APPEND, "a+");
-  if (out == nullptr) {
-    LogCopyFailure(op, CopyStep::kOpenDestination, destination, errno, parms);
-    std::fclose(in);
-    return false;
-  }
-
+// Copies in to out and closes both; true when every byte was read, written and
+// flushed.
+bool CopyStreams(CopyOp op, const char* destination, const char* source, std::FILE* in,
+                 std::FILE* out, const LogIniFileParms* parms) {
   std::size_t block = static_cast<std::size_t>(kDeliverable.CopyBlockSize);
   if (block < 1 || block > ROTATE_MAX_COPY_BLOCK) block = ROTATE_MAX_COPY_BLOCK;
   char buf[ROTATE_MAX_COPY_BLOCK];
@@ -162,6 +199,50 @@ bool CopyFile(CopyOp op, const char* destination, const char* source,
     ok = false;
   }
   return ok;
+}
+
+// Copies source into destination (a move truncates it, an append adds to its end),
+// in blocks of the deliverable's size; a short write is logged and the copy goes on. True
+// when every byte was read, written and flushed: only then may a move remove its
+// source (a read error or a failed close would otherwise lose data).
+bool CopyFile(CopyOp op, const char* destination, const char* source,
+              const LogIniFileParms* parms) {
+  const bool move = op == CopyOp::kMove;
+  std::FILE* in = OpenStream(source, O_RDONLY, move ? "rb" : "r");
+  if (in == nullptr) {
+    LogCopyFailure(op, CopyStep::kOpenSource, source, errno, parms);
+    return false;
+  }
+  // A move empties its destination only once it is known not to be the source.
+  std::FILE* out = move ? OpenStream(destination, O_WRONLY | O_CREAT, "wb")
+                        : OpenStream(destination, O_RDWR | O_CREAT | O_APPEND, "a+");
+  if (out == nullptr) {
+    LogCopyFailure(op, CopyStep::kOpenDestination, destination, errno, parms);
+    std::fclose(in);
+    return false;
+  }
+  // Copied onto itself, a file would be emptied and then removed (a move), or read
+  // while it grows until the disk is full (an append).
+  struct stat inSt, outSt;
+  const bool statted = fstat(fileno(in), &inSt) == 0 && fstat(fileno(out), &outSt) == 0;
+  const int statErr = errno;
+  const bool same = statted && inSt.st_dev == outSt.st_dev && inSt.st_ino == outSt.st_ino;
+  if (same) {
+    LOG_IF(parms, ErrorThreshold(), LABEL_ERROR,
+           "%s(): {%.5d:%.2d} : '%s' and '%s' are the same file - nothing copied, file "
+           "kept\n",
+           move ? "MoveOneFile" : "AppendFileToAnother", parms->ProcessId, Tid(parms), source,
+           destination);
+  } else if (!statted) {
+    LogCopyFailure(op, CopyStep::kOpenDestination, destination, statErr, parms);
+  } else if (move && S_ISREG(outSt.st_mode) && ftruncate(fileno(out), 0) != 0) {
+    LogCopyFailure(op, CopyStep::kWrite, destination, errno, parms);
+  } else {
+    return CopyStreams(op, destination, source, in, out, parms);
+  }
+  std::fclose(in);
+  std::fclose(out);
+  return false;
 }
 
 }  // namespace
@@ -191,15 +272,30 @@ void RotateLogFiles(const char* logFile, const LogIniFileParms* parms) {
   LOG_IF(parms, LOG_VERBOSE, LABEL_INFO, "RotateLogFiles(): logPath='%s' : logFilename='%s'\n",
          dir, name);
 
-  char today[DAY_SIZE] = {};
-  GetCurrentDay(today, parms);
-  if (today[0] == '\0' || today[1] == '\0') return;  // no local time: nothing to compare
-  LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "RotateLogFiles(): FormattedTime: %2.2s\n", today);
-
   MyFile marker{};
   marker.iRecLen = MARKER_RECLEN;
   std::snprintf(marker.filename, sizeof marker.filename, "%s.day", path);  // fits: len checked
-  if (!OpenLockedMarker(&marker, parms)) return;
+  auto leftInPlace = [&] {
+    LOG_IF(parms, ErrorThreshold(), LABEL_ERROR,
+           "RotateLogFiles(): {%.5d:%.2d} : marker file '%s' does not hold today's day - "
+           "log files left in place\n",
+           parms->ProcessId, Tid(parms), marker.filename);
+  };
+  if (!OpenLockedMarker(&marker, "RotateLogFiles", parms)) {
+    leftInPlace();
+    return;
+  }
+
+  // The day is read only once the lock is held: an instance that read the clock
+  // before midnight and waited for the lock while another rotated at midnight would
+  // otherwise rotate a second time and write the old day back.
+  char today[DAY_SIZE] = {};
+  GetCurrentDay(today, parms);
+  if (today[0] == '\0' || today[1] == '\0') {  // no local time: nothing to compare
+    std::fclose(marker.fp);
+    return;
+  }
+  LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "RotateLogFiles(): FormattedTime: %2.2s\n", today);
 
   char readDay[DAY_SIZE];
   int state = UpdateMarkerFile(&marker, today, readDay, parms);
@@ -218,10 +314,7 @@ void RotateLogFiles(const char* logFile, const LogIniFileParms* parms) {
       RenameMoveLogFiles(dir, name, parms);
       break;
     default:
-      LOG_IF(parms, ErrorThreshold(), LABEL_ERROR,
-             "RotateLogFiles(): {%.5d:%.2d} : marker file '%s' does not hold today's day - "
-             "log files left in place\n",
-             parms->ProcessId, Tid(parms), marker.filename);
+      leftInPlace();
       break;
   }
   std::fclose(marker.fp);  // releases the lock, after the renames
@@ -233,6 +326,8 @@ int UpdateMarkerFile(MyFile* marker, const char* today, char* readDay,
   std::memset(readDay, 0, DAY_SIZE);
   marker->iRecLen = MARKER_RECLEN;
   std::memset(marker->data, 0, sizeof marker->data);
+  OwnMarkerStream stream(marker, "UpdateMarkerFile", parms);
+  if (!stream.ok()) return MARKER_FAILED;
 
   int n = Myfread(marker, parms);
   if (n < 0) {
@@ -245,36 +340,47 @@ int UpdateMarkerFile(MyFile* marker, const char* today, char* readDay,
     std::memcpy(readDay, marker->data, MARKER_RECLEN);
     if (readDay[0] == today[0] && readDay[1] == today[1]) return MARKER_SAME_DAY;
   }
-  // An empty marker is one that a concurrent first instance has just created and
-  // not yet written, or one left empty by a crash: it starts the day like a missing
-  // marker, without rotating.
-  const bool started = n == 0 && readDay[0] == '\0';
+  // A marker of zero bytes is one that a concurrent first instance has just created
+  // and not yet written, or one left empty by a crash: it starts the day like a
+  // missing marker, without rotating. One that holds a line end without a day has
+  // been written, and rotates.
+  const bool started = n == 0 && std::feof(marker->fp) && std::ftell(marker->fp) == 0;
 
+  if (int err = PutDay(fileno(marker->fp), today); err != 0) {
+    LogUnableToWrite("UpdateMarkerFile", marker, err, parms);
+    return MARKER_FAILED;
+  }
   std::memcpy(marker->data, today, MARKER_RECLEN);
   marker->data[MARKER_RECLEN] = '\0';
-  if (WriteMarkerFile(marker, parms) != 0) return MARKER_FAILED;
   return started ? MARKER_STARTED : MARKER_NEW_DAY;
+}
+
+int UpdateMarkerFile(const char* markerPath, const char* today, char* readDay,
+                     const LogIniFileParms* parms) {
+  MyFile marker{};
+  if (strnlen(markerPath, sizeof marker.filename) == sizeof marker.filename) {
+    // A cut path would name another file.
+    std::memset(readDay, 0, DAY_SIZE);
+    LOG_IF(parms, ErrorThreshold(), LABEL_ERROR,
+           "UpdateMarkerFile(): {%.5d:%.2d} : marker file path longer than %zu characters : "
+           "'%.512s'\n",
+           parms->ProcessId, Tid(parms), sizeof marker.filename - 1, markerPath);
+    return MARKER_FAILED;
+  }
+  CopyText(marker.filename, markerPath);
+  return UpdateMarkerFile(&marker, today, readDay, parms);
 }
 
 int WriteMarkerFile(MyFile* marker, const LogIniFileParms* parms) {
   LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "WriteMarkerFile()\n");
   marker->iRecLen = MARKER_RECLEN;
-  // The record goes out whole in one write at the start, rewriting in place and never
-  // truncating first, so a concurrent reader sees the old day or the new one. It
-  // bypasses the stream's buffer: a character the stream failed to take would leave
-  // the rest buffered, and the close would still write that over the old day.
-  const char record[MARKER_RECLEN + 1] = {marker->data[0], marker->data[1], '\n'};
-  const int fd = fileno(marker->fp);
-  errno = 0;
-  bool ok = lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, record, sizeof record) &&
-            ftruncate(fd, sizeof record) == 0;
-  if (ok) return 0;
-  int err = errno != 0 ? errno : EIO;
-  char text[256];
-  LOG_IF(parms, ErrorThreshold(), LABEL_ERROR,
-         "WriteMarkerFile(): {%.5d:%.2d} : Unable to write to file '%s' : %s\n",
-         parms->ProcessId, Tid(parms), marker->filename, ErrorText(err, text));
-  return 8;
+  OwnMarkerStream stream(marker, "WriteMarkerFile", parms);
+  if (!stream.ok()) return 8;
+  if (int err = PutDay(fileno(marker->fp), marker->data); err != 0) {
+    LogUnableToWrite("WriteMarkerFile", marker, err, parms);
+    return 8;
+  }
+  return 0;
 }
 
 void RenameMoveLogFiles(const char* dir, const char* fileName, const LogIniFileParms* parms) {

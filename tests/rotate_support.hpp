@@ -27,12 +27,16 @@ inline std::string Today() {
   return day;
 }
 
-// A day of the month that is neither today nor tomorrow, so that a marker holding
-// it is another day even for a test that runs across midnight.
+// A day that stands for "another day" in a marker: neither today nor tomorrow, so
+// that it is another day even for a test that runs across midnight, and with
+// today's first digit, so that a comparison of the first digits alone takes it for
+// today. The units digit moves by three within today's tens: the 30th and the 31st
+// get 33 and 34, which no month has but which a marker may hold all the same.
 inline std::string OtherDay() {
-  int d = std::stoi(Today());
-  int other = d >= 14 ? d - 13 : d + 15;
-  return std::string(1, static_cast<char>('0' + other / 10)) + static_cast<char>('0' + other % 10);
+  const std::string today = Today();
+  const int units = today[1] - '0';
+  const int other = units >= 5 ? units - 3 : units + 3;
+  return std::string(1, today[0]) + static_cast<char>('0' + other);
 }
 
 // How many of lines contain text.

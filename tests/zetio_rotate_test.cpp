@@ -3,12 +3,15 @@
 // nor tomorrow, so a run that crosses midnight still sees another day.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/fixed.hpp"
 #include "common/zetio.hpp"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
@@ -133,8 +137,10 @@ TEST_F(RotateTest, Scenarios) {
        {{"x.log", "L"}, {"x.log.1", "A"}}},
       {"no marker: created, nothing moves", 3, {{"x.log", std::string(100000, 'L')}}, nullptr,
        {{"x.log", std::string(100000, 'L')}}},
-      {"empty marker starts the day like a missing one", 3, {{"x.log", "L"}}, "",
+      {"a marker of zero bytes starts the day like a missing one", 3, {{"x.log", "L"}}, "",
        {{"x.log", "L"}}},
+      {"a marker of a line end alone holds an empty day: another day", 3, {{"x.log", "L"}},
+       "\n", {{"x.log.1", "L"}}},
       {"a day of one digit is another day", 3, {{"x.log", "L"}}, "7\n", {{"x.log.1", "L"}}},
       {"a longer marker is cut back to three bytes", 3, {{"x.log", "L"}},
        "{OTHER}\nrest of an old marker", {{"x.log.1", "L"}}},
@@ -245,12 +251,12 @@ TEST_F(RotateTest, MarkerThatCannotBeWrittenLeavesEveryFileInPlace) {
     const char* name;
     mode_t markerMode;
     bool noFileSize;  // the child may not write a single byte into any file
-    std::string error;
+    std::string error;  // followed by the line that the log files are left in place
   } const kCases[] = {
       {"marker cannot be opened", 0444, false,
-       "RotateLogFiles(): {00123:07} : Cannot open file '" + Marker() + "' : Permission denied"},
+       "WriteMarkerFile(): {00123:07} : Cannot open file '" + Marker() + "' : Permission denied"},
       {"marker cannot be rewritten", 0666, true,
-       "WriteMarkerFile(): {00123:07} : Unable to write to file '" + Marker() +
+       "UpdateMarkerFile(): {00123:07} : Unable to write to file '" + Marker() +
            "' : File too large"},
   };
   const std::string leftInPlace = "RotateLogFiles(): {00123:07} : marker file '" + Marker() +
@@ -286,12 +292,141 @@ TEST_F(RotateTest, MarkerThatCannotBeWrittenLeavesEveryFileInPlace) {
     std::vector<std::string> want;
     for (int i = 0; i < 3; ++i) {
       want.push_back(c.error);
-      if (c.noFileSize) want.push_back(leftInPlace);
+      want.push_back(leftInPlace);
     }
     EXPECT_EQ(messages, want) << out;
     chmod(Marker().c_str(), 0666);
     EXPECT_EQ(State(), before);
   }
+}
+
+// A link planted where the marker belongs is never followed: the file it names is
+// not cut to a day, a missing one is not created, and nothing moves.
+TEST_F(RotateTest, MarkerThatIsASymbolicLinkIsRefused) {
+  parms_.LogMode = LOG_LEVEL_QUIET;
+  parms_.ProcessId = 123;
+  parms_.ThreadId = static_cast<pthread_t>(7);
+  const Files logs = {{"x.log", "L"}, {"x.log.1", "A"}};
+  const std::string victim = Path("victim");
+  for (bool targetExists : {true, false}) {
+    SCOPED_TRACE(targetExists ? "a link to another file" : "a link to a missing file");
+    for (const auto& [name, content] : State()) testing_support::RemoveFile(Path(name));
+    testing_support::RemoveFile(victim);
+    testing_support::RemoveFile(log_);
+    Put(logs);
+    if (targetExists) dir_.Write("victim", OtherDay() + "\nprecious\n");
+    ASSERT_EQ(symlink(victim.c_str(), Marker().c_str()), 0);
+
+    Rotate(3);
+
+    EXPECT_EQ(ReadFile(victim), targetExists ? OtherDay() + "\nprecious\n" : "");
+    EXPECT_EQ(access(victim.c_str(), F_OK) == 0, targetExists);
+    struct stat st;
+    ASSERT_EQ(lstat(Marker().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    Files after = State();
+    after.erase("x.log.day");
+    EXPECT_EQ(after, logs);
+    EXPECT_EQ(Messages(), (std::vector<std::string>{
+                              "WriteMarkerFile(): {00123:07} : Cannot open file '" + Marker() +
+                                  "' : Too many levels of symbolic links",
+                              "RotateLogFiles(): {00123:07} : marker file '" + Marker() +
+                                  "' does not hold today's day - log files left in place"}));
+  }
+}
+
+// The marker operations called with a MyFile that holds only the marker's path (and,
+// for a write, record length 2 and the day), no open stream: they open, lock and
+// close the marker themselves.
+TEST_F(RotateTest, MarkerOperationsGivenNoStreamOpenTheMarkerThemselves) {
+  parms_.LogMode = LOG_LEVEL_QUIET;
+  parms_.ProcessId = 123;
+  parms_.ThreadId = static_cast<pthread_t>(7);
+  const std::string kLoop = "' : Too many levels of symbolic links";
+  struct WriteCase {
+    const char* name;
+    const char* before;  // nullptr: no marker; "@LINK": a link to a file "victim"
+    const char* file;    // the marker's name in the test's directory
+    const char* after;   // the marker's content afterwards
+    std::string error;   // "" for none; %M the marker's path
+  } const kWrites[] = {
+      {"creates a missing marker", nullptr, "x.log.day", "17\n", ""},
+      {"rewrites a longer marker to three bytes", "05\nrest of it", "x.log.day", "17\n", ""},
+      {"refuses a link", "@LINK", "x.log.day", "victim\n", "Cannot open file '%M" + kLoop},
+      {"reports a missing directory", nullptr, "nodir/x.log.day", "",
+       "Cannot open file '%M' : No such file or directory"},
+  };
+  for (const auto& c : kWrites) {
+    SCOPED_TRACE(c.name);
+    testing_support::RemoveFile(log_);
+    testing_support::RemoveFile(Marker());
+    const std::string marker = Path(c.file);
+    if (c.before != nullptr && std::string(c.before) == "@LINK") {
+      dir_.Write("victim", "victim\n");
+      ASSERT_EQ(symlink(Path("victim").c_str(), marker.c_str()), 0);
+    } else if (c.before != nullptr) {
+      dir_.Write(c.file, c.before);
+    }
+    MyFile file{};
+    CopyText(file.filename, marker);
+    file.iRecLen = MARKER_RECLEN;
+    std::memcpy(file.data, "17", 2);
+
+    EXPECT_EQ(WriteMarkerFile(&file, &parms_), c.error.empty() ? 0 : 8);
+
+    EXPECT_EQ(file.fp, nullptr);
+    EXPECT_EQ(ReadFile(marker), c.after);
+    std::string error = c.error;
+    if (auto p = error.find("%M"); p != std::string::npos) error.replace(p, 2, marker);
+    EXPECT_EQ(Messages(), error.empty() ? std::vector<std::string>{}
+                                        : std::vector<std::string>{"WriteMarkerFile(): "
+                                                                   "{00123:07} : " + error});
+  }
+
+  struct UpdateCase {
+    const char* name;
+    std::string before;
+    int result;
+    std::string readDay;
+  } const kUpdates[] = {
+      {"another day", OtherDay() + "\n", MARKER_NEW_DAY, OtherDay()},
+      {"today", Today() + "\n", MARKER_SAME_DAY, Today()},
+      {"zero bytes", "", MARKER_STARTED, ""},
+      {"a line end alone", "\n", MARKER_NEW_DAY, ""},
+  };
+  for (const auto& c : kUpdates) {
+    SCOPED_TRACE(c.name);
+    dir_.Write("x.log.day", c.before);
+    char readDay[DAY_SIZE] = {'x', 'x', 'x'};
+    EXPECT_EQ(UpdateMarkerFile(Marker().c_str(), Today().c_str(), readDay, &parms_), c.result);
+    EXPECT_EQ(std::string(readDay), c.readDay);
+    EXPECT_EQ(ReadFile(Marker()), Today() + "\n");
+  }
+}
+
+// WriteMarkerFile without a stream of the caller's waits for the lock that a
+// rotation holds on the marker, so it never writes between a rotation's read and its
+// update.
+TEST_F(RotateTest, MarkerWriteWithoutAStreamWaitsForTheRotationsLock) {
+  dir_.Write("x.log.day", OtherDay() + "\n");
+  int held = open(Marker().c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  std::atomic<bool> written{false};
+  std::thread writer([&] {
+    MyFile file{};
+    CopyText(file.filename, Marker());
+    file.iRecLen = MARKER_RECLEN;
+    std::memcpy(file.data, "17", 2);
+    WriteMarkerFile(&file, &parms_);
+    written = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(written);
+  EXPECT_EQ(ReadFile(Marker()), OtherDay() + "\n");
+  close(held);  // releases the lock
+  writer.join();
+  EXPECT_EQ(ReadFile(Marker()), "17\n");
 }
 
 TEST_F(RotateTest, UnwritableLogDirectoryUpdatesTheMarkerOnceAndKeepsTheFiles) {
@@ -469,6 +604,56 @@ TEST_F(RotateTest, CopiesAndTheirFailures) {
     if (auto p = error.find("%D"); p != std::string::npos) error.replace(p, 2, dst);
     EXPECT_EQ(Messages(), error.empty() ? std::vector<std::string>{}
                                         : std::vector<std::string>{error});
+  }
+}
+
+// A copy onto the source itself, by its own path or through a link to it, would
+// empty and remove it (a move) or grow it until the disk is full (an append): it is
+// refused and the file kept. The child's files may not grow past 1 MB, so that a
+// copy that is not refused ends instead of filling the disk.
+TEST_F(RotateTest, CopyOfAFileOntoItselfIsRefusedAndKeepsIt) {
+  parms_.LogMode = LOG_LEVEL_QUIET;
+  parms_.ProcessId = 123;
+  parms_.ThreadId = static_cast<pthread_t>(7);
+  const std::string content(3000, 'S');
+  const std::string src = Path("x.log.s");
+  struct Way {
+    const char* name;
+    int (*make)(const char* target, const char* link);  // nullptr: the same path
+  } const kWays[] = {{"the same path", nullptr}, {"a hard link", link}, {"a symbolic link", symlink}};
+  for (bool move : {true, false}) {
+    for (const auto& w : kWays) {
+      SCOPED_TRACE(std::string(move ? "move, " : "append, ") + w.name);
+      for (const auto& [name, c] : State()) testing_support::RemoveFile(Path(name));
+      testing_support::RemoveFile(log_);
+      dir_.Write("x.log.s", content);
+      const std::string dst = w.make != nullptr ? Path("x.log.d") : src;
+      if (w.make != nullptr) {
+        ASSERT_EQ(w.make(src.c_str(), dst.c_str()), 0);
+      }
+
+      pid_t pid = fork();
+      if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{1 << 20, 1 << 20};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        if (move) {
+          MoveOneFile(dst.c_str(), src.c_str(), &parms_);
+        } else {
+          AppendFileToAnother(dst.c_str(), src.c_str(), &parms_);
+        }
+        _exit(0);
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      EXPECT_EQ(status, 0);
+
+      EXPECT_EQ(ReadFile(src), content);
+      EXPECT_EQ(Messages(), (std::vector<std::string>{
+                                std::string(move ? "MoveOneFile" : "AppendFileToAnother") +
+                                "(): {00123:07} : '" + src + "' and '" + dst +
+                                "' are the same file - nothing copied, file kept"}));
+    }
   }
 }
 

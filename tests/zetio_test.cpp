@@ -129,28 +129,58 @@ TEST_F(LogTest, FormatsArgumentsAfterThePrefixAndAddsNoNewline) {
   EXPECT_EQ(rest.substr(rest.size() - 17), "TALVEK I:  second");
 }
 
+// Sets TZ for the scope of a test and puts the old value back, also when an
+// assertion ends the test early.
+class ScopedTimeZone {
+ public:
+  explicit ScopedTimeZone(const char* zone) {
+    const char* old = std::getenv("TZ");
+    had_ = old != nullptr;
+    if (had_) saved_ = old;
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~ScopedTimeZone() {
+    if (had_) {
+      setenv("TZ", saved_.c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+  ScopedTimeZone(const ScopedTimeZone&) = delete;
+  ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+ private:
+  bool had_ = false;
+  std::string saved_;
+};
+
+long long Milliseconds(const timespec& t) {
+  return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
 TEST_F(LogTest, TimestampIsLocalTimeWithMilliseconds) {
-  const char* oldTz = std::getenv("TZ");
-  std::string saved = oldTz != nullptr ? oldTz : "";
-  setenv("TZ", "XYZ-5:30", 1);  // 5.5 hours east of UTC: never equal to UTC
-  tzset();
-  std::time_t before = std::time(nullptr);
+  ScopedTimeZone zone("XYZ-5:30");  // 5.5 hours east of UTC: never equal to UTC
+  // Bracketed by reads of the logger's own clock: time() reads a coarser clock that
+  // may still show the previous second when the logger already shows the next.
+  timespec before{}, after{};
+  clock_gettime(CLOCK_REALTIME, &before);
   ZetLogIt("talvek", 1, LABEL_INFO, &parms_, "x\n");
-  std::time_t after = std::time(nullptr);
+  clock_gettime(CLOCK_REALTIME, &after);
   auto lines = Lines();
   ASSERT_EQ(lines.size(), 1u);
   std::tm tm{};
-  ASSERT_NE(strptime(lines[0].c_str(), "%Y/%m/%d %H:%M:%S", &tm), nullptr);
+  const char* rest = strptime(lines[0].c_str(), "%Y/%m/%d %H:%M:%S", &tm);
+  ASSERT_NE(rest, nullptr) << lines[0];
+  unsigned ms = 1000;
+  int used = 0;
+  ASSERT_EQ(std::sscanf(rest, ".%3u %n", &ms, &used), 1) << lines[0];
+  ASSERT_EQ(used, 5) << lines[0];
   tm.tm_isdst = -1;
-  std::time_t logged = std::mktime(&tm);
-  EXPECT_GE(logged, before) << lines[0];
-  EXPECT_LE(logged, after) << lines[0];
-  if (oldTz != nullptr) {
-    setenv("TZ", saved.c_str(), 1);
-  } else {
-    unsetenv("TZ");
-  }
-  tzset();
+  const long long logged = static_cast<long long>(std::mktime(&tm)) * 1000 + ms;
+  EXPECT_GE(logged, Milliseconds(before)) << lines[0];
+  EXPECT_LE(logged, Milliseconds(after)) << lines[0];
 }
 
 TEST_F(LogTest, EmptyLogFileWritesToTheDefaultLogFile) {

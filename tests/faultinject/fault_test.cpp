@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/rotate_support.hpp"
 #include "tests/support.hpp"
 
 extern char** environ;
@@ -149,19 +150,12 @@ const Row kRows[] = {
     {"overrides", "stat", "EIO"},      {"overrides", "malloc", "ENOMEM"},
 };
 
-// Today's day of the month as the exit writes it, and one that differs.
-std::string Day(int offset) {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  int day = (tm.tm_mday - 1 + offset) % 28 + 1;
-  if (offset != 0 && day == tm.tm_mday) day = day % 28 + 1;
-  return std::string(1, static_cast<char>('0' + day / 10)) + static_cast<char>('0' + day % 10);
-}
+using rotate_support::OtherDay;
+using rotate_support::Today;
 
 std::string Expand(std::string text, const std::string& home) {
-  for (auto [token, value] : {std::pair<std::string, std::string>{"@TODAY@", Day(0)},
-                              {"@OTHER@", Day(14)},
+  for (auto [token, value] : {std::pair<std::string, std::string>{"@TODAY@", Today()},
+                              {"@OTHER@", OtherDay()},
                               {"@HOME@", home}}) {
     for (std::size_t at; (at = text.find(token)) != std::string::npos;) {
       text.replace(at, token.size(), value);
@@ -272,7 +266,7 @@ LogDirectory Survey(const std::string& log, const Scenario& s, const std::string
     }
   }
   const std::string day = testing_support::ReadFile(log + ".day");
-  if (!day.empty() && day != Day(0) + "\n" && day != marker) {
+  if (!day.empty() && day != Today() + "\n" && day != marker) {
     out.fault += "marker holds '" + day + "'; ";
   }
   out.lines = appended;
@@ -313,12 +307,14 @@ class FaultTest : public ::testing::Test {
   }
 
   // Runs the driver under the seam; call empty: count only.
-  Report RunDriver(const std::string& call, long nth, const std::string& error) {
+  Report RunDriver(const std::string& call, long nth, const std::string& error,
+                   const std::vector<std::string>& moreEnv = {}) {
     const std::string report = home_->path() + "report.txt";
     const std::string out = home_->path() + "stdout.txt";
     testing_support::RemoveFile(report);
     std::vector<std::string> env = {"LD_PRELOAD=" FAULT_SEAM,
                                     "TALVEK_HOME=" + home_->path()};
+    env.insert(env.end(), moreEnv.begin(), moreEnv.end());
     if (!call.empty()) {
       env.push_back("TALVEK_FI_CALL=" + call);
       env.push_back("TALVEK_FI_NTH=" + std::to_string(nth));
@@ -416,13 +412,31 @@ TEST_F(FaultTest, CleanRunsAnswerAsConfiguredAndLeakNothing) {
     if (!s.logState.empty()) {
       const LogDirectory d = Survey(log_, s, home_->path());
       EXPECT_EQ(d.fault, "");
-      EXPECT_EQ(testing_support::ReadFile(log_ + ".day"), Day(0) + "\n");
+      EXPECT_EQ(testing_support::ReadFile(log_ + ".day"), Today() + "\n");
       // Due: every content one number up, the oldest gone; same day: all in place.
       const bool due = std::string(s.name) == "rotation due";
       EXPECT_EQ(testing_support::ReadFile(log_ + ".1"), due ? "original log\n" : "backup one\n");
       EXPECT_EQ(testing_support::ReadFile(log_ + ".3"), due ? "backup two\n" : "backup three\n");
     }
   }
+}
+
+// An instance that read the clock before midnight, and got the marker's lock only
+// after another instance had rotated the log at midnight, must not rotate a second
+// time (dropping the oldest backup) and write the old day back. The seam's clock
+// stands a day back until the instance holds a lock; the log directory is as the
+// rotation at midnight left it.
+TEST_F(FaultTest, InstanceDelayedAcrossMidnightDoesNotRotateAgain) {
+  const Scenario s = {"rotated at midnight", kRotation, kChannels, {0, 0, -1, -1, -1, 0, 0},
+                      {}, WithMarker("@TODAY@\n")};
+  Prepare(s);
+  const Report r = RunDriver("", 0, "", {"TALVEK_FI_CLOCK_SHIFT=-86400"});
+  EXPECT_EQ(r.answers, s.answers);
+  EXPECT_EQ(testing_support::ReadFile(log_ + ".day"), Today() + "\n");
+  EXPECT_EQ(testing_support::ReadFile(log_).rfind("original log\n", 0), 0u);
+  EXPECT_EQ(testing_support::ReadFile(log_ + ".1"), "backup one\n");
+  EXPECT_EQ(testing_support::ReadFile(log_ + ".2"), "backup two\n");
+  EXPECT_EQ(testing_support::ReadFile(log_ + ".3"), "backup three\n");
 }
 
 TEST_F(FaultTest, EveryFailureOfEveryCallKeepsTheRules) {

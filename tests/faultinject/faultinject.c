@@ -18,6 +18,11 @@
  *   TALVEK_FI_ERRNO  ENOSPC, EACCES, EIO, EINTR, or SHORT: a write that puts out
  *                    half of what it was given (at least one byte) and succeeds
  *
+ * And a clock that passes midnight while an instance waits for a lock:
+ *   TALVEK_FI_CLOCK_SHIFT  seconds added to the wall clock (time, clock_gettime)
+ *                          while armed, until the first lock that the armed process
+ *                          takes with flock
+ *
  * Allocations made while armed are remembered until freed, so that the driver can
  * ask how many are still live. Everything here is for one driver thread at a time;
  * calls from other threads are passed through but counted too. Does not mix with
@@ -31,8 +36,10 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <time.h>
 #include <unistd.h>
 
 enum Kind { K_OPEN, K_READ, K_WRITE, K_CLOSE, K_RENAME, K_REMOVE, K_STAT, K_MALLOC, K_COUNT };
@@ -48,6 +55,8 @@ static long g_nth;
 static int g_errno;
 static int g_fired;
 static long g_counts[K_COUNT];
+static long g_clockShift;
+static int g_lockHeld;
 
 /* Live allocations made while armed: open addressing over pointer values. */
 #define LIVE_SLOTS 8192
@@ -108,6 +117,8 @@ static int ErrnoByName(const char* s) {
 static void Configure(void) {
   if (g_configured) return;
   g_configured = 1;
+  const char* shift = getenv("TALVEK_FI_CLOCK_SHIFT");
+  if (shift != NULL) g_clockShift = strtol(shift, NULL, 10);
   const char* call = getenv("TALVEK_FI_CALL");
   const char* nth = getenv("TALVEK_FI_NTH");
   if (call == NULL || nth == NULL) return;
@@ -145,6 +156,7 @@ void faultinject_arm(int on) {
   if (on) {
     memset(g_counts, 0, sizeof g_counts);
     g_fired = 0;
+    __atomic_store_n(&g_lockHeld, 0, __ATOMIC_RELEASE);
   }
   __atomic_store_n(&g_armed, on, __ATOMIC_RELEASE);
 }
@@ -419,6 +431,39 @@ int unlinkat(int dir, const char* path, int flags) {
   FAIL_OR_PASS(K_REMOVE, -1);
   REAL(unlinkat);
   return real_unlinkat(dir, path, flags);
+}
+
+/* ---- the clock and the lock ---------------------------------------------------- */
+
+/* The shift of the wall clock now: TALVEK_FI_CLOCK_SHIFT until the first lock. */
+static time_t ClockShift(void) {
+  if (!__atomic_load_n(&g_armed, __ATOMIC_ACQUIRE)) return 0;
+  return __atomic_load_n(&g_lockHeld, __ATOMIC_ACQUIRE) ? 0 : (time_t)g_clockShift;
+}
+
+time_t time(time_t* out) {
+  REAL(time);
+  time_t now = real_time(NULL) + ClockShift();
+  if (out != NULL) *out = now;
+  return now;
+}
+
+int clock_gettime(clockid_t clock, struct timespec* ts) {
+  REAL(clock_gettime);
+  int rc = real_clock_gettime(clock, ts);
+  if (rc == 0 && (clock == CLOCK_REALTIME || clock == CLOCK_REALTIME_COARSE)) {
+    ts->tv_sec += ClockShift();
+  }
+  return rc;
+}
+
+int flock(int fd, int op) {
+  REAL(flock);
+  int rc = real_flock(fd, op);
+  if (rc == 0 && (op & (LOCK_SH | LOCK_EX)) != 0) {
+    __atomic_store_n(&g_lockHeld, 1, __ATOMIC_RELEASE);
+  }
+  return rc;
 }
 
 /* ---- stat ------------------------------------------------------------------------ */
