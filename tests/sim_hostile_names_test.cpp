@@ -2,6 +2,7 @@
 // channel name, queue manager name, connection name, remote user and partner name
 // carry, each log call stays one line and shows them escaped, while matching and
 // the definition see the bytes as they came.
+#include <cstring>
 #include <regex>
 
 #include "tests/sim_fixture.hpp"
@@ -171,4 +172,18 @@ TEST_F(SimTest, PartnerAndQueueManagerLinesOfTheOverridesShowTheNamesEscaped) {
   EXPECT_EQ(second.Define(c, &cd), MQXCC_OK);
   EXPECT_EQ(std::string(cd.MCAUserIdentifier, 12), "app1        ");
   EXPECT_EQ(second.Term(), MQXCC_OK);
+}
+
+TEST_F(SimTest, RemoteProductAndVersionAreShownEscaped) {
+  WriteConfig("LogMode = V\nRotateLogDaily = N\nAllowRcvr = Y\n");
+  qmsim::ExitInstance exit(module());
+  ASSERT_EQ(exit.Init(), MQXCC_OK);
+  std::memcpy(exit.parms().RemoteProduct, "M\n\\Q", 4);
+  std::memcpy(exit.parms().RemoteVersion, "0904\x1b\x00" "00", 8);
+  EXPECT_EQ(exit.Define(MakeChannel(MQCHT_RECEIVER, "TO.QM1")), MQXCC_OK);
+  EXPECT_EQ(exit.Term(), MQXCC_OK);
+  // The version ends at its NUL.
+  EXPECT_THAT(Messages(HomeLog()),
+              Contains("RemoteProduct = 'M\\x0A\\\\Q' : RemoteVersion = '0904\\x1B'"));
+  for (const auto& line : ReadLines(HomeLog())) EXPECT_TRUE(IsLogLine(line)) << line;
 }
