@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <type_traits>
 
 #include "common/deliverable.hpp"
 #include "common/fixed.hpp"
 #include "common/zetcmn/strings.hpp"
 #include "common/zetcmn/sysinfo.hpp"
+#include "common/zetcmn/text.hpp"
 #include "common/zetini.hpp"
 #include "common/zetio.hpp"
 
@@ -34,20 +36,21 @@ std::int32_t ThreadNumber(pthread_t tid) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(bits));
 }
 
-// A name for the "%CHL%" or "%QM%" token is used only when it is not empty and
-// cannot move the log file into another directory.
-bool UsableNameToken(const char* value) {
-  return value[0] != '\0' && std::strchr(value, '/') == nullptr;
+// A name for the "%CHL%" or "%QM%" token is put into the file name only when it is
+// not empty and names no other place: no '/', not "." or "..", no control byte.
+bool UsableNameToken(std::string_view value) {
+  return !value.empty() && value != "." && value != ".." &&
+         value.find('/') == std::string_view::npos && !HasControlByte(value);
 }
 
-// Expands the tokens of parms->LogFile in place. The record stays the log
-// settings of every replacement, so traces follow the name as it is rewritten.
+// Expands the tokens of parms->LogFile in place, all in one pass over the template,
+// so that a name holding a token is never expanded again by a later one. A name that
+// is not usable leaves its token in place.
 void ExpandLogFileTokens(LogIniFileParms* parms, const LogFileTokens* tokens) {
-  char number[16];
-  std::snprintf(number, sizeof number, "%.5d", static_cast<int>(parms->ProcessId));
-  TokenReplacement(parms->LogFile, kLogFileMax, "%PID%", number, parms);
-  std::snprintf(number, sizeof number, "%.5d", static_cast<int>(ThreadNumber(parms->ThreadId)));
-  TokenReplacement(parms->LogFile, kLogFileMax, "%TID%", number, parms);
+  char pid[16];
+  std::snprintf(pid, sizeof pid, "%.5d", static_cast<int>(parms->ProcessId));
+  char tid[16];
+  std::snprintf(tid, sizeof tid, "%.5d", static_cast<int>(ThreadNumber(parms->ThreadId)));
 
   // The caller's names, bounded to their fields.
   char channel[sizeof(LogFileTokens::ChannelName)] = {};
@@ -56,21 +59,24 @@ void ExpandLogFileTokens(LogIniFileParms* parms, const LogFileTokens* tokens) {
     CopyText(channel, tokens->ChannelName);
     CopyText(qmgr, tokens->QMgrName);
   }
-  if (UsableNameToken(channel)) {
-    TokenReplacement(parms->LogFile, kLogFileMax, "%CHL%", channel, parms);
-  }
-  if (UsableNameToken(qmgr)) {
-    TokenReplacement(parms->LogFile, kLogFileMax, "%QM%", qmgr, parms);
-  }
 
-  // The user lookup and its replacement trace nothing, whatever the level.
+  // The user lookup traces nothing, whatever the level.
   int savedMode = parms->LogMode;
   parms->LogMode = LOG_LEVEL_NORMAL;
   char user[USER_ID_SIZE] = {};
   GetSystemUserID(user, parms);
-  TokenReplacement(parms->LogFile, kLogFileMax, "%UID%", user, parms);
   parms->LogMode = savedMode;
 
+  const TokenValue table[] = {
+      {"%PID%", pid},
+      {"%TID%", tid},
+      {"%CHL%", UsableNameToken(channel) ? channel : nullptr},
+      {"%QM%", UsableNameToken(qmgr) ? qmgr : nullptr},
+      {"%UID%", user},
+  };
+  // The record stays the log settings of the replacement, so its trace goes to the
+  // name as it stands, tokens still in place.
+  ReplaceTokens(parms->LogFile, kLogFileMax, table, sizeof table / sizeof table[0], parms);
   parms->LogFile[kLogFileMax] = '\0';
 }
 

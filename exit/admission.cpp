@@ -2,6 +2,7 @@
 // connection-name patterns and the naming standard, in that order; the first
 // refusal decides.
 #include <cstring>
+#include <string_view>
 
 #include "common/fixed.hpp"
 #include "common/zetcmn.hpp"
@@ -35,17 +36,43 @@ const AutoReason* FindAutoReason(MQLONG reason) {
   return nullptr;
 }
 
-void Refuse(PMQCXP parms, const MG* block, const char* rule) {
+// The call's names as its log lines show them, escaped once per call: a byte that a
+// partner sends can neither start a line nor reach a terminal as it is. Sized so
+// that no name is ever cut.
+struct ShownNames {
+  char QMgrName[EscapedSize(sizeof(MG::QMgrName) - 1)];
+  char ChannelName[EscapedSize(sizeof(MG::ChannelName) - 1)];
+  char ConName[EscapedSize(sizeof(MG::ConName) - 1)];
+  char RemoteUserId[EscapedSize(sizeof(MG::RemoteUserId) - 1)];
+  char PartnerName[EscapedSize(sizeof(MG::PartnerName) - 1)];
+};
+
+void ShowNames(const MG* block, ShownNames* shown) {
+  EscapeText(shown->QMgrName, block->QMgrName);
+  EscapeText(shown->ChannelName, block->ChannelName);
+  EscapeText(shown->ConName, block->ConName);
+  EscapeText(shown->RemoteUserId, block->RemoteUserId);
+  EscapeText(shown->PartnerName, block->PartnerName);
+}
+
+// The bytes of a fixed MQCXP field up to its first NUL, escaped.
+template <std::size_t N, std::size_t M>
+const char* ShowField(char (&shown)[N], const MQCHAR (&field)[M]) {
+  static_assert(N >= EscapedSize(M));
+  EscapeText(shown, std::string_view(field, ::strnlen(field, M)));
+  return shown;
+}
+
+void Refuse(PMQCXP parms, const MG* block, const ShownNames& shown, const char* rule) {
   parms->ExitResponse = MQXCC_SUPPRESS_FUNCTION;
   LOG_IF(block->pLogIniFileParms, LOG_ERROR, LABEL_ERROR,
          "Failed %s Regular Expression for QMgr='%s' ChlName='%s' ConName='%s' "
          "RemoteUserID='%s'\n",
-         rule, block->QMgrName, block->ChannelName, block->ConName, block->RemoteUserId);
+         rule, shown.QMgrName, shown.ChannelName, shown.ConName, shown.RemoteUserId);
 }
 
-}  // namespace
-
-int GetExitInfo(PMQCXP parms, PMQCD definition, MG* block) {
+// GetExitInfo, with the names also escaped into shown for the call's lines.
+void CaptureIdentity(PMQCXP parms, PMQCD definition, MG* block, ShownNames* shown) {
   const LogIniFileParms* log = block->pLogIniFileParms;
   if (log->LogMode > LOG_DEBUG) {
     LOG_IF(log, LOG_DEBUG, LABEL_INFO, "GetExitInfo()\n");
@@ -69,28 +96,38 @@ int GetExitInfo(PMQCXP parms, PMQCD definition, MG* block) {
   if (definition->Version >= MQCD_VERSION_2) {
     CopyFieldText(block->RemoteUserId, definition->RemoteUserIdentifier);
   }
+  ShowNames(block, shown);
 
   if (log->LogMode > LOG_VERBOSE) {
     char typeName[64];
-    LOG_IF(log, LOG_VERBOSE, LABEL_INFO, "QMgrName = %s\n", block->QMgrName);
-    LOG_IF(log, LOG_VERBOSE, LABEL_INFO, "ChannelName = %s\n", block->ChannelName);
+    LOG_IF(log, LOG_VERBOSE, LABEL_INFO, "QMgrName = %s\n", shown->QMgrName);
+    LOG_IF(log, LOG_VERBOSE, LABEL_INFO, "ChannelName = %s\n", shown->ChannelName);
     LOG_IF(log, LOG_VERBOSE, LABEL_INFO, "ChannelType = %s\n",
            GetChannelType(definition->ChannelType, typeName));
-    LOG_IF(log, LOG_VERBOSE, LABEL_INFO, "ConName = %s\n", block->ConName);
-    LOG_IF(log, LOG_VERBOSE, LABEL_INFO, "PartnerName = %s\n", block->PartnerName);
-    LOG_IF(log, LOG_VERBOSE, LABEL_INFO, "RemoteUserId = %s\n", block->RemoteUserId);
+    LOG_IF(log, LOG_VERBOSE, LABEL_INFO, "ConName = %s\n", shown->ConName);
+    LOG_IF(log, LOG_VERBOSE, LABEL_INFO, "PartnerName = %s\n", shown->PartnerName);
+    LOG_IF(log, LOG_VERBOSE, LABEL_INFO, "RemoteUserId = %s\n", shown->RemoteUserId);
     if (parms->Version > MQCXP_VERSION_8) {
-      LOG_IF(log, LOG_VERBOSE, LABEL_INFO,
-             "RemoteProduct = '%-4.4s' : RemoteVersion = '%-8.8s'\n", parms->RemoteProduct,
-             parms->RemoteVersion);
+      char product[EscapedSize(sizeof parms->RemoteProduct)];
+      char version[EscapedSize(sizeof parms->RemoteVersion)];
+      LOG_IF(log, LOG_VERBOSE, LABEL_INFO, "RemoteProduct = '%-4s' : RemoteVersion = '%-8s'\n",
+             ShowField(product, parms->RemoteProduct), ShowField(version, parms->RemoteVersion));
     }
     LOG_IF(log, LOG_VERBOSE, LABEL_INFO, "--------------\n");
   }
+}
+
+}  // namespace
+
+int GetExitInfo(PMQCXP parms, PMQCD definition, MG* block) {
+  ShownNames shown;
+  CaptureIdentity(parms, definition, block, &shown);
   return EXIT_OK;
 }
 
 void ProcessAutoDefinition(PMQCXP parms, PMQCD definition, MG* block) {
-  GetExitInfo(parms, definition, block);
+  ShownNames shown;
+  CaptureIdentity(parms, definition, block, &shown);
   const LogIniFileParms* log = block->pLogIniFileParms;
 
   // CE only sends the four automatic-definition reasons here.
@@ -101,19 +138,19 @@ void ProcessAutoDefinition(PMQCXP parms, PMQCD definition, MG* block) {
     LOG_IF(log, LOG_ERROR, LABEL_ERROR,
            "Automatic channel creation for %s is turned off: QMgr='%s' ChlName='%s' "
            "ConName='%s' RemoteUserID='%s'\n",
-           GetExitReason(parms->ExitReason, reasonName), block->QMgrName, block->ChannelName,
-           block->ConName, block->RemoteUserId);
+           GetExitReason(parms->ExitReason, reasonName), shown.QMgrName, shown.ChannelName,
+           shown.ConName, shown.RemoteUserId);
     return;
   }
   if (block->UseAllowIP == 'Y' &&
       FilterStringAgainstPattern(block->ConName, block->AllowIP, "IP Address", log) != 0) {
-    Refuse(parms, block, "IP Address");
+    Refuse(parms, block, shown, "IP Address");
     return;
   }
   if (block->UseNamingStandard == 'Y' &&
       FilterStringAgainstPattern(block->ChannelName, block->NamingStandard, "ChannelName", log) !=
           0) {
-    Refuse(parms, block, "NamingStandard");
+    Refuse(parms, block, shown, "NamingStandard");
     return;
   }
 
@@ -121,6 +158,6 @@ void ProcessAutoDefinition(PMQCXP parms, PMQCD definition, MG* block) {
   LOG_IF(log, LOG_NORMAL, LABEL_INFO,
          "Allowing automatic channel creation: QMgr='%s' ChlName='%s' ConName='%s' "
          "RemoteUserID='%s'\n",
-         block->QMgrName, block->ChannelName, block->ConName, block->RemoteUserId);
+         shown.QMgrName, shown.ChannelName, shown.ConName, shown.RemoteUserId);
   parms->ExitResponse = MQXCC_OK;
 }

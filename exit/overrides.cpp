@@ -116,8 +116,9 @@ void LowerCaseCopy(char (&dst)[sizeof(MG::QMgrName)], const char* src) {
 
 // Finds the per-channel file of the call: named after the queue manager, else
 // "talvek". A queue manager name is outside input (a cluster channel brings another
-// queue manager's): one holding '/' would name a file outside ChadIniFilePath, so
-// it is never used for a file name. True when ChlIniFile names an existing file.
+// queue manager's): one holding '/' would name a file outside ChadIniFilePath, and
+// one holding a control byte would carry it into every line that names the file,
+// so neither is used for a file name. True when ChlIniFile names an existing file.
 // The fallback is tried only when the first file is surely not there: one that
 // could not be looked at may exist, and its values are not another file's to give.
 bool FindChlIniFile(PMQCXP parms, MG* block) {
@@ -125,10 +126,13 @@ bool FindChlIniFile(PMQCXP parms, MG* block) {
   block->ChlIniFile[0] = '\0';  // an unsupported reason must not reuse an older name
   char lower[sizeof(block->QMgrName)];
   LowerCaseCopy(lower, block->QMgrName);
-  if (std::strchr(lower, '/') != nullptr) {
+  const bool slash = std::strchr(lower, '/') != nullptr;
+  if (slash || HasControlByte(lower)) {
+    char shown[EscapedSize(sizeof(block->QMgrName) - 1)];
+    EscapeText(shown, block->QMgrName);
     LOG_IF(log, LOG_ERROR, LABEL_ERROR,
-           "Queue manager name '%s' contains '/': no per-channel file is named after it\n",
-           block->QMgrName);
+           "Queue manager name '%s' contains %s: no per-channel file is named after it\n", shown,
+           slash ? "'/'" : "a control character");
   } else {
     CreateChlIniFile(lower, parms, block);
     switch (ProbeFile(block->ChlIniFile, log)) {
@@ -172,8 +176,10 @@ int CheckPartner(MG* block) {
     LOG_IF(log, LOG_VERBOSE, LABEL_INFO, "Partner name does match.\n");
     return EXIT_OK;
   }
+  char shown[EscapedSize(sizeof(block->PartnerName) - 1)];
+  EscapeText(shown, block->PartnerName);
   LOG_IF(log, LOG_ERROR, LABEL_ERROR,
-         "Partner name does not match. Incoming PartnerName = %s\n", block->PartnerName);
+         "Partner name does not match. Incoming PartnerName = %s\n", shown);
   return EXIT_INVALID;
 }
 

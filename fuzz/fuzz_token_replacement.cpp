@@ -1,6 +1,6 @@
-// Fuzz target for the bounded string operations: TokenReplacement, strrepl,
-// ReplaceString and stptok, fed random text, token and value with random buffer
-// sizes. Every destination is a heap block of exactly the size the operation is
+// Fuzz target for the bounded string operations: TokenReplacement, ReplaceTokens,
+// strrepl, ReplaceString and stptok, fed random text, token and value with random
+// buffer sizes. Every destination is a heap block of exactly the size the operation is
 // given (or larger only where the text itself needs it), so that AddressSanitizer
 // sees any write past it; results are checked against a plain model.
 //
@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/zetcmn/strings.hpp"
@@ -45,6 +46,36 @@ std::string ModelTokenReplacement(std::string s, std::size_t bufsiz, const std::
     if (s.size() - token.size() + value.size() + 1 > bufsiz) break;
     s.replace(hit, token.size(), value);
     pos = hit + value.size();
+  }
+  return s;
+}
+
+// The one-pass replacement of several tokens as it is meant: at each position the
+// first token of the table that starts there; a value is never scanned again; a
+// token that does not fit once (the rest of the text counted as it stands) stays
+// from there on, and the others go on.
+std::string ModelReplaceTokens(std::string s, std::size_t bufsiz,
+                               const std::vector<std::pair<std::string, std::string>>& table) {
+  std::vector<bool> stopped(table.size(), false);
+  std::size_t i = 0;
+  while (i < s.size()) {
+    std::size_t k = 0;
+    while (k < table.size() &&
+           (table[k].first.empty() || s.compare(i, table[k].first.size(), table[k].first) != 0)) {
+      ++k;
+    }
+    if (k == table.size()) {
+      ++i;
+      continue;
+    }
+    const auto& [token, value] = table[k];
+    if (stopped[k] || s.size() - token.size() + value.size() + 1 > bufsiz) {
+      stopped[k] = true;
+      i += token.size();
+      continue;
+    }
+    s.replace(i, token.size(), value);
+    i += value.size();
   }
   return s;
 }
@@ -87,18 +118,40 @@ void FuzzStrrepl(const std::string& text, std::size_t bufsiz, const std::string&
   }
 }
 
-void FuzzTokenReplacement(const std::string& text, std::size_t bufsiz, const std::string& token,
-                          const std::string& value, const LogIniFileParms* parms) {
+// Runs replace on text in a heap block of bufsiz bytes (more where the text needs
+// them), checks that nothing from bufsiz on changed, and returns the result.
+template <typename Replace>
+std::string ReplacedInPlace(const std::string& text, std::size_t bufsiz, Replace replace) {
   const std::size_t alloc = std::max(bufsiz, text.size() + 1);
   Block buf(alloc, 'X');
   std::memcpy(buf.p, text.c_str(), text.size() + 1);
   const std::string before(buf.p, alloc);
-
-  TokenReplacement(buf.p, bufsiz, token.c_str(), value.c_str(), parms);
+  replace(buf.p);
   const std::string after(buf.p, alloc);
   const std::size_t limit = std::min(bufsiz, alloc);
   Check(after.compare(limit, std::string::npos, before, limit, std::string::npos) == 0);
-  Check(std::string(buf.p) == ModelTokenReplacement(text, bufsiz, token, value));
+  return std::string(buf.p);
+}
+
+void FuzzTokenReplacement(const std::string& text, std::size_t bufsiz, const std::string& token,
+                          const std::string& value, const LogIniFileParms* parms) {
+  const std::string result = ReplacedInPlace(text, bufsiz, [&](char* p) {
+    TokenReplacement(p, bufsiz, token.c_str(), value.c_str(), parms);
+  });
+  Check(result == ModelTokenReplacement(text, bufsiz, token, value));
+}
+
+// Two rows made of the input's token and value, each also standing as the other's
+// value, so that values holding tokens and tokens sharing a start are common.
+void FuzzReplaceTokens(const std::string& text, std::size_t bufsiz, const std::string& token,
+                       const std::string& value, const LogIniFileParms* parms) {
+  const TokenValue table[] = {{token.c_str(), value.c_str()}, {value.c_str(), token.c_str()}};
+  const std::string result =
+      ReplacedInPlace(text, bufsiz, [&](char* p) { ReplaceTokens(p, bufsiz, table, 2, parms); });
+  Check(result == ModelReplaceTokens(text, bufsiz, {{token, value}, {value, token}}));
+  // With one row it is TokenReplacement.
+  Check(ModelReplaceTokens(text, bufsiz, {{token, value}}) ==
+        ModelTokenReplacement(text, bufsiz, token, value));
 }
 
 void FuzzReplaceString(const std::string& src, int dstLen, const std::string& find,
@@ -173,6 +226,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t bufsiz : sizes) {
     FuzzStrrepl(text, bufsiz, token, value);
     FuzzTokenReplacement(text, bufsiz, token, value, &parms);
+    FuzzReplaceTokens(text, bufsiz, token, value, &parms);
   }
   FuzzReplaceString(text, dstLen, token, value);
   FuzzStptok(text, toklen, token);

@@ -418,7 +418,9 @@ TEST_F(TalvekCheckTest, JsonEscapesWhateverTheChannelCarries) {
   EXPECT_EQ(j["channel"]["cd_version"].text, "12");
   EXPECT_EQ(j["rule"].text, "AllowIP");
   ASSERT_EQ(j["log"]["definition"].items.size(), 1u);
-  EXPECT_THAT(j["log"]["definition"].items[0].text, HasSubstr("ConName='a\"b\\c\td"));
+  // The exit's line shows the partner's bytes escaped, so it stays one line.
+  EXPECT_THAT(j["log"]["definition"].items[0].text,
+              HasSubstr("ConName='a\"b\\\\c\\x09d\\x01e\xC3\xA9"));
   EXPECT_EQ(j["notes"].type, Json::kArray);
 }
 

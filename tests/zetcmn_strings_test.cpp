@@ -266,6 +266,61 @@ TEST(TokenReplacementLog, WritesEntryLineOnlyAtDebugLevel) {
   EXPECT_NE(lines[0].find("zetcmn("), std::string::npos) << lines[0];
 }
 
+// ---- ReplaceTokens ---------------------------------------------------------------
+
+TEST_F(TokenReplacementTest, ReplaceTokensScansTheTemplateOnceAndNeverWhatAValueBrings) {
+  struct Case {
+    const char* what;
+    const char* text;
+    const char* a;  // value of "%A%"; null: not replaced
+    const char* b;  // value of "%B%"
+    const char* result;
+  };
+  const Case cases[] = {
+      {"both tokens, every occurrence", "%A%/%B%/%A%", "1", "22", "1/22/1"},
+      {"a value holding a later token stays", "/l/%A%/%B%", "%B%", "x", "/l/%B%/x"},
+      {"a value holding an earlier token stays", "%A%%B%", "a", "%A%", "a%A%"},
+      {"a value holding its own token stays", "%A%.log", "%A%", "x", "%A%.log"},
+      {"halves of a value and the text do not join", "%A%B%", "%", "y", "%B%"},
+      {"a null value leaves its token", "%A%-%B%", nullptr, "b", "%A%-b"},
+      {"an empty value removes its token", "x%A%y%B%", "", "", "xy"},
+      {"no token", "plain.log", "1", "2", "plain.log"},
+  };
+  for (const auto& c : cases) {
+    char buf[512];
+    std::snprintf(buf, sizeof buf, "%s", c.text);
+    const TokenValue table[] = {{"%A%", c.a}, {"%B%", c.b}};
+    ReplaceTokens(buf, sizeof buf, table, 2, &parms_);
+    EXPECT_STREQ(buf, c.result) << c.what;
+  }
+  ReplaceTokens(nullptr, 512, nullptr, 0, &parms_);  // tolerated
+}
+
+TEST_F(TokenReplacementTest, ReplaceTokensKeepsATokenThatNoLongerFitsAndGoesOnWithTheOthers) {
+  // "%A%%B%%A%%B%" has 12 characters; "%A%" becomes 5 characters (+2 each), "%B%"
+  // one (-2 each). The first "%A%" needs a buffer of 15; after it was refused, the
+  // "%B%"s go on, and the second "%A%" stays even where the text has room for it
+  // by then.
+  const std::string text = "%A%%B%%A%%B%";
+  struct Case {
+    std::size_t bufsiz;
+    const char* result;
+  };
+  const Case cases[] = {
+      {13, "%A%b%A%b"},
+      {14, "%A%b%A%b"},      // the second %A% would now fit in 14: it stays
+      {15, "AAAAAbAAAAAb"},  // all fit
+  };
+  for (const auto& c : cases) {
+    Guarded buf(c.bufsiz, text);
+    const TokenValue table[] = {{"%A%", "AAAAA"}, {"%B%", "b"}};
+    ReplaceTokens(buf.data(), c.bufsiz, table, 2, &parms_);
+    EXPECT_EQ(buf.Text(), c.result) << "bufsiz " << c.bufsiz;
+    EXPECT_TRUE(buf.Terminated()) << "bufsiz " << c.bufsiz;
+    EXPECT_TRUE(buf.GuardsIntact()) << "bufsiz " << c.bufsiz;
+  }
+}
+
 // ---- ReplaceString ---------------------------------------------------------------
 
 // The whole result for an unbounded destination.

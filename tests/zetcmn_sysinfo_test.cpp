@@ -273,10 +273,13 @@ TEST(IsSecretVariableName, MatchesSecretLookingNamesInAnyCase) {
                           "MYAPIKEY",     "my_api_key_2",  "ADMIN_PWD",   "admin_pwd",
                           "SSL_KEY",      "tls_Key",       "MQ_PASS",     "PASSWD",
                           "PASS",         "mq_pass_file",  "PASSPORT",    "PASS_WORD",
-                          "LDAP_PW",      "ldap_pw",       "_PW"};
-  const char* plain[] = {"PATH",  "HOME",  "PAS",   "PWD",    "OLDPWD", "MY_PWDX", "KEY",
+                          "LDAP_PW",      "ldap_pw",       "_PW",
+                          "KEYPWD",       "keypwd",        "MY_PWDX",     "PWDFILE",
+                          "MQ_KEYSTORE_PIN", "pin",        "SimPin",      "PIN_CODE",
+                          "Pwd_",         "XPWD",          "OLDPWD2"};
+  const char* plain[] = {"PATH",  "HOME",  "PAS",   "PWD",    "OLDPWD", "pwd",   "OldPwd", "KEY",
                          "KEYRING", "MONKEY", "_KEYS", "TOKE", "API_KE", "SECRE", "LANG",
-                         "PW",    "MY_PWS", "LDAP_PWX", "PA_SS"};
+                         "PW",    "MY_PWS", "LDAP_PWX", "PA_SS", "PI", "P_IN", "PW_D"};
   for (const char* n : masked) {
     EXPECT_TRUE(IsSecretVariableName(n, static_cast<int>(std::strlen(n)))) << n;
   }
@@ -330,6 +333,51 @@ TEST_F(SysInfoTest, EnvironmentDumpWritesEveryEntryWithSecretsMasked) {
                             "PWD=/work", "MQ_PASS=********", "LDAP_PW=********"}));
   std::string all = testing_support::ReadFile(log_);
   for (const char* secret : {"hunter2", "ghp_abc", "=pw", "=k\n", "qpw1", "lpw2"}) {
+    EXPECT_EQ(all.find(secret), std::string::npos) << secret;
+  }
+}
+
+TEST_F(SysInfoTest, EnvironmentDumpMasksPinsKeyPasswordsAndPasswordsInsideValues) {
+  parms_.LogMode = LOG_LEVEL_DEBUG;
+  const std::string longHead = "LONG=" + std::string(2040, 'x') + ";password=";
+  {
+    FakeEnvironment env({
+        "MQ_KEYSTORE_PIN=1234", "KEYPWD=kp99", "OLDPWD=/old",
+        "DB_URL=jdbc:db2://h:50000/DB:user=u;password=s3cr;retrieveMessagesFromServer=true",
+        "MQ_URL=mysql://h/db?user=u&Passwd=xy7&z=1", "ODBC=Driver=x;PWD=odbc1;UID=u",
+        "LIST=pwd=a1,pwd=bb22 tail", "QUOTED=opts='password=q9' x", "END=password=e5",
+        "EMPTYPW=password=;next", "NOKEY=passwordless=yes;pwdx=1", "PWD=/here/pwd=not",
+        longHead + "cut8",
+    });
+    DumpEnvironmentVariables(&parms_);
+  }
+  const std::vector<std::string> expected = {
+      "----- Environment Variables -----",
+      "MQ_KEYSTORE_PIN=********",
+      "KEYPWD=********",
+      "OLDPWD=/old",
+      "DB_URL=jdbc:db2://h:50000/DB:user=u;password=********;retrieveMessagesFromServer=true",
+      "MQ_URL=mysql://h/db?user=u&Passwd=********&z=1",
+      "ODBC=Driver=x;PWD=********;UID=u",
+      "LIST=pwd=********,pwd=******** tail",
+      "QUOTED=opts='password=********' x",
+      "END=password=********",
+      "EMPTYPW=password=********;next",
+      "NOKEY=passwordless=yes;pwdx=1",
+      "PWD=/here/pwd=********",
+  };
+  const std::vector<std::string> messages = Messages();
+  ASSERT_EQ(messages.size(), expected.size() + 1);
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(messages[i], expected[i]);
+  // An entry too long for the masking buffer is cut, and says so: nothing after
+  // the cut is shown.
+  const std::string& cut = messages.back();
+  EXPECT_EQ(cut.size(), 2047u);
+  EXPECT_EQ(cut.substr(0, 5), "LONG=");
+  EXPECT_EQ(cut.substr(cut.size() - 3), "...");
+  std::string all = testing_support::ReadFile(log_);
+  for (const char* secret : {"1234", "kp99", "s3cr", "xy7", "odbc1", "a1", "bb22", "q9", "e5",
+                             "cut8"}) {
     EXPECT_EQ(all.find(secret), std::string::npos) << secret;
   }
 }

@@ -259,3 +259,79 @@ TEST(ConvertHexToInt, ShortHexTexts) {
 }
 
 }  // namespace
+
+// ---- Escaping text from outside -------------------------------------------------
+
+TEST(EscapeText, ControlBytesDelAndBackslashAreEscapedEverythingElseStays) {
+  struct Case {
+    std::string in;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"TO.QM1", "TO.QM1"},
+      {"", ""},
+      {"a\nb", "a\\x0Ab"},
+      {"\r\n", "\\x0D\\x0A"},
+      {"\x1b[31mred\x1b[0m", "\\x1B[31mred\\x1B[0m"},
+      {"tab\there", "tab\\x09here"},
+      {"del\x7f", "del\\x7F"},
+      {std::string("nul\0x", 5), "nul\\x00x"},
+      {"\x1f ~", "\\x1F ~"},
+      {"back\\slash", "back\\\\slash"},
+      {"\\x41", "\\\\x41"},  // text that looks like an escape stays distinct
+      {"caf\xC3\xA9 \x80\xFF", "caf\xC3\xA9 \x80\xFF"},
+  };
+  for (const auto& c : cases) {
+    char out[64];
+    EXPECT_TRUE(EscapeText(out, c.in)) << c.in;
+    EXPECT_EQ(std::string(out), c.out) << c.in;
+    EXPECT_EQ(HasControlByte(c.in), c.out.find("\\x") != std::string::npos &&
+                                        c.in.find('\\') == std::string::npos)
+        << c.in;
+  }
+}
+
+TEST(EscapeText, AValueThatDoesNotFitIsCutBetweenEscapesAndSaysSo) {
+  struct Case {
+    std::string in;
+    std::size_t capacity;
+    bool whole;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"abcdef", 7, true, "abcdef"},             // exactly fits
+      {"abcdefg", 7, false, "abc..."},           // one over: cut, marked
+      {"\n\n", 9, true, "\\x0A\\x0A"},           // two escapes fill it
+      {"\n\n", 8, false, "\\x0A..."},            // the second escape is never split
+      {"a\n", 5, false, "a..."},                // the escape does not fit after "a"
+      {"ab\\", 5, true, "ab\\\\"},                  // the backslash pair fills it
+      {"ab\\", 4, false, "..."},
+      {"ab\\c", 5, false, "a..."},
+      {"abcd", 4, false, "..."},                 // room for the marker only
+      {"abcd", 3, false, "ab"},                  // no room for a marker: plain cut
+      {"\n", 4, false, "..."},
+      {"\n", 3, false, ""},
+      {"x", 1, false, ""},
+      {"", 1, true, ""},
+  };
+  for (const auto& c : cases) {
+    Guarded buf(c.capacity);
+    EXPECT_EQ(EscapeTextBytes(buf.data(), c.capacity, c.in), c.whole)
+        << c.in << " capacity " << c.capacity;
+    EXPECT_EQ(buf.Text(), c.out) << c.in << " capacity " << c.capacity;
+    EXPECT_TRUE(buf.Terminated()) << c.in << " capacity " << c.capacity;
+    EXPECT_TRUE(buf.GuardsIntact()) << c.in << " capacity " << c.capacity;
+  }
+  Guarded none(0);
+  EXPECT_FALSE(EscapeTextBytes(none.data(), 0, "a"));
+  EXPECT_TRUE(none.GuardsIntact());
+}
+
+TEST(EscapeText, EscapedSizeHoldsAFieldOfControlBytesWhole) {
+  const std::string ones(48, '\x01');
+  char out[EscapedSize(48)];
+  EXPECT_TRUE(EscapeText(out, ones));
+  EXPECT_EQ(std::strlen(out), 4u * 48);
+  char oneShort[EscapedSize(48) - 1];
+  EXPECT_FALSE(EscapeText(oneShort, ones));
+}

@@ -144,6 +144,20 @@ TEST_P(LogIniTest, LogFileTokensAreExpandedAndABareNameLiesInTheDirectory) {
       {"'/' in QM stays", "/tmp/%QM%_%CHL%.log", Names("TO.QM2", "QM/1"),
        "/tmp/%QM%_TO.QM2.log"},
       {"value not expanded again", "/t/%QM%.log", Names("", "%QM%"), "/t/%QM%.log"},
+      // A name that would move or break the file name stays a token, as '/' does.
+      {"CHL '..' stays", "/logs/%CHL%/talvek.log", Names(".."), "/logs/%CHL%/talvek.log"},
+      {"CHL '.' stays", "/logs/%CHL%/talvek.log", Names("."), "/logs/%CHL%/talvek.log"},
+      {"QM '..' stays", "/logs/%QM%/t.log", Names("C", ".."), "/logs/%QM%/t.log"},
+      {"'...' is a name", "/logs/%CHL%/t.log", Names("..."), "/logs/.../t.log"},
+      {"'..x' is a name", "/logs/%CHL%/t.log", Names("..x"), "/logs/..x/t.log"},
+      {"line feed in CHL stays", "/l/%CHL%.log", Names("A\nB"), "/l/%CHL%.log"},
+      {"ESC in QM stays", "/l/%QM%.log", Names("", "Q\x1b[0m"), "/l/%QM%.log"},
+      {"DEL in CHL stays", "/l/%CHL%.log", Names("A\x7f"), "/l/%CHL%.log"},
+      // Every token is replaced in one pass: what a name brings is not scanned again.
+      {"CHL holding UID", "/logs/%CHL%/t.log", Names("%UID%"), "/logs/%UID%/t.log"},
+      {"CHL holding QM", "/l/%CHL%.log", Names("%QM%", "QM1"), "/l/%QM%.log"},
+      {"QM holding UID", "/l/%QM%-%CHL%.log", Names("C", "%UID%"), "/l/%UID%-C.log"},
+      {"QM holding PID", "/l/%QM%.log", Names("", "%PID%"), "/l/%PID%.log"},
   };
   for (const auto& c : cases) {
     std::string content = "LogMode = N\n";
@@ -238,7 +252,7 @@ TEST_P(LogIniTest, AtDebugTracesFollowTheNameAsItIsRewrittenAndTheUserLookupIsSi
   EXPECT_EQ(std::string(parms.LogFile), dir_.path() + "t_" + UserId() + ".log");
   std::vector<std::string> messages;
   for (const auto& line : ReadLines(literal)) messages.push_back(LogMessage(line));
-  EXPECT_EQ(messages, (std::vector<std::string>{"TokenReplacement()", "TokenReplacement()"}));
+  EXPECT_EQ(messages, (std::vector<std::string>{"ReplaceTokens()"}));
   for (const auto& line : ReadLines(parms.LogFile)) {
     EXPECT_EQ(line.find("SystemUserID"), std::string::npos) << line;
     EXPECT_EQ(line.find("UserIDFromSystem"), std::string::npos) << line;

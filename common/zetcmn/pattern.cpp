@@ -242,32 +242,57 @@ int Match(const char* pattern, const char* text) {
   return Matche(pattern, text) == MATCH_VALID ? 1 : 0;
 }
 
-int MatcheWrapper(const char* text, const char* pattern, const char* label,
-                  const LogIniFileParms* parms) {
+namespace {
+
+// The text that a match result's line shows: the matched text escaped (a partner
+// sends it), at most kShownTextSize - 1 characters, made only when a line needs it
+// and then once for all the patterns of a list.
+constexpr std::size_t kShownTextSize = EscapedSize(264);  // a whole connection name
+class ShownText {
+ public:
+  explicit ShownText(const char* text) : text_(text) {}
+  const char* get() {
+    if (!made_) EscapeText(shown_, text_);
+    made_ = true;
+    return shown_;
+  }
+
+ private:
+  const char* text_;
+  bool made_ = false;
+  char shown_[kShownTextSize];
+};
+
+// Matches text against pattern and explains the result at level V and up; 0 on a
+// match, 8 otherwise.
+int MatchAndReport(const char* text, ShownText& shown, const char* pattern, const char* label,
+                   const LogIniFileParms* parms) {
   const int r = Matche(pattern, text);
+  if (parms->LogMode <= LOG_VERBOSE) return r == MATCH_VALID ? 0 : 8;
+  const char* shownText = shown.get();
   switch (r) {
     case MATCH_VALID:
       LOG_IF(parms, LOG_VERBOSE, LABEL_INFO, "Regular expression matched %s of %s to pattern: %s\n",
-             label, text, pattern);
+             label, shownText, pattern);
       return 0;
     case MATCH_END:
       LOG_IF(parms, LOG_VERBOSE, LABEL_WARNING,
              "Regular expression failed on early pattern termination : %s is %s and pattern is %s\n",
-             label, text, pattern);
+             label, shownText, pattern);
       break;
     case MATCH_ABORT:
       LOG_IF(parms, LOG_VERBOSE, LABEL_WARNING,
              "Regular expression failed on early text termination : %s is %s and pattern is %s\n",
-             label, text, pattern);
+             label, shownText, pattern);
       break;
     case MATCH_RANGE:
       LOG_IF(parms, LOG_VERBOSE, LABEL_WARNING,
-             "Regular expression failed on [..] : %s is %s and pattern is %s\n", label, text,
+             "Regular expression failed on [..] : %s is %s and pattern is %s\n", label, shownText,
              pattern);
       break;
     case MATCH_LITERAL:
       LOG_IF(parms, LOG_VERBOSE, LABEL_INFO,
-             "Regular expression failed on literal: %s is %s and pattern is %s\n", label, text,
+             "Regular expression failed on literal: %s is %s and pattern is %s\n", label, shownText,
              pattern);
       break;
     default:
@@ -279,30 +304,30 @@ int MatcheWrapper(const char* text, const char* pattern, const char* label,
             LOG_IF(parms, LOG_VERBOSE, LABEL_ERROR,
                    "Regular expression failed because construct is empty : %s is %s and pattern "
                    "is %s\n",
-                   label, text, pattern);
+                   label, shownText, pattern);
             break;
           case PATTERN_CLOSE:
             LOG_IF(parms, LOG_VERBOSE, LABEL_ERROR,
                    "Regular expression failed because the construct is open : %s is %s and "
                    "pattern is %s\n",
-                   label, text, pattern);
+                   label, shownText, pattern);
             break;
           case PATTERN_RANGE:
             LOG_IF(parms, LOG_VERBOSE, LABEL_ERROR,
                    "Regular expression failed with no end range in construct : %s is %s and "
                    "pattern is %s\n",
-                   label, text, pattern);
+                   label, shownText, pattern);
             break;
           case PATTERN_ESC:
             LOG_IF(parms, LOG_VERBOSE, LABEL_ERROR,
                    "Regular expression failed with literal escape at the end of the pattern : %s "
                    "is %s and pattern is %s\n",
-                   label, text, pattern);
+                   label, shownText, pattern);
             break;
           default:
             LOG_IF(parms, LOG_VERBOSE, LABEL_ERROR,
                    "Regular expression internal failure on pattern : %s is %s and pattern is %s\n",
-                   label, text, pattern);
+                   label, shownText, pattern);
             break;
         }
       }
@@ -311,13 +336,22 @@ int MatcheWrapper(const char* text, const char* pattern, const char* label,
   return 8;
 }
 
+}  // namespace
+
+int MatcheWrapper(const char* text, const char* pattern, const char* label,
+                  const LogIniFileParms* parms) {
+  ShownText shown(text);
+  return MatchAndReport(text, shown, pattern, label, parms);
+}
+
 int FilterStringAgainstPattern(const char* text, const char* patternList, const char* label,
                                const LogIniFileParms* parms) {
   int result = 8;
   LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "FilterStringAgainstPattern()\n");
+  ShownText shown(text);
 
   if (std::strcmp(patternList, "*") == 0) {
-    LOG_IF(parms, LOG_VERBOSE, LABEL_INFO, "Global match for %s '%s'\n", label, text);
+    LOG_IF(parms, LOG_VERBOSE, LABEL_INFO, "Global match for %s '%s'\n", label, shown.get());
     return 0;
   }
 
@@ -334,10 +368,10 @@ int FilterStringAgainstPattern(const char* text, const char* patternList, const 
       LOG_IF(parms, LOG_ERROR, LABEL_ERROR,
              "Regular expression failed because the pattern is longer than 255 characters : "
              "%s is %s and pattern is %.255s...\n",
-             label, text, entry);
+             label, shown.get(), entry);
       continue;
     }
-    result = MatcheWrapper(text, token, label, parms);
+    result = MatchAndReport(text, shown, token, label, parms);
   }
   return result;
 }

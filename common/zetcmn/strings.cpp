@@ -1,6 +1,7 @@
 #include "common/zetcmn/strings.hpp"
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstring>
 
 #include "common/fixed.hpp"
@@ -88,19 +89,61 @@ char* strrepl(char* str, std::size_t bufsiz, const char* oldText, const char* ne
   return next;
 }
 
+namespace {
+
+// ReplaceTokens without its trace line. Invariant: len is strlen(str) and at most
+// bufsiz-1 once a replacement has been made; str[i..] is template not yet scanned.
+void ReplaceTokensQuietly(char* str, std::size_t bufsiz, const TokenValue* tokens,
+                          std::size_t count) {
+  if (count > REPLACE_TOKENS_MAX) count = REPLACE_TOKENS_MAX;
+  std::uint32_t stopped = 0;  // bit k: token k no longer fits and stays from here on
+  std::size_t len = std::strlen(str);
+  std::size_t i = 0;
+  while (i < len) {
+    std::size_t k = 0;
+    std::size_t tokenLen = 0;
+    for (; k < count; ++k) {
+      const char* token = tokens[k].token;
+      if (token == nullptr || token[0] == '\0') continue;
+      tokenLen = std::strlen(token);
+      if (tokenLen <= len - i && std::memcmp(str + i, token, tokenLen) == 0) break;
+    }
+    if (k == count) {
+      ++i;
+      continue;
+    }
+    const char* value = tokens[k].value;
+    const std::size_t valueLen = value != nullptr ? std::strlen(value) : 0;
+    // len >= tokenLen because the token occurs in str, so this cannot wrap.
+    if (value == nullptr || (stopped >> k & 1u) != 0 ||
+        len - tokenLen + valueLen + 1 > bufsiz) {
+      if (value != nullptr) stopped |= 1u << k;
+      i += tokenLen;  // the token stays as text
+      continue;
+    }
+    std::memmove(str + i + valueLen, str + i + tokenLen, len - i - tokenLen + 1);
+    std::memcpy(str + i, value, valueLen);
+    len = len - tokenLen + valueLen;
+    i += valueLen;
+  }
+}
+
+}  // namespace
+
 void TokenReplacement(char* str, std::size_t bufsiz, const char* token, const char* value,
                       const LogIniFileParms* parms) {
   LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "TokenReplacement()\n");
   if (str == nullptr) return;
-  // Invariant: the text from p on, with its terminator, fits in room bytes.
-  // Each round removes a non-empty token from the text after p, so it ends.
-  char* p = str;
-  std::size_t room = bufsiz;
-  char* next = nullptr;
-  while (ReplaceFirst(p, room, token, value, &next) == Replaced::kDone) {
-    room -= static_cast<std::size_t>(next - p);
-    p = next;
-  }
+  // A token that no longer fits stops the work: what follows it stays as it was.
+  const TokenValue row = {token, value};
+  ReplaceTokensQuietly(str, bufsiz, &row, 1);
+}
+
+void ReplaceTokens(char* str, std::size_t bufsiz, const TokenValue* tokens, std::size_t count,
+                   const LogIniFileParms* parms) {
+  LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "ReplaceTokens()\n");
+  if (str == nullptr || tokens == nullptr) return;
+  ReplaceTokensQuietly(str, bufsiz, tokens, count);
 }
 
 void ReplaceString(char* dst, const char* src, int dstLen, const char* find, const char* repl) {

@@ -27,6 +27,25 @@ char* strrepl(char* str, std::size_t bufsiz, const char* oldText, const char* ne
 void TokenReplacement(char* str, std::size_t bufsiz, const char* token, const char* value,
                       const LogIniFileParms* parms);
 
+// A token of a template and its value; a null value leaves the token in place.
+struct TokenValue {
+  const char* token;
+  const char* value;
+};
+inline constexpr std::size_t REPLACE_TOKENS_MAX = 32;
+
+// Replaces the tokens of str (a buffer of bufsiz bytes) in one pass, left to right:
+// at each position the first token of the table that starts there is replaced by
+// its value and the scan goes on after the inserted value, so text that a value
+// brings in is never scanned again (a value holding a token stays as it is). A
+// replacement that would make the text longer than bufsiz-1 characters (the rest of
+// the template counted as it stands) is not made: that token stays, with every
+// later occurrence of it, and the other tokens go on. Empty tokens, and rows beyond
+// REPLACE_TOKENS_MAX, are never replaced. Logs its entry at the debug level. str
+// may be null.
+void ReplaceTokens(char* str, std::size_t bufsiz, const TokenValue* tokens, std::size_t count,
+                   const LogIniFileParms* parms);
+
 // dst (dstLen bytes) receives src with every occurrence of find replaced by repl,
 // left to right, occurrences not overlapping; an empty find replaces nothing. The
 // result is cut to dstLen-1 characters and the rest of dst up to dstLen is NUL.

@@ -5,6 +5,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -63,22 +64,98 @@ void FillEnvPath(char* out, const char* value, const char* defaultDir) {
 
 const char* Lookup(const char* name) { return name != nullptr ? std::getenv(name) : nullptr; }
 
-// True when text contains word (given in upper case), text's ASCII letters compared
-// without case.
-bool ContainsNoCase(std::string_view text, std::string_view word) {
-  if (word.size() > text.size()) return false;
-  for (std::size_t i = 0; i + word.size() <= text.size(); ++i) {
+// Where word (given in upper case) first occurs in text at or after from, text's
+// ASCII letters compared without case; npos when it does not.
+std::size_t FindNoCase(std::string_view text, std::string_view word, std::size_t from = 0) {
+  for (std::size_t i = from; i + word.size() <= text.size(); ++i) {
     std::size_t k = 0;
     while (k < word.size() && AsciiUpper(text[i + k]) == word[k]) ++k;
-    if (k == word.size()) return true;
+    if (k == word.size()) return i;
   }
-  return false;
+  return std::string_view::npos;
+}
+
+bool ContainsNoCase(std::string_view text, std::string_view word) {
+  return FindNoCase(text, word) != std::string_view::npos;
+}
+
+bool EqualsNoCase(std::string_view text, std::string_view word) {
+  return text.size() == word.size() && ContainsNoCase(text, word);
 }
 
 bool EndsWithNoCase(std::string_view text, std::string_view word) {
   if (text.size() < word.size()) return false;
   std::string_view tail(text.data() + (text.size() - word.size()), word.size());
   return ContainsNoCase(tail, word);
+}
+
+// What the environment dump writes in place of a secret.
+constexpr char kMasked[] = "********";
+
+// Keys whose value part is masked wherever they stand inside a value, such as the
+// password of a database URL ("...;password=x;").
+constexpr std::string_view kSecretValueKeys[] = {"PASSWORD=", "PASSWD=", "PWD="};
+
+// The first key of kSecretValueKeys in text at or after from: its end, or npos.
+std::size_t NextSecretValue(std::string_view text, std::size_t from) {
+  std::size_t best = std::string_view::npos;
+  std::size_t end = std::string_view::npos;
+  for (std::string_view key : kSecretValueKeys) {
+    std::size_t at = FindNoCase(text, key, from);
+    if (at < best) {
+      best = at;
+      end = at + key.size();
+    }
+  }
+  return end;
+}
+
+// A byte that ends the value part of a key inside a value.
+constexpr bool EndsSecretValue(char c) {
+  return c == ';' || c == '&' || c == ',' || c == ' ' || c == '\t' || c == '"' || c == '\'';
+}
+
+// Room for an environment entry whose value parts are masked; a longer one is cut
+// (and says so), so nothing after the cut is shown.
+constexpr std::size_t kMaskedEntrySize = 2048;
+
+// entry with the value part after each key of kSecretValueKeys from valueStart on
+// masked, into out; a result that does not fit ends with "...". False when the
+// value holds no such key.
+bool MaskSecretValues(std::string_view entry, std::size_t valueStart,
+                      char (&out)[kMaskedEntrySize]) {
+  std::size_t at = NextSecretValue(entry, valueStart);
+  if (at == std::string_view::npos) return false;
+  std::size_t n = 0;
+  bool cut = false;
+  auto append = [&](std::string_view piece) {
+    if (cut) return;
+    constexpr std::string_view kCut = "...";
+    const std::size_t room = sizeof out - 1 - n;
+    if (piece.size() > room) {
+      // As much as leaves room for the marker, then the marker.
+      cut = true;
+      const std::size_t keep = room > kCut.size() ? room - kCut.size() : 0;
+      std::memcpy(out + n, piece.data(), keep);
+      n = std::min(n + keep, sizeof out - 1 - kCut.size());
+      std::memcpy(out + n, kCut.data(), kCut.size());
+      n += kCut.size();
+      return;
+    }
+    std::memcpy(out + n, piece.data(), piece.size());
+    n += piece.size();
+  };
+  std::size_t from = 0;
+  while (at != std::string_view::npos) {
+    append(std::string_view(entry.data() + from, at - from));
+    append(kMasked);
+    from = at;
+    while (from < entry.size() && !EndsSecretValue(entry[from])) ++from;
+    at = NextSecretValue(entry, from);
+  }
+  append(std::string_view(entry.data() + from, entry.size() - from));
+  out[n] = '\0';
+  return true;
 }
 
 struct CodeName {
@@ -182,11 +259,14 @@ void GetHomeEnvVariable(char* out, const char* defaultDir, const char* name, con
 bool IsSecretVariableName(const char* name, int length) {
   if (name == nullptr || length <= 0) return false;
   std::string_view n(name, static_cast<std::size_t>(length));
+  // The shell's working directories hold no secret, whatever their name holds.
+  if (EqualsNoCase(n, "PWD") || EqualsNoCase(n, "OLDPWD")) return false;
   // Any name holding one of these words, in any case ("PASS" covers PASSWORD,
-  // PASSWD, PASSPHRASE and MQ_PASS), or ending in one of the suffixes below.
-  constexpr std::string_view kWords[] = {"PASS", "SECRET", "TOKEN", "CREDENTIAL", "APIKEY",
-                                         "API_KEY"};
-  constexpr std::string_view kEndings[] = {"_PWD", "_PW", "_KEY"};
+  // PASSWD, PASSPHRASE and MQ_PASS; "PWD" covers KEYPWD; "PIN" MQ_KEYSTORE_PIN), or
+  // ending in one of the suffixes below.
+  constexpr std::string_view kWords[] = {"PASS",  "PIN",        "PWD",    "SECRET",
+                                         "TOKEN", "CREDENTIAL", "APIKEY", "API_KEY"};
+  constexpr std::string_view kEndings[] = {"_PW", "_KEY"};
   for (std::string_view word : kWords) {
     if (ContainsNoCase(n, word)) return true;
   }
@@ -202,9 +282,14 @@ void DumpEnvironmentVariables(const LogIniFileParms* parms) {
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
     const char* text = *entry;
     const char* eq = std::strchr(text, '=');
+    char masked[kMaskedEntrySize];
     // The name is bounded by '='; an entry without one is written as it is.
     if (eq != nullptr && IsSecretVariableName(text, static_cast<int>(eq - text))) {
-      LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "%.*s=********\n", static_cast<int>(eq - text), text);
+      LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "%.*s=%s\n", static_cast<int>(eq - text), text,
+             kMasked);
+    } else if (eq != nullptr &&
+               MaskSecretValues(text, static_cast<std::size_t>(eq - text) + 1, masked)) {
+      LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "%s\n", masked);
     } else {
       LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "%s\n", text);
     }

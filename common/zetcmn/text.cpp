@@ -153,3 +153,52 @@ int ConvertHexToInt(const char* s) {
   }
   return static_cast<std::int32_t>(value);
 }
+
+bool HasControlByte(std::string_view text) {
+  for (char c : text) {
+    if (IsControlByte(static_cast<unsigned char>(c))) return true;
+  }
+  return false;
+}
+
+bool EscapeTextBytes(char* dst, std::size_t capacity, std::string_view src) {
+  if (capacity == 0) return false;
+  constexpr char kCut[] = "...";
+  constexpr std::size_t kCutLength = sizeof kCut - 1;
+  const std::size_t limit = capacity - 1;  // characters, the terminator aside
+  std::size_t n = 0;
+  // Where the cut marker goes if the text does not fit: the last position after a
+  // whole escape that still leaves room for the marker.
+  std::size_t cutAt = 0;
+  for (char ch : src) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    char piece[4];
+    std::size_t len = 1;
+    if (IsControlByte(c)) {
+      piece[0] = '\\';
+      piece[1] = 'x';
+      piece[2] = kHexDigits[c >> 4];
+      piece[3] = kHexDigits[c & 0x0F];
+      len = 4;
+    } else if (c == '\\') {
+      piece[0] = '\\';
+      piece[1] = '\\';
+      len = 2;
+    } else {
+      piece[0] = ch;
+    }
+    if (n + len > limit) {
+      if (limit >= kCutLength) {
+        std::memcpy(dst + cutAt, kCut, kCutLength);
+        n = cutAt + kCutLength;
+      }
+      dst[n] = '\0';
+      return false;
+    }
+    std::memcpy(dst + n, piece, len);
+    n += len;
+    if (n + kCutLength <= limit) cutAt = n;
+  }
+  dst[n] = '\0';
+  return true;
+}

@@ -1,9 +1,12 @@
 // Text and hex helpers: blank removal and whitespace normalisation in place, a plain
-// copy, binary searches over sorted tables, hex renderings. Stateless, reentrant,
-// C-locale; none logs or allocates. Buffers are the caller's, NUL-terminated.
+// copy, binary searches over sorted tables, hex renderings, and the escaped form in
+// which log lines show text from outside. Stateless, reentrant, C-locale; none logs
+// or allocates. Buffers are the caller's, NUL-terminated.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 // A row of an integer-keyed name table; tables are sorted by ascending value.
 struct IntStringPair {
@@ -41,3 +44,28 @@ void FormatHex(char* out, const unsigned char* data, int len, int offset, int wi
 constexpr int FormatHexLineSize(int w) { return 10 + (w / 4) * 9 + w; }
 // Hex text of at most 8 characters to int, non-hex characters skipped; longer: 0.
 int ConvertHexToInt(const char* s);
+
+// ---- Text from outside in log lines --------------------------------------------------
+// A byte that must not reach a log line as it is: below 0x20, or 0x7F.
+constexpr bool IsControlByte(unsigned char c) { return c < 0x20 || c == 0x7F; }
+// True when text holds a control byte.
+bool HasControlByte(std::string_view text);
+
+// Room for the escaped form of chars characters that is never cut: each byte takes
+// at most four ("\xNN"), plus the terminator.
+constexpr std::size_t EscapedSize(std::size_t chars) { return 4 * chars + 1; }
+
+// Writes src into dst[0 .. capacity) as a log line shows text from outside: a
+// control byte as "\xNN" (two upper-case hex digits), a backslash as "\\", every
+// other byte as it is; terminated. Text without control bytes or backslashes is
+// written unchanged. Returns true when the whole text was written; when it does not
+// fit, it is cut before an escape that would not fit, "..." is written in place of
+// the rest (when capacity holds four bytes or more), and the result is false. Writes
+// nothing beyond capacity; a capacity of 0 writes nothing and returns false.
+bool EscapeTextBytes(char* dst, std::size_t capacity, std::string_view src);
+
+template <std::size_t N>
+inline bool EscapeText(char (&dst)[N], std::string_view src) {
+  static_assert(N > 0);
+  return EscapeTextBytes(dst, N, src);
+}
