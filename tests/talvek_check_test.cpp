@@ -512,6 +512,19 @@ TEST(TalvekCheckScratch, NothingOutsideTheScratchDirectoryChanges) {
   }
 }
 
+// A LogFile line longer than the line reader's record goes on as a line of its own,
+// which the copy keeps where it was: here a key that allows receivers.
+TEST(TalvekCheckScratch, LongLogFileLineKeepsWhatFollowsOnIt) {
+  TempDir config;
+  std::string line = "LogFile = " + config.path() + "talvek.log";
+  line.resize(2046, ' ');
+  config.Write("talvek.ini", "LogMode = N\n" + line + "AllowRcvr = Y\n");
+  RunResult r = RunCheck({"--module", kModule, "--config", config.path(), "--channel", "TO.QM1",
+                          "--json"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(ParseJson(r.out)["answer"].text, "defined");
+}
+
 // ---- --lint --------------------------------------------------------------------------
 
 // Replaces every "{dir}" of text by dir.

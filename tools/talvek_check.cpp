@@ -658,14 +658,26 @@ std::string RedirectedIni(const std::string& content, int logFileLine, const std
   }
   if (logFileLine > 0 && begin != std::string::npos &&
       content.compare(begin, key.size(), key) == 0) {
-    std::size_t end = content.find('\n', begin);
-    if (end == std::string::npos) end = content.size();
-    if (end > begin && content[end - 1] == '\r') --end;
+    // The line reader's first record of the line: up to MYFILE_MAX_RECLEN bytes,
+    // ending at the first carriage return. A longer line goes on as records of
+    // their own, which keep their bytes and their places: the new record is padded
+    // with blanks (which the value loses) to the old one's length.
+    std::size_t lineEnd = content.find('\n', begin);
+    if (lineEnd == std::string::npos) lineEnd = content.size();
+    const std::size_t chunk =
+        std::min(lineEnd - begin, static_cast<std::size_t>(MYFILE_MAX_RECLEN));
+    std::size_t end = begin;
+    while (end < begin + chunk && content[end] != '\r') ++end;
     const std::size_t eq = content.find('=', begin);
     // Without '=' the line gives no value: it becomes the key with the new one.
-    const std::string head =
-        eq != std::string::npos && eq < end ? content.substr(begin, eq + 1 - begin) : key + " =";
-    return content.substr(0, begin) + head + " " + logPath + content.substr(end);
+    std::string record =
+        (eq != std::string::npos && eq < end ? content.substr(begin, eq + 1 - begin) : key + " =") +
+        " " + logPath;
+    if (lineEnd - begin >= static_cast<std::size_t>(MYFILE_MAX_RECLEN) &&
+        record.size() < end - begin) {
+      record.resize(end - begin, ' ');
+    }
+    return content.substr(0, begin) + record + content.substr(end);
   }
   std::string ini = content;
   const bool lineEnd = ini.empty() || ini.back() == '\n';
