@@ -870,6 +870,10 @@ TEST(TalvekCheckLint, UnreadableInputExitsWithTwo) {
   TempDir dir;
   RunResult r = RunCheck({"--lint", dir.path()});  // no talvek.ini
   EXPECT_EQ(r.status, 2);
+  Json j = ParseJson(RunCheck({"--lint", dir.path() + "none", "--json"}).out);
+  EXPECT_EQ(j["status"].text, "2");
+  ASSERT_EQ(j["findings"].items.size(), 1u);
+  EXPECT_EQ(j["findings"].items[0]["kind"].text, "file-unreadable");
   EXPECT_EQ(r.out, dir.path() + "talvek.ini: file-unreadable: cannot be read (No such file or "
                                 "directory); every automatic definition is refused\n");
   dir.Write("talvek.ini", "UseChadIniFilePath = Y\nChadIniFilePath = " + dir.path() + "none\n");
