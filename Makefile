@@ -25,6 +25,7 @@ all:
 # The build's own output goes to $(BUILD)/demo-build.log, shown only when it fails.
 demo:
 	@mkdir -p $(BUILD)
+	@echo "make demo: building the module and tools in $(BUILD)/normal (quietly; the output goes to $(BUILD)/demo-build.log) ..."
 	@{ cmake -S . -B $(BUILD)/normal $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo && \
 	    cmake --build $(BUILD)/normal -j $(JOBS); } >$(BUILD)/demo-build.log 2>&1 || \
 	    { cat $(BUILD)/demo-build.log; exit 1; }

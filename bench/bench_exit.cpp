@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
   TimeKeepingReporter reporter;
   int rc = RunBenchmarks(argc, argv, reporter);
   reporter.PrintRatio("ratio admitted CE call / its floor:", "BM_AdmittedDefinitionThroughCE",
-                      "BM_FloorFileTestsAndLogLine");
+                      "BM_FloorFileTestsAndLogLine", kNoAim);
   benchmark::Shutdown();
   return rc;
 }

@@ -175,13 +175,14 @@ int main(int argc, char** argv) {
   TimeKeepingReporter reporter;
   int rc = RunBenchmarks(argc, argv, reporter);
   std::printf("\nratios (time per iteration, ours / peer):\n");
-  reporter.PrintRatio("small file, load + 4 lookups / inih", "BM_SmallTalvek", "BM_SmallInih");
+  reporter.PrintRatio("small file, load + 4 lookups / inih", "BM_SmallTalvek", "BM_SmallInih",
+                      "aim: at most 1.5");
   reporter.PrintRatio("small file, load + 4 lookups / read floor", "BM_SmallTalvek",
-                      "BM_SmallFloorReadLines");
+                      "BM_SmallFloorReadLines", kNoAim);
   reporter.PrintRatio("large file, load + 100 lookups / inih", "BM_LargeTalvek",
-                      "BM_LargeInih");
+                      "BM_LargeInih", kNoAim);
   reporter.PrintRatio("large file, load + 100 lookups / read floor", "BM_LargeTalvek",
-                      "BM_LargeFloorReadLines");
+                      "BM_LargeFloorReadLines", kNoAim);
 #ifndef TALVEK_HAVE_INIH
   std::printf("(inih not found: no peer ratios)\n");
 #endif

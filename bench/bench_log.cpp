@@ -63,7 +63,8 @@ int main(int argc, char** argv) {
   argv = args.data();
   TimeKeepingReporter reporter;
   int rc = RunBenchmarks(argc, argv, reporter);
-  reporter.PrintRatio("ratio ZetLogIt / open+write+close:", "BM_ZetLogIt", "BM_OpenWriteClose");
+  reporter.PrintRatio("ratio ZetLogIt / open+write+close:", "BM_ZetLogIt", "BM_OpenWriteClose",
+                      "aim: at most 1.2");
   benchmark::Shutdown();
   return rc;
 }

@@ -89,9 +89,12 @@ int main(int argc, char** argv) {
     const double f = reporter.Time("fnmatch/" + row.name);
     if (m <= 0 || f <= 0) continue;
     worst = std::min(worst, f / m);
-    std::printf("%-28s %12.1f %12.1f %7.2fx\n", row.name.c_str(), m * 1e9, f * 1e9, f / m);
+    std::printf("%-28s %12.1f %12.1f %7.2fx  aim: above 1\n", row.name.c_str(), m * 1e9,
+                f * 1e9, f / m);
   }
-  if (worst < 1e300) std::printf("lowest ratio (fnmatch / Matche): %.2fx\n", worst);
+  if (worst < 1e300) {
+    std::printf("lowest ratio (fnmatch / Matche): %.2fx  aim: above 1 on every row\n", worst);
+  }
   benchmark::Shutdown();
   return rc;
 }

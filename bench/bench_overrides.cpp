@@ -126,9 +126,9 @@ int main(int argc, char** argv) {
   TimeKeepingReporter reporter;
   int rc = RunBenchmarks(argc, argv, reporter);
   reporter.PrintRatio("ratio overridden CE call / its floor:", "BM_OverriddenDefinitionThroughCE",
-                      "BM_FloorFileTestReadAndLogLine");
+                      "BM_FloorFileTestReadAndLogLine", "aim: at most 1.5");
   reporter.PrintRatio("ratio engine load of the file / bare open+read:",
-                      "BM_LoadAndReleaseChannelFile", "BM_FloorBareOpenAndRead");
+                      "BM_LoadAndReleaseChannelFile", "BM_FloorBareOpenAndRead", kNoAim);
   benchmark::Shutdown();
   return rc;
 }

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -20,8 +21,13 @@
 
 // Keeps, per benchmark name, the real time of one iteration in seconds: the median
 // when the benchmark ran with repetitions, else its single run.
+// Colour codes only on a terminal: written to a file or a pipe, the output is
+// plain text.
 class TimeKeepingReporter : public benchmark::ConsoleReporter {
  public:
+  TimeKeepingReporter()
+      : ConsoleReporter(isatty(STDOUT_FILENO) != 0 ? OO_Defaults : OO_Tabular) {}
+
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& r : runs) {
@@ -40,12 +46,14 @@ class TimeKeepingReporter : public benchmark::ConsoleReporter {
     return it == times_.end() ? 0 : it->second;
   }
 
-  // Prints "label  ratio (ours ns / peer ns)" and returns the ratio, 0 when either
-  // did not run.
-  double PrintRatio(const char* label, const std::string& ours, const std::string& peer) const {
+  // Prints "label  ratio (ours ns / peer ns)  aim" and returns the ratio, 0 when
+  // either did not run. aim says the figure the ratio is held to, or that none is
+  // set (kNoAim).
+  double PrintRatio(const char* label, const std::string& ours, const std::string& peer,
+                    const char* aim) const {
     double a = Time(ours), b = Time(peer);
     if (a <= 0 || b <= 0) return 0;
-    std::printf("%-48s %7.3f  (%.0f ns / %.0f ns)\n", label, a / b, a * 1e9, b * 1e9);
+    std::printf("%-48s %7.3f  (%.0f ns / %.0f ns)  %s\n", label, a / b, a * 1e9, b * 1e9, aim);
     return a / b;
   }
 
@@ -53,6 +61,9 @@ class TimeKeepingReporter : public benchmark::ConsoleReporter {
   std::set<std::string> medians_;
   std::map<std::string, double> times_;
 };
+
+// The aim of a ratio that is shown for comparison only.
+inline constexpr char kNoAim[] = "aim: none set, for comparison";
 
 // Initialises the library, runs what the command line selects through reporter and
 // shuts down. Returns the exit status for main.

@@ -229,6 +229,14 @@ class Checker {
     const char* start = p;
     while (*p == ' ' || *p == '\t') ++p;
     const bool indented = p != start;
+    if (indented && IniIsCommentLine(p)) {
+      Report(CONFIG_COMMENT_INDENTED, lineNo, nullptr,
+             "'%.*s' is a comment written with leading blanks: only a '#' or ';' in the first "
+             "column starts a comment, and the exit reads this line as no key; the line is "
+             "ignored",
+             kShownValue, p);
+      return;
+    }
     const char* end = p;
     while (*end != '\0' && *end != ' ' && *end != '\t' && *end != '=') ++end;
     std::string_view token(p, static_cast<std::size_t>(end - p));
@@ -276,6 +284,21 @@ class Checker {
            shown, token.data(), key, why);
   }
 
+  // A key line with text after the key but no '=': the lookups read no value from
+  // it, and the key keeps its default.
+  void NoEquals(const KnownKey& k, const char* record, int lineNo) {
+    if (std::strchr(record, '=') != nullptr) return;
+    const char* rest = record + std::strlen(k.key);
+    while (*rest == ' ' || *rest == '\t') ++rest;
+    if (*rest == '\0') return;
+    char fallback[40] = "its default";
+    if (k.choices != nullptr) std::snprintf(fallback, sizeof fallback, "%c", k.fallback);
+    Report(CONFIG_KEY_NO_EQUALS, lineNo, k.key,
+           "%s has no '=': the exit reads no value from this line and uses %s; '%s = %.*s' "
+           "gives it the value",
+           k.key, fallback, k.key, kShownValue, rest);
+  }
+
   // A value longer than the exit keeps: cut by the line reader (a line longer than a
   // record continues as a line of its own) or by its field.
   void CheckLength(const KnownKey& k, std::string_view value, int lineNo, bool fullRecord) {
@@ -294,8 +317,14 @@ class Checker {
   }
 
   // The entries of a ';'-separated list as the list filter takes them. Address
-  // lists are matched against connection names, which end in "(port)".
-  void CheckPatternList(const char* list, int lineNo, const char* key, bool addresses) {
+  // lists are matched against connection names: a bare network address for
+  // receiver, server-connection and cluster-receiver channels, and for cluster-
+  // senders the remote definition's connection name as written there (a host or an
+  // address, with or without "(port)", possibly a comma-separated list). portTypes,
+  // for an address list, names the switched-on types other than cluster-senders
+  // ("" for none).
+  void CheckPatternList(const char* list, int lineNo, const char* key, bool addresses,
+                        const char* portTypes = "") {
     if (std::strcmp(list, kMatchEverything) == 0) return;  // the filter's global match
     const char* rest = list;
     char token[PATTERN_TOKEN_SIZE];
@@ -311,22 +340,34 @@ class Checker {
                key, entry, length, PATTERN_TOKEN_SIZE - 1);
         continue;
       }
-      CheckPattern(token, lineNo, key, addresses);
+      CheckPattern(token, lineNo, key, addresses, portTypes);
+    }
+    // A value is kept without its trailing blanks, and the filter reads nothing
+    // after a last ';'.
+    std::size_t n = std::strlen(list);
+    while (n > 0 && (list[n - 1] == ' ' || list[n - 1] == '\t')) --n;
+    if (n > 0 && list[n - 1] == ';') {
+      Report(CONFIG_TRAILING_SEPARATOR, lineNo, key,
+             "%s ends in ';', after which the exit reads no pattern; remove the ';' or give the "
+             "pattern meant after it",
+             key);
     }
   }
 
  private:
-  void CheckPattern(const char* pattern, int lineNo, const char* key, bool addresses) {
+  void CheckPattern(const char* pattern, int lineNo, const char* key, bool addresses,
+                    const char* portTypes) {
     int code = PATTERN_VALID;
     if (IsValidPattern(pattern, &code) == 0) {
       Report(CONFIG_PATTERN_MALFORMED, lineNo, key, "%s pattern '%s' matches nothing: %s", key,
              pattern, PatternFaultText(code));
       return;
     }
-    std::size_t last = 0;
-    std::size_t lastLength = 0;
     bool afterDigit = false;  // the element before is a digit
     bool inPort = false;      // a '(' came before: the port's part
+    bool port = false;        // a literal '(' then a ')' may follow: a "(port)"
+    int colons = 0;           // literal ':' elements
+    bool otherColon = false;  // another element that takes ':'
     const char* prefixStar = nullptr;
     for (std::size_t i = 0; pattern[i] != '\0';) {
       const char* e = pattern + i;
@@ -338,32 +379,149 @@ class Checker {
       }
       if (n == 1 && *e == '*' && afterDigit && !inPort && prefixStar == nullptr) prefixStar = e;
       afterDigit = IsDigitElement(e, n);
-      if ((n == 1 && *e == '(') || (n == 2 && e[0] == '\\' && e[1] == '(')) inPort = true;
-      last = i;
-      lastLength = n;
+      const char literal = n == 1 ? *e : (n == 2 && e[0] == '\\') ? e[1] : '\0';
+      if (literal == '(') inPort = true;
+      if (inPort && ElementAccepts(e, n, ')')) port = true;
+      if (literal == ':') {
+        ++colons;
+      } else if (ElementAccepts(e, n, ':')) {
+        otherColon = true;
+      }
       i += n;
     }
     if (!addresses) return;
-    if (lastLength == 0 || !ElementAccepts(pattern + last, lastLength, ')')) {
-      if (pattern[0] == '\0') {
-        Report(CONFIG_ADDRESS_NO_PORT, lineNo, key,
-               "%s holds an empty pattern, which can never match a connection name", key);
-      } else {
-        Report(CONFIG_ADDRESS_NO_PORT, lineNo, key,
-               "%s pattern '%s' can never match a connection name, which ends in its port (as "
-               "in 10.1.2.3(1414)); '%s(*)' matches it on any port",
-               key, pattern, pattern);
-      }
+    if (pattern[0] == '\0') {
+      Report(CONFIG_ADDRESS_UNMATCHABLE, lineNo, key,
+             "%s holds an empty pattern, which matches no connection name the queue manager "
+             "gives",
+             key);
       return;
     }
+    if (UnmatchableAddress(pattern, lineNo, key, colons == 1 && !otherColon)) return;
     if (prefixStar != nullptr) {
       const int before = static_cast<int>(prefixStar - pattern);
       const char digit = before > 0 && pattern[before - 1] != '#' ? pattern[before - 1] : '0';
       Report(CONFIG_ADDRESS_PREFIX, lineNo, key,
              "%s pattern '%s' matches more than the address '%.*s': its '*' also takes further "
-             "digits (as in %.*s%c(1414)); '%.*s(*)' matches that address alone",
-             key, pattern, before, pattern, before, pattern, digit, before, pattern);
+             "digits (as in %.*s%c); '%.*s; %.*s(*)' matches that address alone, with or "
+             "without a port",
+             key, pattern, before, pattern, before, pattern, digit, before, pattern, before,
+             pattern);
     }
+    if (port && portTypes[0] != '\0') {
+      Report(CONFIG_ADDRESS_PORT, lineNo, key,
+             "%s pattern '%s' has a port, which only a cluster-sender's connection name carries: "
+             "the queue manager gives receiver, server-connection and cluster-receiver channels "
+             "the partner's address alone, so it admits none of those (%s Y)",
+             key, pattern, portTypes);
+    }
+  }
+
+  // The address patterns that no connection name can match, each with the pattern
+  // meant: with a blank, in host:port form, in brackets, a comma list or a network.
+  bool UnmatchableAddress(const char* pattern, int lineNo, const char* key, bool hostPort) {
+    char advice[PATTERN_TOKEN_SIZE * 2] = "";
+    std::size_t w = 0;
+    auto put = [&](char c) {
+      if (w + 1 < sizeof advice) advice[w++] = c;
+      advice[w] = '\0';
+    };
+    if (std::strpbrk(pattern, " \t") != nullptr) {
+      for (const char* p = pattern; *p != '\0'; ++p) {
+        if (*p != ' ' && *p != '\t') put(*p);
+      }
+      Report(CONFIG_ADDRESS_UNMATCHABLE, lineNo, key,
+             "%s pattern '%s' holds a blank, which no connection name has; '%s' is the pattern "
+             "without it",
+             key, pattern, advice);
+      return true;
+    }
+    if (const char* slash = std::strchr(pattern, '/')) {
+      NetworkAdvice(pattern, slash, advice);
+      Report(CONFIG_ADDRESS_UNMATCHABLE, lineNo, key,
+             "%s pattern '%s' is a network, which the exit does not read as one: it is matched "
+             "as text, and no connection name holds a '/'; %s",
+             key, pattern, advice);
+      return true;
+    }
+    if (std::strchr(pattern, ',') != nullptr) {
+      for (const char* p = pattern; *p != '\0'; ++p) {
+        if (*p == ',') {
+          put(';');
+          put(' ');
+        } else {
+          put(*p);
+        }
+      }
+      Report(CONFIG_ADDRESS_UNMATCHABLE, lineNo, key,
+             "%s pattern '%s' holds a ',': only a cluster-sender's connection name written as "
+             "that same list could match it; patterns are separated by ';', so '%s' matches "
+             "each address",
+             key, pattern, advice);
+      return true;
+    }
+    const bool bracketed = pattern[0] == '[' && ElementLength(pattern) == std::strlen(pattern) &&
+                           std::strchr(pattern, ':') != nullptr;
+    if (bracketed || std::strstr(pattern, "\\[") != nullptr) {
+      for (const char* p = pattern; *p != '\0'; ++p) {
+        if (*p != '[' && *p != ']' && *p != '\\') put(*p);
+      }
+      Report(CONFIG_ADDRESS_UNMATCHABLE, lineNo, key,
+             "%s pattern '%s' can never match: connection names carry an IPv6 address without "
+             "brackets (and in a pattern '[...]' is one character of a set); '%s' matches the "
+             "address",
+             key, pattern, advice);
+      return true;
+    }
+    if (hostPort) {
+      const char* colon = std::strchr(pattern, ':');
+      const int host = static_cast<int>(colon - pattern);
+      Report(CONFIG_ADDRESS_UNMATCHABLE, lineNo, key,
+             "%s pattern '%s' can never match: the queue manager gives receiver, "
+             "server-connection and cluster-receiver channels the partner's address alone "
+             "('%.*s') and writes a cluster-sender's port in parentheses ('%.*s(%s)')",
+             key, pattern, host, pattern, host, pattern, colon + 1);
+      return true;
+    }
+    return false;
+  }
+
+  // What to write for the network "a.b.c.d/bits": the wildcard pattern of its
+  // addresses for a prefix of whole octets, else a general hint.
+  static void NetworkAdvice(const char* pattern, const char* slash, char (&advice)[512]) {
+    int octets[4] = {};
+    int parts = 0;
+    bool digits = true;
+    for (const char* p = pattern; p < slash && digits; ++p) {
+      if (*p == '.') {
+        digits = ++parts < 4;
+      } else if (*p >= '0' && *p <= '9') {
+        octets[parts] = octets[parts] * 10 + (*p - '0');
+        digits = octets[parts] < 256;
+      } else {
+        digits = false;
+      }
+    }
+    int bits = 0;
+    bool number = slash[1] != '\0';
+    for (const char* p = slash + 1; *p != '\0' && number; ++p) {
+      number = *p >= '0' && *p <= '9' && (bits = bits * 10 + (*p - '0')) <= 32;
+    }
+    if (digits && parts == 3 && number && bits % 8 == 0 && bits > 0) {
+      int w = 0;
+      for (int k = 0; k < bits / 8; ++k) {
+        w += std::snprintf(advice + w, sizeof advice - static_cast<std::size_t>(w), "%s%d",
+                           k > 0 ? "." : "", octets[k]);
+      }
+      std::snprintf(advice + w, sizeof advice - static_cast<std::size_t>(w), "%s",
+                    bits < 32 ? ".*" : "");
+      char pat[64];
+      std::snprintf(pat, sizeof pat, "%s", advice);
+      std::snprintf(advice, sizeof advice, "'%s' matches the addresses of that network", pat);
+      return;
+    }
+    std::snprintf(advice, sizeof advice,
+                  "write its addresses as wildcard patterns, such as '10.1.2.*' for 10.1.2.0/24");
   }
 
   const char* path_;
@@ -421,7 +579,9 @@ class ConfigChecker : public Checker {
       const KeySeen& values = Seen(list->listKey);
       if (on.line == 0 || on.setting != 'Y') continue;
       if (values.hasValue) {
-        CheckPatternList(lists_[l], values.line, list->listKey, list == &kAllowIP);
+        char portTypes[64] = "";
+        if (list == &kAllowIP) PortTypes(portTypes);
+        CheckPatternList(lists_[l], values.line, list->listKey, list == &kAllowIP, portTypes);
         continue;
       }
       Report(CONFIG_EMPTY_PATTERN_LIST, values.line != 0 ? values.line : on.line, list->listKey,
@@ -442,15 +602,49 @@ class ConfigChecker : public Checker {
                          {MQXR_AUTO_CLUSRCVR, "cluster-receiver"}};
     for (const auto& type : kClusterTypes) {
       const char* key = AdmissionSwitchFor(type.reason)->key;
-      const KeySeen& s = Seen(key);
-      if ((s.line != 0 ? s.setting : kSwitchFallback) != 'N') continue;
-      Report(CONFIG_CLUSTER_SUPPRESSED, s.line, key,
+      if (Setting(key) != 'N') continue;
+      const int line = Seen(key).line;
+      Report(CONFIG_CLUSTER_SUPPRESSED, line, key,
              "%s is %s, so the exit suppresses every %s channel it is called for and a "
              "suppressed channel cannot start: %s channels of this queue manager will not start",
-             key, s.line != 0 ? "N" : "missing (N)", type.channels, type.channels);
+             key, line != 0 ? "N" : "missing (N)", type.channels, type.channels);
     }
   }
 
+  // The admission switches that are Y, but for cluster-senders': the types whose
+  // connection name is an address without a port.
+  void PortTypes(char (&out)[64]) const {
+    std::size_t w = 0;
+    for (const SwitchKey& s : kAdmissionSwitches) {
+      if (std::string_view(s.key) == AdmissionSwitchFor(MQXR_AUTO_CLUSSDR)->key ||
+          Setting(s.key) != 'Y') {
+        continue;
+      }
+      const int n = std::snprintf(out + w, sizeof out - w, "%s%s", w > 0 ? ", " : "", s.key);
+      if (n > 0 && w + static_cast<std::size_t>(n) < sizeof out) w += static_cast<std::size_t>(n);
+    }
+  }
+
+ public:
+  // The letter the exit works with for the switch key.
+  char Setting(const char* key) const {
+    const KeySeen& seen = Seen(key);
+    return seen.line != 0 ? seen.setting : kSwitchFallback;
+  }
+
+  void Settings(ConfigCheckSettings* out) const {
+    static_assert(std::size(kOverrideSwitches) == sizeof out->overrides);
+    static_assert(std::size(kAdmissionSwitches) == sizeof out->admissions);
+    for (std::size_t i = 0; i < std::size(kOverrideSwitches); ++i) {
+      out->overrides[i] = Setting(kOverrideSwitches[i].key);
+    }
+    for (std::size_t i = 0; i < std::size(kAdmissionSwitches); ++i) {
+      out->admissions[i] = Setting(kAdmissionSwitches[i].key);
+    }
+    out->logFileLine = Seen(LOG_KEY_LOG_FILE.key).line;
+  }
+
+ private:
   // BackupLogFileCount is read when daily rotation is on (also by default).
   void CheckBackupCount() {
     const KeySeen& rotate = Seen(LOG_KEY_ROTATE.key);
@@ -481,6 +675,7 @@ class ConfigChecker : public Checker {
     KeySeen& s = seen_[i];
     s.line = lineNo;
     s.hasValue = !v.empty();
+    if (v.empty()) NoEquals(k, record, lineNo);
     if (k.choices == nullptr) {
       if (v.empty()) return;
       TextKeyLine(k, v, lineNo, fullRecord);
@@ -537,8 +732,10 @@ class ConfigChecker : public Checker {
 // A per-channel file: a section per channel and "default".
 class ChannelChecker : public Checker {
  public:
-  ChannelChecker(const char* path, const char* channel, FindingSink sink, void* ctx)
-      : Checker(path, sink, ctx), channel_(channel), reason_(FileReason(path)) {}
+  ChannelChecker(const char* path, const char* channel, const ConfigCheckSettings* settings,
+                 FindingSink sink, void* ctx)
+      : Checker(path, sink, ctx), channel_(channel), reason_(FileReason(path)),
+        settings_(settings) {}
 
   void CheckRecord(const char* record, int lineNo, bool firstRecord, bool fullRecord,
                    bool continuation) {
@@ -579,7 +776,15 @@ class ChannelChecker : public Checker {
     seen_[k] = lineNo;
     char value[INI_SLOT_SIZE];
     std::string_view v = IniKeyLineValue(record, value);
+    if (v.empty()) NoEquals(kChannelKeys[k], record, lineNo);
+    const char setting = OverrideSetting(key.setSwitch);
+    if (setting != 'Y') {
+      Report(CONFIG_OVERRIDE_OFF, lineNo, key.key,
+             "%s is given, but %s is %c in talvek.ini: the exit never writes it", key.key,
+             OverrideSwitch(key.setSwitch)->key, setting);
+    }
     if (v.empty()) return;
+    if (section_ == kDefault) defaultGives_[k] = true;
     CheckLength(kChannelKeys[k], v, lineNo, fullRecord);
     CheckForType(key, lineNo);
     if (key.patterns) {
@@ -589,10 +794,43 @@ class ChannelChecker : public Checker {
     }
   }
 
-  void Finish() {}
+  // Exits switched on that [default] gives no name for: a channel without its own
+  // has them blanked. An empty security exit keeps the proposed one.
+  void Finish() {
+    if (settings_ == nullptr) return;
+    for (std::size_t k = 0; k < kChannelKeyCount; ++k) {
+      const ChannelFileKey& key = kChannelFileKeys[k];
+      const std::string_view name(key.key);
+      if (name != kMsgExitKey && name != kSendExitKey && name != kRcvExitKey) continue;
+      if (OverrideSetting(key.setSwitch) != 'Y' || defaultGives_[k]) continue;
+      const ChannelFileKey& data = kChannelFileKeys[k + 1];
+      Report(CONFIG_EXIT_BLANKED, defaultLine_, key.key,
+             "%s is Y and [%s] gives no %s: every channel whose own section gives none has %s "
+             "and %s blanked",
+             OverrideSwitch(key.setSwitch)->key, kChlDefaultSection, key.key, key.key, data.key);
+    }
+  }
 
  private:
   enum Section { kNone, kChannel, kDefault, kUnmatchable };
+
+  // The override switch for the field sw, or null.
+  static const SwitchKey* OverrideSwitch(char MG::*sw) {
+    for (const SwitchKey& s : kOverrideSwitches) {
+      if (sw != nullptr && s.field == sw) return &s;
+    }
+    return nullptr;
+  }
+
+  // The letter of the switch for sw as talvek.ini sets it; 'Y' when the key has no
+  // switch or the settings are not known.
+  char OverrideSetting(char MG::*sw) const {
+    if (settings_ == nullptr || sw == nullptr) return 'Y';
+    for (std::size_t i = 0; i < std::size(kOverrideSwitches); ++i) {
+      if (kOverrideSwitches[i].field == sw) return settings_->overrides[i];
+    }
+    return 'Y';
+  }
 
   // A section whose header is "[name]"; the lookups match the header exactly and
   // use the first one, and a section ends at the next line starting with '['.
@@ -608,6 +846,17 @@ class ChannelChecker : public Checker {
     }
     std::string_view name(record + 1, length - 2);
     section_ = name == kChlDefaultSection ? kDefault : kChannel;
+    if (section_ == kDefault && defaultLine_ == 0) defaultLine_ = lineNo;
+    char text[INI_SLOT_SIZE];
+    std::snprintf(text, sizeof text, "%.*s", static_cast<int>(name.size()), name.data());
+    if (IsPattern(text) != 0) {
+      Report(CONFIG_SECTION_PATTERN, lineNo, nullptr,
+             "section [%.*s] holds wildcard characters, but the exit finds a channel's section "
+             "by its exact name, and no channel name holds them; its keys are never read",
+             Shown(name), name.data());
+      section_ = kUnmatchable;
+      return;
+    }
 
     const std::uint64_t hash = Hash(name);
     for (int h = 0; h < sectionCount_; ++h) {
@@ -677,9 +926,12 @@ class ChannelChecker : public Checker {
 
   const char* channel_;
   const MQLONG reason_;
+  const ConfigCheckSettings* settings_;
   bool partnerNoted_ = false;
   Section section_ = kNone;
   int seen_[kChannelKeyCount] = {};
+  bool defaultGives_[kChannelKeyCount] = {};  // [default] gives the key a value
+  int defaultLine_ = 0;                        // the first [default] header
   SectionSeen sections_[kMaxSections] = {};
   int sectionCount_ = 0;
 };
@@ -753,9 +1005,24 @@ int CheckConfigFile(const char* path, FindingSink sink, void* ctx, const LogIniF
   return CheckRecords(name, check, "every automatic definition is refused", parms);
 }
 
+int CheckConfigFileSettings(const char* path, FindingSink sink, void* ctx,
+                            const LogIniFileParms* parms, ConfigCheckSettings* settings) {
+  const char* name = path != nullptr ? path : "";
+  ConfigChecker check(name, sink, ctx);
+  const int count = CheckRecords(name, check, "every automatic definition is refused", parms);
+  check.Settings(settings);
+  return count;
+}
+
 int CheckChannelFile(const char* path, const char* channel, FindingSink sink, void* ctx,
                      const LogIniFileParms* parms) {
+  return CheckChannelFileSettings(path, channel, nullptr, sink, ctx, parms);
+}
+
+int CheckChannelFileSettings(const char* path, const char* channel,
+                             const ConfigCheckSettings* settings, FindingSink sink, void* ctx,
+                             const LogIniFileParms* parms) {
   const char* name = path != nullptr ? path : "";
-  ChannelChecker check(name, channel, sink, ctx);
+  ChannelChecker check(name, channel, settings, sink, ctx);
   return CheckRecords(name, check, "no definition takes values from it", parms);
 }

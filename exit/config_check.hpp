@@ -25,7 +25,7 @@ enum ConfigFindingKind : int {
   CONFIG_DUPLICATE_KEY,       // a later line of a key or section: the first counts
   CONFIG_PATTERN_MALFORMED,   // a pattern that matches nothing, with the reason
   CONFIG_PATTERN_TOO_LONG,    // a list entry longer than the filter takes
-  CONFIG_ADDRESS_NO_PORT,     // an AllowIP pattern no name with a port can match
+  CONFIG_ADDRESS_UNMATCHABLE, // an AllowIP pattern no connection name can match
   CONFIG_ADDRESS_PREFIX,      // an AllowIP pattern whose '*' lengthens a number
   CONFIG_VALUE_CUT,           // a value longer than the exit keeps
   CONFIG_NUMBER_RANGE,        // a number outside its range, or not read as written
@@ -34,6 +34,16 @@ enum ConfigFindingKind : int {
   CONFIG_CLUSTER_SUPPRESSED,  // a cluster type at N: its channels of this queue manager stop
   CONFIG_NOT_FOR_TYPE,        // a per-channel key that does not apply to the file's type
   CONFIG_PARTNER_USER,        // Partner of a svrconn file, matched against user identifiers
+  CONFIG_ADDRESS_PORT,        // an AllowIP pattern with a port, which only cluster-senders match
+  CONFIG_KEY_NO_EQUALS,       // a key line without '=': the key's default is used
+  CONFIG_OVERRIDE_OFF,        // a per-channel key whose Set... switch is not Y
+  CONFIG_SECTION_PATTERN,     // a section header holding wildcard characters
+  CONFIG_FILE_NOT_READ,       // a per-channel file name the exit never builds
+  CONFIG_FILE_HIDDEN,         // talvek.<type>.ini, which a <qmgr>.<type>.ini hides
+  CONFIG_EXIT_BLANKED,        // an exit switched on with no value in [default]
+  CONFIG_LOG_DIRECTORY,       // a log file whose directory is missing or not writable
+  CONFIG_TRAILING_SEPARATOR,  // a pattern list ending in ';'
+  CONFIG_COMMENT_INDENTED,    // a comment written with leading blanks
 };
 
 struct ConfigFindingKindInfo {
@@ -54,7 +64,7 @@ inline constexpr ConfigFindingKindInfo CONFIG_FINDING_KINDS[] = {
     {CONFIG_DUPLICATE_KEY, "duplicate", false},
     {CONFIG_PATTERN_MALFORMED, "pattern-malformed", false},
     {CONFIG_PATTERN_TOO_LONG, "pattern-too-long", false},
-    {CONFIG_ADDRESS_NO_PORT, "address-without-port", false},
+    {CONFIG_ADDRESS_UNMATCHABLE, "address-unmatchable", false},
     {CONFIG_ADDRESS_PREFIX, "address-prefix", false},
     {CONFIG_VALUE_CUT, "value-cut", false},
     {CONFIG_NUMBER_RANGE, "number-range", false},
@@ -63,18 +73,35 @@ inline constexpr ConfigFindingKindInfo CONFIG_FINDING_KINDS[] = {
     {CONFIG_CLUSTER_SUPPRESSED, "cluster-suppressed", false},
     {CONFIG_NOT_FOR_TYPE, "not-for-type", false},
     {CONFIG_PARTNER_USER, "partner-user-id", false},
+    {CONFIG_ADDRESS_PORT, "address-port", false},
+    {CONFIG_KEY_NO_EQUALS, "no-equals", false},
+    {CONFIG_OVERRIDE_OFF, "override-off", false},
+    {CONFIG_SECTION_PATTERN, "section-pattern", false},
+    {CONFIG_FILE_NOT_READ, "file-not-read", false},
+    {CONFIG_FILE_HIDDEN, "file-hidden", false},
+    {CONFIG_EXIT_BLANKED, "exit-blanked", false},
+    {CONFIG_LOG_DIRECTORY, "log-directory", false},
+    {CONFIG_TRAILING_SEPARATOR, "trailing-separator", false},
+    {CONFIG_COMMENT_INDENTED, "comment-indented", false},
 };
 inline constexpr int CONFIG_FINDING_KINDS_SIZE =
     sizeof(CONFIG_FINDING_KINDS) / sizeof(CONFIG_FINDING_KINDS[0]);
 static_assert(CONFIG_FINDING_KINDS[CONFIG_FINDING_KINDS_SIZE - 1].kind ==
               CONFIG_FINDING_KINDS_SIZE - 1);
 
-// Findings that describe what a configuration the exit reads as written makes the
-// queue manager do, not something the exit defaults, ignores or cuts: a tool shows
-// them as notes, which leave a clean result clean.
-constexpr bool IsConfigNote(ConfigFindingKind kind) {
-  return kind == CONFIG_CLUSTER_SUPPRESSED || kind == CONFIG_NOT_FOR_TYPE ||
-         kind == CONFIG_PARTNER_USER;
+// Kinds that describe what a configuration the exit reads as written makes the
+// queue manager do, rather than a mistake the exit defaults, ignores or cuts: a tool
+// shows them as notes, which leave a clean result clean.
+inline constexpr ConfigFindingKind CONFIG_NOTE_KINDS[] = {
+    CONFIG_CLUSTER_SUPPRESSED, CONFIG_NOT_FOR_TYPE, CONFIG_PARTNER_USER,
+    CONFIG_ADDRESS_PORT,       CONFIG_FILE_HIDDEN,
+};
+
+constexpr bool ConfigFindingIsNote(ConfigFindingKind kind) {
+  for (ConfigFindingKind k : CONFIG_NOTE_KINDS) {
+    if (k == kind) return true;
+  }
+  return false;
 }
 
 // One finding. Valid only during the sink's call: copy what is kept.
@@ -95,6 +122,19 @@ using FindingSink = void (*)(void* ctx, const ConfigFinding& finding);
 // traces of the line reader (level V and up). Opens the file close-on-exec and
 // never waits on it.
 int CheckConfigFile(const char* path, FindingSink sink, void* ctx, const LogIniFileParms* parms);
+
+// What the check read from talvek.ini, as the exit works with it, for the checks
+// that weigh a per-channel file against it: the override switches in the order of
+// kOverrideSwitches, the admission switches in the order of kAdmissionSwitches
+// (each 'Y' or 'N'), and the line of the LogFile that counts (0: none).
+struct ConfigCheckSettings {
+  char overrides[6];
+  char admissions[4];
+  int logFileLine;
+};
+// CheckConfigFile that also fills *settings (not null).
+int CheckConfigFileSettings(const char* path, FindingSink sink, void* ctx,
+                            const LogIniFileParms* parms, ConfigCheckSettings* settings);
 // Checks the per-channel file path in the same way: keys outside any section,
 // keys a section does not read, later duplicates, values cut to their fields and
 // the Partner patterns; with channel not null, also sections whose name differs
@@ -103,3 +143,9 @@ int CheckConfigFile(const char* path, FindingSink sink, void* ctx, const LogIniF
 // number of findings.
 int CheckChannelFile(const char* path, const char* channel, FindingSink sink, void* ctx,
                      const LogIniFileParms* parms);
+// CheckChannelFile weighed against the settings of talvek.ini (not null): keys whose
+// Set... switch is not Y, and exits switched on that [default] gives no value, so
+// that a channel without its own has the exit blanked (once per file).
+int CheckChannelFileSettings(const char* path, const char* channel,
+                             const ConfigCheckSettings* settings, FindingSink sink, void* ctx,
+                             const LogIniFileParms* parms);

@@ -107,18 +107,19 @@ struct ChannelFileKey {
   std::size_t capacity;  // characters the field holds; a longer value is cut
   bool inDefault;        // also read from kChlDefaultSection
   bool patterns;         // a ';'-separated pattern list
+  char MG::*setSwitch;   // the override switch under which its value is written; null: always read
 };
 
 inline constexpr ChannelFileKey kChannelFileKeys[] = {
-    {kPartnerKey, sizeof(ChannelExitValues::Partner) - 1, false, true},
-    {kConNameKey, sizeof(ChannelExitValues::ConName) - 1, false, false},
-    {kMCAUserKey, sizeof(ChannelExitValues::MCAUser) - 1, false, false},
-    {kScyExitKey, sizeof(ChannelExitValues::ScyExit) - 1, true, false},
-    {kScyDataKey, sizeof(ChannelExitValues::ScyData) - 1, true, false},
-    {kMsgExitKey, sizeof(ChannelExitValues::MsgExit) - 1, true, false},
-    {kMsgDataKey, sizeof(ChannelExitValues::MsgData) - 1, true, false},
-    {kSendExitKey, sizeof(ChannelExitValues::SendExit) - 1, true, false},
-    {kSendDataKey, sizeof(ChannelExitValues::SendData) - 1, true, false},
-    {kRcvExitKey, sizeof(ChannelExitValues::RcvExit) - 1, true, false},
-    {kRcvDataKey, sizeof(ChannelExitValues::RcvData) - 1, true, false},
+    {kPartnerKey, sizeof(ChannelExitValues::Partner) - 1, false, true, nullptr},
+    {kConNameKey, sizeof(ChannelExitValues::ConName) - 1, false, false, &MG::SetConnectionName},
+    {kMCAUserKey, sizeof(ChannelExitValues::MCAUser) - 1, false, false, &MG::SetMCAUser},
+    {kScyExitKey, sizeof(ChannelExitValues::ScyExit) - 1, true, false, &MG::SetSecurityExit},
+    {kScyDataKey, sizeof(ChannelExitValues::ScyData) - 1, true, false, &MG::SetSecurityExit},
+    {kMsgExitKey, sizeof(ChannelExitValues::MsgExit) - 1, true, false, &MG::SetMessageExit},
+    {kMsgDataKey, sizeof(ChannelExitValues::MsgData) - 1, true, false, &MG::SetMessageExit},
+    {kSendExitKey, sizeof(ChannelExitValues::SendExit) - 1, true, false, &MG::SetSendExit},
+    {kSendDataKey, sizeof(ChannelExitValues::SendData) - 1, true, false, &MG::SetSendExit},
+    {kRcvExitKey, sizeof(ChannelExitValues::RcvExit) - 1, true, false, &MG::SetReceiveExit},
+    {kRcvDataKey, sizeof(ChannelExitValues::RcvData) - 1, true, false, &MG::SetReceiveExit},
 };

@@ -70,16 +70,19 @@ constexpr ExitOverride kExitOverrides[] = {
 };
 
 // The configuration check knows the per-channel keys from kChannelFileKeys: every
-// exit pair written here must stand there as a key also read from "default".
-constexpr bool ReadFromDefaultToo(const char* key) {
+// exit pair written here must stand there as a key also read from "default", under
+// the switch that writes it here.
+constexpr bool KnownToTheCheck(const char* key, char MG::*setSwitch) {
   for (const ChannelFileKey& k : kChannelFileKeys) {
-    if (std::string_view(k.key) == key) return k.inDefault;
+    if (std::string_view(k.key) == key) return k.inDefault && k.setSwitch == setSwitch;
   }
   return false;
 }
 constexpr bool ExitKeysKnownToTheCheck() {
   for (const ExitOverride& o : kExitOverrides) {
-    if (!ReadFromDefaultToo(o.exitKey) || !ReadFromDefaultToo(o.dataKey)) return false;
+    if (!KnownToTheCheck(o.exitKey, o.setSwitch) || !KnownToTheCheck(o.dataKey, o.setSwitch)) {
+      return false;
+    }
   }
   return true;
 }

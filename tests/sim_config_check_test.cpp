@@ -1,6 +1,7 @@
 // What the exit says at initialisation about a configuration it will not use as
 // written: one error line per finding, at every level, while each decision stays
 // what the lookups make it. A correct configuration gets none of these lines.
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,6 +101,53 @@ TEST_P(SimConfigCheck, InitialisationNamesTheMistakeAndDecidesAsBefore) {
   EXPECT_EQ(exit.Define(MakeChannel(MQCHT_RECEIVER, "TO.QM1")), c.response);
   EXPECT_EQ(exit.Term(), MQXCC_OK);
   EXPECT_EQ(testing_support::ReadFile(DefaultLog()), "");
+}
+
+// The initialisation lines talvek-check shows for the configuration directory dir:
+// the text output's lines under their heading, without the indent.
+std::vector<std::string> DryRunInitLines(const std::string& dir) {
+  const std::string command = std::string("'") + TALVEK_CHECK_PROGRAM + "' --module '" +
+                              TALVEK_TEST_MODULE + "' --config '" + dir +
+                              "' --channel TO.QM1 --conname 10.20.30.40 2>&1";
+  std::vector<std::string> lines;
+  FILE* out = popen(command.c_str(), "r");
+  if (out == nullptr) return lines;
+  std::string text;
+  char buf[4096];
+  for (std::size_t n; (n = fread(buf, 1, sizeof buf, out)) > 0;) text.append(buf, n);
+  pclose(out);
+  std::istringstream in(text);
+  bool init = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line == "Log lines of the initialisation:") {
+      init = true;
+    } else if (init && line.rfind("  ", 0) == 0) {
+      lines.push_back(line.substr(2));
+    } else {
+      init = false;
+    }
+  }
+  return lines;
+}
+
+// Each line without its time: "YYYY/MM/DD hh:mm:ss.mmm ".
+std::vector<std::string> WithoutTime(std::vector<std::string> lines) {
+  for (std::string& line : lines) line.erase(0, std::min<std::size_t>(line.size(), 24));
+  return lines;
+}
+
+// The dry run starts the exit as the queue manager does: for the same directory its
+// initialisation lines are the simulator's, byte for byte but the time, line numbers,
+// a byte-order mark on line 1 and the file's path included.
+TEST_P(SimConfigCheck, DryRunShowsTheInitialisationTheExitLogs) {
+  const FindingCase& c = GetParam();
+  home_->Write("talvek.ini", Replace(c.config, "{log}", "LogFile = " + HomeLog()));
+  qmsim::ExitInstance exit(module());
+  ASSERT_EQ(exit.Init(), MQXCC_OK);
+  EXPECT_EQ(exit.Term(), MQXCC_OK);
+  const std::vector<std::string> logged = testing_support::ReadLines(HomeLog());
+  ASSERT_FALSE(logged.empty());
+  EXPECT_EQ(WithoutTime(DryRunInitLines(home_->path())), WithoutTime(logged));
 }
 
 INSTANTIATE_TEST_SUITE_P(Mistakes, SimConfigCheck, ::testing::ValuesIn(kFindings));

@@ -12,6 +12,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -261,7 +262,7 @@ const std::string kModule = TALVEK_TEST_MODULE;
 constexpr char kConfig[] =
     "LogMode = N\n"
     "AllowClusSdr = Y\nAllowClusRcvr = Y\nAllowRcvr = Y\nAllowSvrConn = N\n"
-    "UseAllowIP = Y\nAllowIP = 10.20.*; 10.30.1.#(1414)\n"
+    "UseAllowIP = Y\nAllowIP = 10.20.*; 10.30.1.#\n"
     "UseNamingStandard = Y\nNamingStandard = TO.*; CL.*.TCP; QM??.*\n";
 
 class TalvekCheckTest : public ::testing::Test {
@@ -283,20 +284,21 @@ TEST_F(TalvekCheckTest, AnswersAndRulesFollowTheConfiguration) {
     const char* rule;
   };
   const Case cases[] = {
-      {{"--type", "RCVR", "--channel", "QM42.TO.QM1", "--conname", "10.30.1.7(1414)"}, 0,
-       "defined", ""},
-      {{"--type", "RECEIVER", "--channel", "QM42.TO.QM1", "--conname", "10.30.1.7(1415)"}, 1,
+      {{"--type", "RCVR", "--channel", "QM42.TO.QM1", "--conname", "10.30.1.7"}, 0, "defined",
+       ""},
+      {{"--type", "RECEIVER", "--channel", "QM42.TO.QM1", "--conname", "10.40.1.7"}, 1,
        "refused", "AllowIP"},
-      {{"--type", "CLUSRCVR", "--channel", "CL.QM1.SSL", "--conname", "10.20.1.2(1415)"}, 1,
-       "refused", "NamingStandard"},
-      {{"--type", "SVRCONN", "--channel", "TO.QM1", "--conname", "10.20.5.5(50212)"}, 1,
-       "refused", "AllowSvrConn"},
+      {{"--type", "CLUSRCVR", "--channel", "CL.QM1.SSL", "--conname", "10.20.1.2"}, 1, "refused",
+       "NamingStandard"},
+      {{"--type", "SVRCONN", "--channel", "TO.QM1", "--conname", "10.20.5.5"}, 1, "refused",
+       "AllowSvrConn"},
       // The reason decides which switch applies; the type follows it unless given.
-      {{"--reason", "MQXR_AUTO_SVRCONN", "--channel", "TO.QM1", "--conname", "10.20.5.5(1)"}, 1,
+      {{"--reason", "MQXR_AUTO_SVRCONN", "--channel", "TO.QM1", "--conname", "10.20.5.5"}, 1,
        "refused", "AllowSvrConn"},
-      {{"--reason", "18", "--channel", "TO.QM1", "--conname", "10.20.5.5(1)"}, 0, "defined", ""},
+      {{"--reason", "18", "--channel", "TO.QM1", "--conname", "10.20.5.5(1414)"}, 0, "defined",
+       ""},
       // Without a version 2 definition there is no connection name to match.
-      {{"--channel", "TO.QM1", "--conname", "10.20.5.5(1)", "--cd-version", "1"}, 1, "refused",
+      {{"--channel", "TO.QM1", "--conname", "10.20.5.5", "--cd-version", "1"}, 1, "refused",
        "AllowIP"},
   };
   for (const Case& c : cases) {
@@ -308,6 +310,13 @@ TEST_F(TalvekCheckTest, AnswersAndRulesFollowTheConfiguration) {
     Json j = ParseJson(r.out);
     EXPECT_EQ(j["answer"].text, c.answer) << label;
     EXPECT_EQ(j["rule"].text, c.rule) << label;
+    EXPECT_EQ(j["status"].text, std::to_string(c.status)) << label;
+    // The exit of an MQCD of version 1 sees no connection name, and the output says so.
+    const bool version1 = std::find(args.begin(), args.end(), "1") != args.end();
+    std::string notes;
+    for (const Json& n : j["notes"].items) notes += n.text + "\n";
+    EXPECT_EQ(notes.find("the exit sees no connection name") != std::string::npos, version1)
+        << label << "\n" << notes;
     ASSERT_EQ(j["log"]["definition"].type, Json::kArray) << label;
     ASSERT_EQ(j["log"]["definition"].items.size(), 1u) << label;
     EXPECT_THAT(j["log"]["definition"].items[0].text,
@@ -342,6 +351,15 @@ TEST_F(TalvekCheckTest, UsageErrorsAndUnreadableInputExitWithTwo) {
     RunResult r = RunCheck(args);
     EXPECT_EQ(r.status, 2) << ::testing::PrintToString(args) << "\n" << r.out;
     EXPECT_FALSE(r.err.empty()) << ::testing::PrintToString(args);
+    // With --json, one JSON object with the status and the message, wherever the
+    // option stands.
+    std::vector<std::string> json = {"--json"};
+    json.insert(json.end(), args.begin(), args.end());
+    r = RunCheck(json);
+    EXPECT_EQ(r.status, 2) << ::testing::PrintToString(json);
+    Json j = ParseJson(r.out);
+    EXPECT_EQ(j["status"].text, "2") << ::testing::PrintToString(json);
+    EXPECT_FALSE(j["error"].text.empty()) << ::testing::PrintToString(json);
   }
   // A version outside its range, against a configuration the dry run can read, so
   // that nothing but the version makes it a usage error.
@@ -484,9 +502,10 @@ TEST(TalvekCheckScratch, NothingOutsideTheScratchDirectoryChanges) {
            "\nRotateLogDaily = Y\nBackupLogFileCount = 2\nAllowRcvr = Y\nSetMCAUser = Y\n",
        elsewhereLog},
       {"no log file", "LogMode = D\nAllowRcvr = Y\n", "talvek.log"},
-      {"log file with tokens", "LogFile = %QM%.%PID%.log\nLogMode = V\nAllowRcvr = Y\n",
-       "%QM%.%PID%.log"},
-      {"relative log file", "LogFile = mine.log\nLogMode = V\nAllowRcvr = Y\n", "mine.log"},
+      // Named as the exit names it for this queue manager, in the configuration's
+      // directory.
+      {"log file with tokens", "LogFile = %QM%.log\nLogMode = V\nAllowRcvr = Y\n", "/QM1.log;"},
+      {"relative log file", "LogFile = mine.log\nLogMode = V\nAllowRcvr = Y\n", "/mine.log;"},
       {"no talvek.ini", "", "talvek.log"},
   };
   for (const Case& c : cases) {
@@ -516,11 +535,33 @@ TEST(TalvekCheckScratch, NothingOutsideTheScratchDirectoryChanges) {
     std::string notes;
     for (const Json& n : j["notes"].items) notes += n.text + "\n";
     EXPECT_THAT(notes, HasSubstr(c.shownLog)) << c.name;
+    // Nothing shown names the scratch copies.
+    std::string shown = notes;
+    for (const char* part : {"init", "definition", "term"}) {
+      for (const Json& l : j["log"][part].items) shown += l.text + "\n";
+    }
+    EXPECT_THAT(shown, Not(HasSubstr("talvek-check."))) << c.name;
+    if (c.ini.find("LogMode = V") != std::string::npos) {
+      EXPECT_THAT(shown, HasSubstr("IniFile = " + config.path() + "talvek.ini\n")) << c.name;
+    }
     if (c.ini.empty()) {
       EXPECT_EQ(j["rule"].text, "AllowRcvr");
       EXPECT_THAT(notes, HasSubstr("talvek.ini does not exist"));
     }
   }
+}
+
+// A LogFile line longer than the line reader's record goes on as a line of its own,
+// which the copy keeps where it was: here a key that allows receivers.
+TEST(TalvekCheckScratch, LongLogFileLineKeepsWhatFollowsOnIt) {
+  TempDir config;
+  std::string line = "LogFile = " + config.path() + "talvek.log";
+  line.resize(2046, ' ');
+  config.Write("talvek.ini", "LogMode = N\n" + line + "AllowRcvr = Y\n");
+  RunResult r = RunCheck({"--module", kModule, "--config", config.path(), "--channel", "TO.QM1",
+                          "--json"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(ParseJson(r.out)["answer"].text, "defined");
 }
 
 // ---- --lint --------------------------------------------------------------------------
@@ -548,10 +589,20 @@ std::vector<std::string> LinesOf(const std::string& out, bool notes) {
   for (const std::string& line : OutputLines(out)) {
     bool note = false;
     for (const ConfigFindingKindInfo& k : CONFIG_FINDING_KINDS) {
-      note |= IsConfigNote(k.kind) && line.find(std::string(": ") + k.name + ": ") !=
+      note |= ConfigFindingIsNote(k.kind) && line.find(std::string(": ") + k.name + ": ") !=
                                           std::string::npos;
     }
     if (note == notes) kept.push_back(line);
+  }
+  return kept;
+}
+
+// The lines of lint's output but those of kind.
+std::vector<std::string> LinesWithout(const std::string& out, ConfigFindingKind kind) {
+  const std::string tag = std::string(": ") + CONFIG_FINDING_KINDS[kind].name + ": ";
+  std::vector<std::string> kept;
+  for (const std::string& line : OutputLines(out)) {
+    if (line.find(tag) == std::string::npos) kept.push_back(line);
   }
   return kept;
 }
@@ -563,9 +614,12 @@ struct LintCase {
   std::vector<std::string> extra;  // further arguments
   // The findings, each "file:line: kind: text" with "{dir}" for the directory.
   std::vector<std::string> expected;
+  int status = 1;  // 0 when the findings are notes only
 };
 
 const std::string kLong300(300, 'A');
+// Receivers allowed and the per-channel keys of the cases below written.
+const std::string kWritten = "AllowRcvr = Y\nSetMCAUser = Y\nSetSecurityExit = Y\n";
 
 // One mistake per configuration: the file, the line and what the exit does with it.
 const LintCase kLintCases[] = {
@@ -604,11 +658,10 @@ const LintCase kLintCases[] = {
      {"{dir}talvek.ini:1: number-range: BackupLogFileCount = '5 days' is not a number as "
       "written; 5 is used"}},
     {"findings in the order of their lines",
-     {{"talvek.ini", "UseAllowIP = Y\nAllowIP = 10.1.2.3\nAllowRcvr = Yes\nAllowRcvr = N\n"}},
+     {{"talvek.ini", "UseAllowIP = Y\nAllowIP = 10.1.2.3;\nAllowRcvr = Yes\nAllowRcvr = N\n"}},
      {},
-     {"{dir}talvek.ini:2: address-without-port: AllowIP pattern '10.1.2.3' can never match a "
-      "connection name, which ends in its port (as in 10.1.2.3(1414)); '10.1.2.3(*)' matches it "
-      "on any port",
+     {"{dir}talvek.ini:2: trailing-separator: AllowIP ends in ';', after which the exit reads no "
+      "pattern; remove the ';' or give the pattern meant after it",
       "{dir}talvek.ini:3: switch-value: AllowRcvr = 'Yes' is not accepted (one character: Y or "
       "N); N is used",
       "{dir}talvek.ini:4: duplicate: AllowRcvr is given again; line 3 counts and this line is "
@@ -639,21 +692,71 @@ const LintCase kLintCases[] = {
      {},
      {"{dir}talvek.ini:2: pattern-too-long: NamingStandard entry '" + kLong300.substr(0, 40) +
       "...' is 300 characters long, more than the 255 a pattern may have; it matches nothing"}},
-    {"bare address", {{"talvek.ini", "UseAllowIP = Y\nAllowIP = 10.20.*; 10.1.2.3\n"}}, {},
-     {"{dir}talvek.ini:2: address-without-port: AllowIP pattern '10.1.2.3' can never match a "
-      "connection name, which ends in its port (as in 10.1.2.3(1414)); '10.1.2.3(*)' matches it "
-      "on any port"}},
-    {"address ending in a digit class", {{"talvek.ini", "UseAllowIP = Y\nAllowIP = 10.1.2.#\n"}}, {},
-     {"{dir}talvek.ini:2: address-without-port: AllowIP pattern '10.1.2.#' can never match a "
-      "connection name, which ends in its port (as in 10.1.2.3(1414)); '10.1.2.#(*)' matches it "
-      "on any port"}},
+    // Connection names: a bare address for inbound channels, the remote definition's
+    // connection name for cluster-senders. What none of them can be:
+    {"address with a blank", {{"talvek.ini", "UseAllowIP = Y\nAllowIP = 10.20.*; 10.1. 2.3\n"}},
+     {},
+     {"{dir}talvek.ini:2: address-unmatchable: AllowIP pattern '10.1. 2.3' holds a blank, which "
+      "no connection name has; '10.1.2.3' is the pattern without it"}},
+    {"address in host:port form", {{"talvek.ini", "UseAllowIP = Y\nAllowIP = 10.1.2.3:1414\n"}},
+     {},
+     {"{dir}talvek.ini:2: address-unmatchable: AllowIP pattern '10.1.2.3:1414' can never match: "
+      "the queue manager gives receiver, server-connection and cluster-receiver channels the "
+      "partner's address alone ('10.1.2.3') and writes a cluster-sender's port in parentheses "
+      "('10.1.2.3(1414)')"}},
+    {"IPv6 address in brackets", {{"talvek.ini", "UseAllowIP = Y\nAllowIP = [2001:db8::5]\n"}}, {},
+     {"{dir}talvek.ini:2: address-unmatchable: AllowIP pattern '[2001:db8::5]' can never match: "
+      "connection names carry an IPv6 address without brackets (and in a pattern '[...]' is one "
+      "character of a set); '2001:db8::5' matches the address"}},
+    {"comma list in one pattern", {{"talvek.ini", "UseAllowIP = Y\nAllowIP = 10.1.2.3,10.1.2.4\n"}},
+     {},
+     {"{dir}talvek.ini:2: address-unmatchable: AllowIP pattern '10.1.2.3,10.1.2.4' holds a ',': "
+      "only a cluster-sender's connection name written as that same list could match it; "
+      "patterns are separated by ';', so '10.1.2.3; 10.1.2.4' matches each address"}},
+    {"network", {{"talvek.ini", "UseAllowIP = Y\nAllowIP = 10.1.2.0/24; 10.9.0.0/20\n"}}, {},
+     {"{dir}talvek.ini:2: address-unmatchable: AllowIP pattern '10.1.2.0/24' is a network, which "
+      "the exit does not read as one: it is matched as text, and no connection name holds a "
+      "'/'; '10.1.2.*' matches the addresses of that network",
+      "{dir}talvek.ini:2: address-unmatchable: AllowIP pattern '10.9.0.0/20' is a network, which "
+      "the exit does not read as one: it is matched as text, and no connection name holds a "
+      "'/'; write its addresses as wildcard patterns, such as '10.1.2.*' for 10.1.2.0/24"}},
     {"empty address pattern", {{"talvek.ini", "UseAllowIP = Y\nAllowIP = ;10.1.*\n"}}, {},
-     {"{dir}talvek.ini:2: address-without-port: AllowIP holds an empty pattern, which can never "
-      "match a connection name"}},
+     {"{dir}talvek.ini:2: address-unmatchable: AllowIP holds an empty pattern, which matches no "
+      "connection name the queue manager gives"}},
     {"star that lengthens a number", {{"talvek.ini", "UseAllowIP = Y\nAllowIP = 10.1.2.3*\n"}}, {},
      {"{dir}talvek.ini:2: address-prefix: AllowIP pattern '10.1.2.3*' matches more than the "
-      "address '10.1.2.3': its '*' also takes further digits (as in 10.1.2.33(1414)); "
-      "'10.1.2.3(*)' matches that address alone"}},
+      "address '10.1.2.3': its '*' also takes further digits (as in 10.1.2.33); '10.1.2.3; "
+      "10.1.2.3(*)' matches that address alone, with or without a port"}},
+    // A port only cluster-senders' connection names carry: a note when other types
+    // are allowed, nothing when only cluster-senders are.
+    {"port with inbound types allowed",
+     {{"talvek.ini",
+       "AllowClusSdr = Y\nAllowRcvr = Y\nAllowSvrConn = Y\nUseAllowIP = Y\n"
+       "AllowIP = 10.20.*; 10.30.1.#(1414)\n"}},
+     {},
+     {"{dir}talvek.ini:5: address-port: AllowIP pattern '10.30.1.#(1414)' has a port, which "
+      "only a cluster-sender's connection name carries: the queue manager gives receiver, "
+      "server-connection and cluster-receiver channels the partner's address alone, so it admits "
+      "none of those (AllowRcvr, AllowSvrConn Y)"},
+     0},
+    {"list ending in ';'",
+     {{"talvek.ini", "UseNamingStandard = Y\nNamingStandard = TO.*;\n"}}, {},
+     {"{dir}talvek.ini:2: trailing-separator: NamingStandard ends in ';', after which the exit "
+      "reads no pattern; remove the ';' or give the pattern meant after it"}},
+    {"switch without '='", {{"talvek.ini", "AllowClusSdr Y\nAllowClusSdr = Y\n"}}, {},
+     {"{dir}talvek.ini:1: no-equals: AllowClusSdr has no '=': the exit reads no value from this "
+      "line and uses N; 'AllowClusSdr = Y' gives it the value",
+      "{dir}talvek.ini:2: duplicate: AllowClusSdr is given again; line 1 counts and this line is "
+      "ignored"}},
+    {"indented comment", {{"talvek.ini", "AllowRcvr = Y\n   # receivers only\n"}}, {},
+     {"{dir}talvek.ini:2: comment-indented: '# receivers only' is a comment written with leading "
+      "blanks: only a '#' or ';' in the first column starts a comment, and the exit reads this "
+      "line as no key; the line is ignored"}},
+    {"log directory missing", {{"talvek.ini", "AllowRcvr = Y\nLogFile = {dir}none/talvek.log\n"}},
+     {},
+     {"{dir}talvek.ini:2: log-directory: the directory {dir}none/ of the log file "
+      "{dir}none/talvek.log does not exist: the exit cannot open its log there and writes its "
+      "lines to standard output instead"}},
     {"log file name cut", {{"talvek.ini", "LogFile = /" + std::string(600, 'l') + "\n"}}, {},
      {"{dir}talvek.ini:1: value-cut: LogFile is 601 characters long; the exit keeps its first "
       "512: '/" + std::string(79, 'l') + "'"}},
@@ -684,26 +787,26 @@ const LintCase kLintCases[] = {
      {"{dir}talvek.receiver.ini:2: unknown-key: Partner is not read from [default], only from a "
       "channel's own section"}},
     {"duplicate key in a section",
-     {{"talvek.ini", "AllowRcvr = Y\n"},
+     {{"talvek.ini", kWritten},
       {"talvek.receiver.ini", "[A]\nMCAUser = a\n[B]\nMCAUser = b\nMCAUser = c\n"}}, {},
      {"{dir}talvek.receiver.ini:5: duplicate: MCAUser is given again in this section; line 4 "
       "counts and this line is ignored"}},
     {"section given twice",
-     {{"talvek.ini", "AllowRcvr = Y\n"},
+     {{"talvek.ini", kWritten},
       {"talvek.receiver.ini", "[A]\nMCAUser = a\n[B]\n[A]\nMCAUser = b\n"}}, {},
      {"{dir}talvek.receiver.ini:4: duplicate: section [A] is given again; the one at line 1 "
       "counts and this one is not read"}},
     {"section differing from the channel in case",
-     {{"talvek.ini", "AllowRcvr = Y\n"}, {"talvek.receiver.ini", "[to.qm1]\nMCAUser = a\n"}},
+     {{"talvek.ini", kWritten}, {"talvek.receiver.ini", "[to.qm1]\nMCAUser = a\n"}},
      {"--channel", "TO.QM1"},
      {"{dir}talvek.receiver.ini:1: section-case: section [to.qm1] differs from [TO.QM1] only in "
       "case; the exit looks for [TO.QM1] and does not read this one"}},
     {"default section in another case",
-     {{"talvek.ini", "AllowRcvr = Y\n"}, {"talvek.receiver.ini", "[Default]\nScyExit = x\n"}}, {},
+     {{"talvek.ini", kWritten}, {"talvek.receiver.ini", "[Default]\nScyExit = x\n"}}, {},
      {"{dir}talvek.receiver.ini:1: section-case: section [Default] differs from [default] only in "
       "case; the exit looks for [default] and does not read this one"}},
     {"per-channel value cut",
-     {{"talvek.ini", "AllowRcvr = Y\n"}, {"talvek.receiver.ini", "[A]\nMCAUser = abcdefghijklm\n"}},
+     {{"talvek.ini", kWritten}, {"talvek.receiver.ini", "[A]\nMCAUser = abcdefghijklm\n"}},
      {},
      {"{dir}talvek.receiver.ini:2: value-cut: MCAUser is 13 characters long; the exit keeps its "
       "first 12: 'abcdefghijkl'"}},
@@ -718,6 +821,49 @@ const LintCase kLintCases[] = {
      {},
      {"{dir}chad/talvek.receiver.ini:1: key-outside-section: MCAUser is outside any section; "
       "the exit reads keys only from a channel's section and [default]"}},
+    // What the exit will silently not do with a per-channel file.
+    {"key without '=' in a section",
+     {{"talvek.ini", kWritten}, {"talvek.receiver.ini", "[A]\nMCAUser app\n"}}, {},
+     {"{dir}talvek.receiver.ini:2: no-equals: MCAUser has no '=': the exit reads no value from "
+      "this line and uses its default; 'MCAUser = app' gives it the value"}},
+    {"value whose switch is N",
+     {{"talvek.ini", "AllowRcvr = Y\nSetMCAUser = N\n"},
+      {"talvek.receiver.ini", "[A]\nPartner = QM2\nMCAUser = app\n[default]\nScyExit = x\n"}},
+     {},
+     {"{dir}talvek.receiver.ini:3: override-off: MCAUser is given, but SetMCAUser is N in "
+      "talvek.ini: the exit never writes it",
+      "{dir}talvek.receiver.ini:5: override-off: ScyExit is given, but SetSecurityExit is N in "
+      "talvek.ini: the exit never writes it"}},
+    {"section header with wildcards",
+     {{"talvek.ini", kWritten}, {"talvek.svrconn.ini", "[APP.*]\nMCAUser = app\n"}}, {},
+     {"{dir}talvek.svrconn.ini:1: section-pattern: section [APP.*] holds wildcard characters, "
+      "but the exit finds a channel's section by its exact name, and no channel name holds "
+      "them; its keys are never read"}},
+    {"exits blanked for channels without their own",
+     {{"talvek.ini", "AllowRcvr = Y\nSetMessageExit = Y\nSetReceiveExit = Y\n"},
+      {"talvek.receiver.ini",
+       "[A]\nMsgExit = a\nRcvExit = r\n[default]\nRcvExit = d\n"}},
+     {},
+     {"{dir}talvek.receiver.ini:4: exit-blanked: SetMessageExit is Y and [default] gives no "
+      "MsgExit: every channel whose own section gives none has MsgExit and MsgData blanked"}},
+    {"queue manager name in capitals",
+     {{"talvek.ini", kWritten}, {"QM1.receiver.ini", "[A]\nMCAUser = app\n"}}, {},
+     {"{dir}QM1.receiver.ini: file-not-read: the exit looks for the queue manager's name in "
+      "lower case, so it never reads this file; name it qm1.receiver.ini"}},
+    {"type word the exit does not use",
+     {{"talvek.ini", kWritten}, {"talvek.rcvr.ini", "[A]\nMCAUser = app\n"}}, {},
+     {"{dir}talvek.rcvr.ini: file-not-read: 'rcvr' is no channel type the exit reads, so it "
+      "never reads this file: it reads <qmgr>.<type>.ini (the queue manager's name in lower "
+      "case), else talvek.<type>.ini, with <type> one of clussdr, clusrcvr, receiver, svrconn"}},
+    {"fallback file beside a queue manager's",
+     {{"talvek.ini", kWritten},
+      {"talvek.svrconn.ini", "[A]\nMCAUser = app\n"},
+      {"qm1.svrconn.ini", "[A]\nMCAUser = app1\n"}},
+     {},
+     {"{dir}talvek.svrconn.ini: file-hidden: the queue manager whose name in lower case is "
+      "'qm1' reads qm1.svrconn.ini instead, for all its svrconn channels; every other queue "
+      "manager reads this file"},
+     0},
 };
 
 // SIGINT, SIGTERM or SIGHUP while the exit runs: the program still ends by that
@@ -794,15 +940,16 @@ TEST(TalvekCheckLint, FindsEachMistakeWithItsFileAndLine) {
     std::vector<std::string> expected;
     for (const std::string& e : c.expected) expected.push_back(WithDir(e, dir.path()));
     // The notes on cluster types these small files leave at N are pinned below.
-    EXPECT_EQ(LinesOf(r.out, false), expected) << r.err;
-    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(LinesWithout(r.out, CONFIG_CLUSTER_SUPPRESSED), expected) << r.err;
+    EXPECT_EQ(r.status, c.status) << r.err;
   }
 }
 
 // Notes: what a configuration read as written makes the queue manager do. Alone they
 // leave the status at 0.
 TEST(TalvekCheckLint, NotesOnClusterTypesAndKeysThatDoNotApply) {
-  const std::string bothY = "AllowClusSdr = Y\nAllowClusRcvr = Y\n";
+  // The message exits below are written, so that only the notes are left.
+  const std::string bothY = "AllowClusSdr = Y\nAllowClusRcvr = Y\nSetMessageExit = Y\n";
   const struct {
     const char* what;
     std::vector<std::pair<std::string, std::string>> files;
@@ -842,8 +989,8 @@ TEST(TalvekCheckLint, NotesOnClusterTypesAndKeysThatDoNotApply) {
         "valid on a server-connection channel"}},
       {"the same keys in other types' files",
        {{"talvek.ini", bothY},
-        {"talvek.receiver.ini", "[A]\nPartner = QM2\nMsgExit = m(X)\n"},
-        {"talvek.clussdr.ini", "[A]\nPartner = QM2\nMsgExit = m(X)\n"}},
+        {"talvek.receiver.ini", "[A]\nPartner = QM2\nMsgExit = m(X)\n[default]\nMsgExit = d(X)\n"},
+        {"talvek.clussdr.ini", "[A]\nPartner = QM2\nMsgExit = m(X)\n[default]\nMsgExit = d(X)\n"}},
        0, {}},
   };
   for (const auto& c : cases) {
@@ -883,14 +1030,18 @@ TEST(TalvekCheckLint, CorrectConfigurationsReportNothing) {
   EXPECT_EQ(r.out, "");
 
   const std::string configs[] = {
-      "AllowRcvr = Y\nUseAllowIP = Y\nAllowIP = 10.1.2.3(*); 10.20.*; 10.1.2.3(14*); *\n",
+      // Addresses as inbound channels carry them, IPv6 included; ports only where
+      // only cluster-senders are allowed.
+      "AllowRcvr = Y\nUseAllowIP = Y\nAllowIP = 10.1.2.3; 10.1.2.#; 2001:db8::5; 2001:db8:*; 10.20.*\n",
+      "AllowClusSdr = Y\nUseAllowIP = Y\nAllowIP = 10.1.2.3(*); host.example.com(1414); "
+      "10.1.2.3(14*); *\n",
       "UseAllowIP = Y\nAllowIP = *\nUseNamingStandard = Y\nNamingStandard = [!X]*; \\[A\\]\n",
       "UseAllowIP = N\nAllowIP = 10.1.2.3\nRotateLogDaily = N\nBackupLogFileCount = 0\n",
       "[ignored]\nLogMode = d\nBackupLogFileCount = +99\n",
   };
   for (const std::string& config : configs) {
     TempDir dir;
-    dir.Write("talvek.ini", config);
+    dir.Write("talvek.ini", config + "SetMCAUser = Y\nSetSecurityExit = Y\n");
     dir.Write("talvek.svrconn.ini", "# c\n[TO.QM1]\nPartner = QM?\nMCAUser = abcdefghijkl\n"
                                     "[default]\nScyExit = x\n");
     r = RunCheck({"--lint", dir.path(), "--channel", "TO.QM1"});
@@ -914,6 +1065,10 @@ TEST(TalvekCheckLint, UnreadableInputExitsWithTwo) {
   TempDir dir;
   RunResult r = RunCheck({"--lint", dir.path()});  // no talvek.ini
   EXPECT_EQ(r.status, 2);
+  Json j = ParseJson(RunCheck({"--lint", dir.path() + "none", "--json"}).out);
+  EXPECT_EQ(j["status"].text, "2");
+  ASSERT_EQ(j["findings"].items.size(), 1u);
+  EXPECT_EQ(j["findings"].items[0]["kind"].text, "file-unreadable");
   EXPECT_EQ(r.out, dir.path() + "talvek.ini: file-unreadable: cannot be read (No such file or "
                                 "directory); every automatic definition is refused\n");
   dir.Write("talvek.ini", "UseChadIniFilePath = Y\nChadIniFilePath = " + dir.path() + "none\n");

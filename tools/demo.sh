@@ -42,7 +42,7 @@ trap 'rm -rf "$scratch"' EXIT
 cat > "$scratch/talvek.ini" <<'INI'
 AllowRcvr = Yes
 UseAllowIP = Y
-AllowIP = 10.1.2.3; 10.20.*; 10.30.1.7*
+AllowIP = 10.1.2.3:1414; 10.20.*; 10.30.1.7*; 10.40.0.0/16
 allowSvrConn = N
 BackupLogFileCount = 120
 INI
@@ -50,17 +50,17 @@ expect 1 --lint "$scratch"
 
 echo
 echo "== Dry runs against examples/: an admission, then each rule that refuses"
+echo "   (a cluster-sender's connection name is the remote definition's, port and all;"
+echo "   receivers, server-connections and cluster-receivers give the partner's address)"
 expect 0 --config examples/ --type CLUSSDR --channel TO.QM1 --conname '10.20.30.40(1414)' \
     --partner QM2
-expect 1 --config examples/ --type SVRCONN --channel APP.SVRCONN --conname '10.20.5.5(50211)'
-expect 1 --config examples/ --type RCVR --channel QM42.TO.QM1 --conname '10.30.1.7(1415)' \
-    --partner QM42
-expect 1 --config examples/ --type CLUSRCVR --channel CL.QM1.SSL --conname '10.20.1.2(1415)' \
-    --partner QM3
+expect 1 --config examples/ --type SVRCONN --channel APP.SVRCONN --conname 10.20.5.5
+expect 1 --config examples/ --type RCVR --channel QM42.TO.QM1 --conname 10.30.2.7 --partner QM42
+expect 1 --config examples/ --type CLUSRCVR --channel CL.QM1.SSL --conname 10.20.1.2 --partner QM3
 
 echo
 echo "== A dry run against examples/overrides/: the MCA user comes from the per-channel file"
 expect 0 --config examples/overrides/ --type RCVR --channel QM42.TO.QM1 \
-    --conname '10.30.1.7(1414)' --partner QM42 --mca-user mqm
+    --conname 10.30.1.7 --partner QM42 --mca-user mqm
 
 exit $failed

@@ -4,9 +4,11 @@
 // decided, the definition fields the exit changed and the log lines it wrote.
 //
 // The exit only ever sees a scratch copy of the configuration, in a directory of
-// our own that is removed at the end: the copy of talvek.ini names a log file in
-// that directory on its first line (the first occurrence of a key counts), so the
-// log, its backups and its day marker all stay there.
+// our own that is removed at the end. The copy of talvek.ini keeps every line at
+// its number and with its bytes but one: the LogFile line that counts names a log
+// file in that directory instead (or, without one, such a line is appended), so the
+// log, its backups and its day marker all stay there. The lines shown name the
+// administrator's files, not the copies.
 //
 // With --lint it instead checks a configuration directory as the exit reads it,
 // through the exit's own configuration check, and prints a "file:line: kind: text"
@@ -23,6 +25,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -191,7 +194,11 @@ constexpr char kUsageText[] =
     "  --reason REASON      MQXR_AUTO_CLUSSDR, MQXR_AUTO_CLUSRCVR, MQXR_AUTO_RECEIVER,\n"
     "                       MQXR_AUTO_SVRCONN (or 18, 28, 19, 27); default: the type's\n"
     "  --channel NAME       the channel name (required)\n"
-    "  --conname TEXT       the partner's connection name, e.g. '10.1.2.3(1414)'\n"
+    "  --conname TEXT       the connection name the queue manager gives the exit: for\n"
+    "                       RCVR, SVRCONN and CLUSRCVR the partner's address alone\n"
+    "                       ('10.1.2.3', '2001:db8::5'); for CLUSSDR the remote\n"
+    "                       cluster-receiver's CONNAME as written there\n"
+    "                       ('10.1.2.3(1414)', 'host.example.com', 'a(1414),b(1414)')\n"
     "  --partner NAME       the partner's queue manager name; for SVRCONN the client's\n"
     "                       logged-on user identifier (the channel's partner name)\n"
     "  --qmgr NAME          this queue manager's name (default QM1)\n"
@@ -215,10 +222,24 @@ constexpr char kUsageText[] =
     "Exit status: 0 defined, 1 refused, 2 usage error or unreadable input;\n"
     "with --lint: 0 clean or notes only, 1 findings, 2 usage error or unreadable input.\n";
 
-int UsageError(const std::string& message) {
-  std::cerr << "talvek-check: " << message << "\n"
-            << "Try 'talvek-check --help'.\n";
+// Built by appending: g++ 12 at -O3 warns falsely (-Wrestrict) on "\"" + std::string.
+std::string Quoted(const std::string& s) {
+  std::string quoted(1, '"');
+  quoted += check::JsonEscape(s);
+  quoted += '"';
+  return quoted;
+}
+
+// An outcome with status 2: the message on standard error, and with --json also
+// as the one JSON object on standard output.
+int Failure(bool json, const std::string& message, const char* hint = "") {
+  std::cerr << "talvek-check: " << message << "\n" << hint;
+  if (json) std::cout << "{\"status\":" << kUsage << ",\"error\":" << Quoted(message) << "}\n";
   return kUsage;
+}
+
+int UsageError(bool json, const std::string& message) {
+  return Failure(json, message, "Try 'talvek-check --help'.\n");
 }
 
 // Parses argv into opt; "" when it is well formed, else the complaint.
@@ -541,10 +562,43 @@ class CallRecorder {
   std::size_t stdoutSeen_ = 0;
 };
 
-// The log file the original configuration names, as the exit would resolve it; ""
-// with *isDefault set when it names none (the module's built-in default applies).
-std::string ConfiguredLogFile(const std::string& iniPath, const std::string& configDir,
-                              bool* isDefault) {
+// A scratch file of our own, removed when the object goes.
+class ScratchFile {
+ public:
+  ScratchFile() = default;
+  ~ScratchFile() {
+    if (!path_.empty()) unlink(path_.c_str());
+  }
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
+
+  // Creates it under $TMPDIR (else /tmp) with content; false when it cannot.
+  bool Create(const std::string& content) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string tmpl = std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") +
+                       "/talvek-check.XXXXXX";
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    int fd = mkostemp(buf.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    path_ = buf.data();
+    const bool written = WriteAll(fd, content.data(), content.size());
+    return close(fd) == 0 && written;
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// The log file that the configuration iniPath names, as the exit resolves it at
+// initialisation for the queue manager qmgr: by the exit's own reading of the log
+// settings (tokens expanded, a bare name placed in configDir). That reading works
+// on a scratch file holding only the LogFile value, at level Q and without
+// rotation, so that it writes nothing anywhere. "" when the configuration names
+// none, or a name the exit refuses: the module's built-in default applies.
+std::string ExitLogFile(const std::string& iniPath, const std::string& configDir,
+                        const std::string& qmgr) {
   LogIniFileParms quiet = {};  // level 0: the library writes nothing
   IniFile ini = {};
   ini.TrackModTime = 'N';
@@ -552,13 +606,28 @@ std::string ConfiguredLogFile(const std::string& iniPath, const std::string& con
   char value[sizeof(LogIniFileParms::LogFile)] = {};
   IniGetString(&ini, LOG_KEY_LOG_FILE.key, "", value, sizeof value, iniPath.c_str(), &quiet);
   IniTermFile(&quiet, &ini);
-  *isDefault = value[0] == '\0';
-  if (*isDefault) return std::string(TALVEK_EXIT_DIR) + kLogName;
-  std::string file = value;
-  if (file.find('/') == std::string::npos && file.find('%') == std::string::npos) {
-    file = configDir + file;
+  if (value[0] == '\0') return "";
+
+  ScratchFile settings;
+  if (!settings.Create(std::string(LOG_KEY_LOG_MODE.key) + " = Q\n" + LOG_KEY_ROTATE.key +
+                       " = N\n" + LOG_KEY_LOG_FILE.key + " = " + value + "\n")) {
+    return "";
   }
-  return file;
+  LogIniFileParms parms;
+  SetDefaultLogIniFileParms(&parms, LOG_LEVEL_QUIET, 0);
+  LogFileTokens tokens = {};
+  std::snprintf(tokens.QMgrName, sizeof tokens.QMgrName, "%s", qmgr.c_str());
+  for (std::size_t n = std::strlen(tokens.QMgrName); n > 0 && tokens.QMgrName[n - 1] == ' ';) {
+    tokens.QMgrName[--n] = '\0';
+  }
+  IniFile copy = {};
+  copy.TrackModTime = 'N';
+  IniInitFile(&parms, settings.path().c_str(), &copy);
+  GetLogIniFileParms(LOG_LEVEL_QUIET, &parms, &tokens, &copy, settings.path().c_str(),
+                     configDir.c_str());
+  IniTermFile(&parms, &copy);
+  if (std::strcmp(parms.LogFile, kDeliverable.DefaultLogFile) == 0) return "";
+  return parms.LogFile;
 }
 
 // The identity of a file, to tell whether anything wrote to it.
@@ -620,14 +689,6 @@ struct Report {
   bool defined() const { return response == MQXCC_OK; }
 };
 
-// Built by appending: g++ 12 at -O3 warns falsely (-Wrestrict) on "\"" + std::string.
-std::string Quoted(const std::string& s) {
-  std::string quoted(1, '"');
-  quoted += check::JsonEscape(s);
-  quoted += '"';
-  return quoted;
-}
-
 void PrintJsonList(std::ostream& out, const std::vector<std::string>& items) {
   out << "[";
   for (std::size_t i = 0; i < items.size(); ++i) out << (i ? "," : "") << Quoted(items[i]);
@@ -637,7 +698,8 @@ void PrintJsonList(std::ostream& out, const std::vector<std::string>& items) {
 void PrintJson(const Report& r) {
   const Options& o = *r.opt;
   std::ostringstream out;
-  out << "{\"module\":" << Quoted(r.module) << ",\"version\":" << Quoted(r.version)
+  out << "{\"status\":" << (r.defined() ? kDefined : kRefused)
+      << ",\"module\":" << Quoted(r.module) << ",\"version\":" << Quoted(r.version)
       << ",\"config\":" << Quoted(r.config) << ",\"channel\":{\"type\":" << Quoted(r.kind->type)
       << ",\"reason\":" << Quoted(ReasonName(r.reason))
       << ",\"name\":" << Quoted(o.channel) << ",\"conname\":" << Quoted(o.conname)
@@ -704,13 +766,57 @@ void PrintText(const Report& r) {
   PrintLines("Log lines of the termination:", r.termLines);
 }
 
-// Copies every *.ini file of dir into scratch, talvek.ini with the scratch log file
-// named on its first line. False (after a message) when dir or a file is unreadable.
-bool CopyConfiguration(const std::string& dir, const std::string& scratch, bool* hadIni) {
+void IgnoreFinding(void*, const ConfigFinding&) {}
+
+// talvek.ini with its log redirected to logPath: the value of the LogFile line that
+// counts (line logFileLine, 0 for none) replaced in place, else a LogFile line
+// appended at the end. Every other line keeps its number and its bytes; a file
+// without a final line end still has none.
+std::string RedirectedIni(const std::string& content, int logFileLine, const std::string& logPath) {
+  const std::string key = LOG_KEY_LOG_FILE.key;
+  std::size_t begin = 0;
+  for (int line = 1; line < logFileLine && begin != std::string::npos; ++line) {
+    begin = content.find('\n', begin);
+    if (begin != std::string::npos) ++begin;
+  }
+  if (logFileLine > 0 && begin != std::string::npos &&
+      content.compare(begin, key.size(), key) == 0) {
+    // The line reader's first record of the line: up to MYFILE_MAX_RECLEN bytes,
+    // ending at the first carriage return. A longer line goes on as records of
+    // their own, which keep their bytes and their places: the new record is padded
+    // with blanks (which the value loses) to the old one's length.
+    std::size_t lineEnd = content.find('\n', begin);
+    if (lineEnd == std::string::npos) lineEnd = content.size();
+    const std::size_t chunk =
+        std::min(lineEnd - begin, static_cast<std::size_t>(MYFILE_MAX_RECLEN));
+    std::size_t end = begin;
+    while (end < begin + chunk && content[end] != '\r') ++end;
+    const std::size_t eq = content.find('=', begin);
+    // Without '=' the line gives no value: it becomes the key with the new one.
+    std::string record =
+        (eq != std::string::npos && eq < end ? content.substr(begin, eq + 1 - begin) : key + " =") +
+        " " + logPath;
+    if (lineEnd - begin >= static_cast<std::size_t>(MYFILE_MAX_RECLEN) &&
+        record.size() < end - begin) {
+      record.resize(end - begin, ' ');
+    }
+    return content.substr(0, begin) + record + content.substr(end);
+  }
+  std::string ini = content;
+  const bool lineEnd = ini.empty() || ini.back() == '\n';
+  if (!lineEnd) ini += '\n';
+  ini += key + " = " + logPath;
+  if (lineEnd) ini += '\n';
+  return ini;
+}
+
+// Copies every *.ini file of dir into scratch, talvek.ini with its log redirected
+// into scratch (RedirectedIni). *error says why when dir or a file is unreadable.
+bool CopyConfiguration(const std::string& dir, const std::string& scratch, bool* hadIni,
+                       std::string* error) {
   DIR* d = opendir(dir.c_str());
   if (d == nullptr) {
-    std::cerr << "talvek-check: cannot read the configuration directory " << dir << ": "
-              << std::strerror(errno) << "\n";
+    *error = "cannot read the configuration directory " + dir + ": " + std::strerror(errno);
     return false;
   }
   std::vector<std::string> names;
@@ -721,8 +827,7 @@ bool CopyConfiguration(const std::string& dir, const std::string& scratch, bool*
   closedir(d);
 
   *hadIni = false;
-  std::string first = std::string(LOG_KEY_LOG_FILE.key) + " = " + scratch + kLogName + "\n";
-  std::string ini = first;
+  std::string ini;
   for (const std::string& name : names) {
     struct stat st;
     std::string path = dir + name;
@@ -734,7 +839,7 @@ bool CopyConfiguration(const std::string& dir, const std::string& scratch, bool*
     }
     std::string content;
     if (!ReadWholeFile(path, &content)) {
-      std::cerr << "talvek-check: cannot read " << path << ": " << std::strerror(errno) << "\n";
+      *error = "cannot read " + path + ": " + std::strerror(errno);
       return false;
     }
     if (name == kIniName) {
@@ -743,27 +848,47 @@ bool CopyConfiguration(const std::string& dir, const std::string& scratch, bool*
       std::size_t records = 2 + content.size() / MYFILE_MAX_RECLEN;
       for (char c : content) records += c == '\n';
       if (records >= static_cast<std::size_t>(INI_MAX_LINES)) {
-        std::cerr << "talvek-check: " << path << " has more lines than the exit loads ("
-                  << INI_MAX_LINES << ")\n";
+        *error = path + " has more lines than the exit loads (" + std::to_string(INI_MAX_LINES) +
+                 ")";
         return false;
       }
+      LogIniFileParms quiet = {};
+      ConfigCheckSettings settings = {};
+      CheckConfigFileSettings(path.c_str(), IgnoreFinding, nullptr, &quiet, &settings);
       *hadIni = true;
-      ini += content;
+      ini = RedirectedIni(content, settings.logFileLine, scratch + kLogName);
       continue;
     }
     if (!WriteNewFile(scratch + name, content)) {
-      std::cerr << "talvek-check: cannot write the scratch copy of " << name << "\n";
+      *error = "cannot write the scratch copy of " + name;
       return false;
     }
   }
   // Without talvek.ini the exit reads no configuration and logs to its built-in
   // default; the copy gets one all the same, which names only the scratch log, so
   // that the exit decides as it would (every switch off) and writes nothing outside.
+  if (!*hadIni) ini = RedirectedIni("", 0, scratch + kLogName);
   if (!WriteNewFile(scratch + kIniName, ini)) {
-    std::cerr << "talvek-check: cannot write the scratch copy of " << kIniName << "\n";
+    *error = std::string("cannot write the scratch copy of ") + kIniName;
     return false;
   }
   return true;
+}
+
+// Lines as the exit would have written them for the administrator's files: the
+// scratch log named as the configured one, the scratch directory as dir.
+void ShowAdministratorPaths(std::vector<std::string>* lines, const std::string& scratch,
+                            const std::string& dir, const std::string& log) {
+  const std::pair<std::string, std::string> swaps[] = {{scratch + kLogName, log},
+                                                       {scratch, dir}};
+  for (std::string& line : *lines) {
+    for (const auto& [from, to] : swaps) {
+      for (std::size_t p = line.find(from); p != std::string::npos; p = line.find(from, p)) {
+        line.replace(p, from.size(), to);
+        p += to.size();
+      }
+    }
+  }
 }
 
 // The channel as the queue manager proposes it, with the proposed MCA user and
@@ -856,9 +981,9 @@ std::string ChannelFileDirectory(const std::string& iniPath, const std::string& 
   return result;
 }
 
-// The per-channel files in dir, by name: every regular file ending in the suffix of
-// a channel type. False (with *error) when dir cannot be read.
-bool ChannelFiles(const std::string& dir, std::vector<std::string>* files, std::string* error) {
+// The files of dir whose names end in ".ini", but talvek.ini, by name. False (with
+// *error) when dir cannot be read.
+bool IniFiles(const std::string& dir, std::vector<std::string>* files, std::string* error) {
   DIR* d = opendir(dir.c_str());
   if (d == nullptr) {
     *error = std::strerror(errno);
@@ -866,28 +991,119 @@ bool ChannelFiles(const std::string& dir, std::vector<std::string>* files, std::
   }
   while (dirent* e = readdir(d)) {
     std::string name = e->d_name;
-    for (const ChlIniFileKind& k : kChlIniFiles) {
-      std::size_t n = std::strlen(k.suffix);
-      if (name.size() <= n || name.compare(name.size() - n, n, k.suffix) != 0) continue;
-      struct stat st;
-      if (stat((dir + name).c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) files->push_back(name);
+    if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".ini") != 0 || name == kIniName) {
+      continue;
     }
+    struct stat st;
+    if (stat((dir + name).c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) files->push_back(name);
   }
   closedir(d);
   std::sort(files->begin(), files->end());
   return true;
 }
 
-void PrintLintJson(const std::vector<LintFinding>& findings, const std::vector<std::string>& files) {
+// "receiver" for ".receiver.ini".
+std::string TypeWord(const ChlIniFileKind& k) {
+  const std::string suffix = k.suffix;
+  return suffix.substr(1, suffix.size() - 5);
+}
+
+bool EndsWith(const std::string& s, const char* suffix) {
+  const std::size_t n = std::strlen(suffix);
+  return s.size() > n && s.compare(s.size() - n, n, suffix) == 0;
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The per-channel files of dir as the exit finds them: a file is read when its name
+// is a base (a queue manager name in lower case, or talvek) and the suffix of a
+// reason. *read gets those; every other "<base>.<word>.ini" is a file the exit
+// never reads, and a talvek.<type>.ini beside a <qmgr>.<type>.ini serves only the
+// other queue managers.
+void ClassifyChannelFiles(const std::string& dir, const std::vector<std::string>& names,
+                          std::vector<std::string>* read, std::vector<LintFinding>* findings) {
+  std::string types;
+  for (const ChlIniFileKind& k : kChlIniFiles) {
+    types += std::string(types.empty() ? "" : ", ") + TypeWord(k);
+  }
+  for (const std::string& name : names) {
+    const ChlIniFileKind* kind = nullptr;
+    for (const ChlIniFileKind& k : kChlIniFiles) {
+      if (EndsWith(name, k.suffix)) kind = &k;
+    }
+    if (kind != nullptr) {
+      const std::string base = name.substr(0, name.size() - std::strlen(kind->suffix));
+      if (base == Lower(base)) {
+        read->push_back(name);
+        continue;
+      }
+      findings->push_back({dir + name, 0, CONFIG_FILE_NOT_READ,
+                           "the exit looks for the queue manager's name in lower case, so it "
+                           "never reads this file; name it " + Lower(base) + kind->suffix});
+      continue;
+    }
+    const std::size_t dot = name.rfind('.', name.size() - 5);
+    if (dot == std::string::npos || dot == 0) continue;  // "<name>.ini": no per-channel file
+    findings->push_back(
+        {dir + name, 0, CONFIG_FILE_NOT_READ,
+         "'" + name.substr(dot + 1, name.size() - 5 - dot) +
+             "' is no channel type the exit reads, so it never reads this file: it reads "
+             "<qmgr>.<type>.ini (the queue manager's name in lower case), else " +
+             kChlIniFallbackName + ".<type>.ini, with <type> one of " + types});
+  }
+  for (const ChlIniFileKind& k : kChlIniFiles) {
+    const std::string fallback = std::string(kChlIniFallbackName) + k.suffix;
+    if (std::find(read->begin(), read->end(), fallback) == read->end()) continue;
+    for (const std::string& name : *read) {
+      if (name == fallback || !EndsWith(name, k.suffix)) continue;
+      const std::string qmgr = name.substr(0, name.size() - std::strlen(k.suffix));
+      findings->push_back({dir + fallback, 0, CONFIG_FILE_HIDDEN,
+                           "the queue manager whose name in lower case is '" + qmgr + "' reads " +
+                               name + " instead, for all its " + TypeWord(k) +
+                               " channels; every other queue manager reads this file"});
+    }
+  }
+}
+
+// A log file whose directory is missing or cannot be written: the exit cannot open
+// it and writes its lines to standard output instead.
+void CheckLogDirectory(const std::string& iniPath, const std::string& dir, const Options& opt,
+                       int line, std::vector<LintFinding>* findings) {
+  if (line == 0) return;  // no LogFile: the module's built-in default
+  const std::string log = ExitLogFile(iniPath, dir, opt.qmgr);
+  const std::size_t slash = log.rfind('/');
+  if (log.empty() || slash == std::string::npos) return;
+  const std::string logDir = log.substr(0, slash + 1);
+  if (logDir.find('%') != std::string::npos) return;  // a token not known here
+  struct stat st;
+  std::string problem;
+  if (stat(logDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    problem = "does not exist";
+  } else if (access(logDir.c_str(), W_OK | X_OK) != 0) {
+    problem = "cannot be written by this user";
+  } else {
+    return;
+  }
+  findings->push_back({iniPath, line, CONFIG_LOG_DIRECTORY,
+                       "the directory " + logDir + " of the log file " + log + " " + problem +
+                           ": the exit cannot open its log there and writes its lines to "
+                           "standard output instead"});
+}
+
+void PrintLintJson(int status, const std::vector<LintFinding>& findings,
+                   const std::vector<std::string>& files) {
   std::ostringstream out;
-  out << "{\"files\":";
+  out << "{\"status\":" << status << ",\"files\":";
   PrintJsonList(out, files);
   out << ",\"findings\":[";
   for (std::size_t i = 0; i < findings.size(); ++i) {
     const LintFinding& f = findings[i];
     out << (i ? "," : "") << "{\"file\":" << Quoted(f.file) << ",\"line\":" << f.line
         << ",\"kind\":" << Quoted(CONFIG_FINDING_KINDS[f.kind].name)
-        << ",\"note\":" << (IsConfigNote(f.kind) ? "true" : "false")
+        << ",\"note\":" << (ConfigFindingIsNote(f.kind) ? "true" : "false")
         << ",\"message\":" << Quoted(f.text) << "}";
   }
   out << "]}\n";
@@ -904,24 +1120,31 @@ int RunLint(const Options& opt) {
   LogIniFileParms quiet = {};
   std::vector<LintFinding> findings;
   std::vector<std::string> files = {iniPath};
-  CheckConfigFile(iniPath.c_str(), CollectFinding, &findings, &quiet);
+  ConfigCheckSettings settings = {};
+  CheckConfigFileSettings(iniPath.c_str(), CollectFinding, &findings, &quiet, &settings);
   const bool iniRead = std::none_of(findings.begin(), findings.end(), [](const LintFinding& f) {
     return f.kind == CONFIG_FILE_UNREADABLE && f.line == 0;
   });
   if (iniRead) {
+    CheckLogDirectory(iniPath, dir, opt, settings.logFileLine, &findings);
     const std::string channelDir = ChannelFileDirectory(iniPath, dir);
     std::vector<std::string> names;
     std::string error;
-    if (!ChannelFiles(channelDir, &names, &error)) {
+    if (!IniFiles(channelDir, &names, &error)) {
       findings.push_back({channelDir, 0, CONFIG_FILE_UNREADABLE,
                           "the per-channel directory cannot be read (" + error +
                               "); no definition takes values from a per-channel file"});
     }
-    for (const std::string& name : names) {
+    std::vector<std::string> read;
+    std::vector<LintFinding> nameFindings;
+    ClassifyChannelFiles(channelDir, names, &read, &nameFindings);
+    for (const std::string& name : read) {
       const std::string path = channelDir + name;
       files.push_back(path);
-      CheckChannelFile(path.c_str(), channel, CollectFinding, &findings, &quiet);
+      CheckChannelFileSettings(path.c_str(), channel, &settings, CollectFinding, &findings,
+                               &quiet);
     }
+    findings.insert(findings.end(), nameFindings.begin(), nameFindings.end());
   }
 
   // Each file's findings in the order of its lines (the rules that weigh several
@@ -937,37 +1160,37 @@ int RunLint(const Options& opt) {
     first = last;
   }
   bool unreadable = false;
-  std::size_t notes = 0;
+  std::size_t counted = 0;
   for (const LintFinding& f : findings) {
     unreadable |= f.kind == CONFIG_FILE_UNREADABLE;
-    notes += IsConfigNote(f.kind) ? 1 : 0;
+    counted += ConfigFindingIsNote(f.kind) ? 0 : 1;
   }
+  const int status = unreadable ? kUsage : counted == 0 ? 0 : 1;
   if (opt.json) {
-    PrintLintJson(findings, files);
+    PrintLintJson(status, findings, files);
   } else {
     for (const LintFinding& f : findings) {
       std::cout << f.file;
       if (f.line > 0) std::cout << ":" << f.line;
       std::cout << ": " << CONFIG_FINDING_KINDS[f.kind].name << ": " << f.text << "\n";
     }
-    std::cerr << "talvek-check: " << findings.size() - notes
-              << (findings.size() - notes == 1 ? " finding" : " findings");
+    const std::size_t notes = findings.size() - counted;
+    std::cerr << "talvek-check: " << counted << (counted == 1 ? " finding" : " findings");
     if (notes > 0) std::cerr << " and " << notes << (notes == 1 ? " note" : " notes");
     std::cerr << " in " << files.size() << (files.size() == 1 ? " file" : " files") << "\n";
   }
-  if (unreadable) return kUsage;
-  return findings.size() == notes ? 0 : 1;
+  return status;
 }
 
 int PrintVersion(const Options& opt, const std::string& modulePath) {
   qmsim::Module module;
   std::string error;
   if (!module.Load(modulePath, &error)) {
-    std::cerr << "talvek-check: cannot load " << modulePath << ": " << error << "\n";
-    return kUsage;
+    return Failure(opt.json, "cannot load " + modulePath + ": " + error);
   }
   if (opt.json) {
-    std::cout << "{\"module\":" << Quoted(modulePath) << ",\"version\":" << Quoted(module.Version())
+    std::cout << "{\"status\":" << kDefined << ",\"module\":" << Quoted(modulePath)
+              << ",\"version\":" << Quoted(module.Version())
               << "}\n";
   } else {
     std::cout << "talvek version " << module.Version() << " (" << modulePath << ")\n";
@@ -980,7 +1203,12 @@ int PrintVersion(const Options& opt, const std::string& modulePath) {
 int main(int argc, char** argv) {
   Options opt;
   std::string problem = ParseArguments(argc, argv, &opt);
-  if (!problem.empty()) return UsageError(problem);
+  if (!problem.empty()) {
+    // Asked for JSON anywhere on the line, even where parsing stopped: the answer
+    // is JSON.
+    for (int i = 1; i < argc; ++i) opt.json |= std::strncmp(argv[i], "--json", 6) == 0;
+    return UsageError(opt.json, problem);
+  }
   if (opt.help) {
     std::cout << kUsageText;
     return kDefined;
@@ -990,26 +1218,26 @@ int main(int argc, char** argv) {
   if (opt.lint) return RunLint(opt);
 
   // The channel.
-  if (opt.channel.empty()) return UsageError("--channel is required");
+  if (opt.channel.empty()) return UsageError(opt.json, "--channel is required");
   const ChannelKind* kind = KindByChannelType(MQCHT_RECEIVER);
   if (!opt.type.empty() && (kind = KindByType(opt.type)) == nullptr) {
-    return UsageError("unknown channel type '" + opt.type + "'");
+    return UsageError(opt.json, "unknown channel type '" + opt.type + "'");
   }
   MQLONG reason = kind->reason;
   if (!opt.reason.empty()) {
     const ChannelKind* byReason = KindByReason(opt.reason);
-    if (byReason == nullptr) return UsageError("unknown reason '" + opt.reason + "'");
+    if (byReason == nullptr) return UsageError(opt.json, "unknown reason '" + opt.reason + "'");
     reason = byReason->reason;
     if (opt.type.empty()) kind = byReason;
   }
   MQLONG cdVersion = MQCD_CURRENT_VERSION;
   if (!opt.cdVersion.empty() && !ParseVersion(opt.cdVersion, MQCD_CURRENT_VERSION, &cdVersion)) {
-    return UsageError("--cd-version must be 1 to " + std::to_string(MQCD_CURRENT_VERSION));
+    return UsageError(opt.json, "--cd-version must be 1 to " + std::to_string(MQCD_CURRENT_VERSION));
   }
   MQLONG cxpVersion = MQCXP_CURRENT_VERSION;
   if (!opt.cxpVersion.empty() &&
       !ParseVersion(opt.cxpVersion, MQCXP_CURRENT_VERSION, &cxpVersion)) {
-    return UsageError("--cxp-version must be 1 to " + std::to_string(MQCXP_CURRENT_VERSION));
+    return UsageError(opt.json, "--cxp-version must be 1 to " + std::to_string(MQCXP_CURRENT_VERSION));
   }
 
   // The configuration, copied into the scratch directory.
@@ -1022,12 +1250,13 @@ int main(int argc, char** argv) {
   config = WithSlash(config);
   Scratch scratch;
   if (!scratch.Create()) {
-    std::cerr << "talvek-check: cannot create a scratch directory: " << std::strerror(errno)
-              << "\n";
-    return kUsage;
+    return Failure(opt.json, std::string("cannot create a scratch directory: ") + std::strerror(errno));
   }
   bool hadIni = false;
-  if (!CopyConfiguration(config, scratch.path(), &hadIni)) return kUsage;
+  std::string copyError;
+  if (!CopyConfiguration(config, scratch.path(), &hadIni, &copyError)) {
+    return Failure(opt.json, copyError);
+  }
 
   Report r;
   r.module = modulePath;
@@ -1038,10 +1267,9 @@ int main(int argc, char** argv) {
   r.cdVersion = cdVersion;
   r.cxpVersion = cxpVersion;
 
-  bool defaultLog = true;
-  std::string configuredLog =
-      hadIni ? ConfiguredLogFile(config + kIniName, config, &defaultLog)
-             : std::string(TALVEK_EXIT_DIR) + kLogName;
+  std::string configuredLog = hadIni ? ExitLogFile(config + kIniName, config, opt.qmgr) : "";
+  const bool defaultLog = configuredLog.empty();
+  if (defaultLog) configuredLog = std::string(TALVEK_EXIT_DIR) + kLogName;
   if (!opt.remoteUser.empty() && kind->channelType != MQCHT_SVRCONN) {
     r.notes.push_back(std::string("--remote-user is given for a ") + kind->type +
                       " channel, which has none: the remote user identifier is relevant only "
@@ -1063,8 +1291,7 @@ int main(int argc, char** argv) {
   qmsim::Module module;
   std::string error;
   if (!module.Load(modulePath, &error)) {
-    std::cerr << "talvek-check: cannot load " << modulePath << ": " << error << "\n";
-    return kUsage;
+    return Failure(opt.json, "cannot load " + modulePath + ": " + error);
   }
   r.version = module.Version();
 
@@ -1083,6 +1310,14 @@ int main(int argc, char** argv) {
   r.changes = check::ChangedFields(before, cd, static_cast<std::size_t>(before.StrucLength));
   ListChanges(listsBefore, lists, &r.changes);
   r.termLines = recorder.Record([&] { r.termResponse = exit.Term(); });
+  for (std::vector<std::string>* lines : {&r.initLines, &r.defineLines, &r.termLines}) {
+    ShowAdministratorPaths(lines, scratch.path(), config, configuredLog);
+  }
+  if (cdVersion < MQCD_VERSION_2) {
+    r.notes.push_back("an MQCD of version " + std::to_string(cdVersion) +
+                      " has no ConnectionName field, so the exit sees no connection name" +
+                      (opt.conname.empty() ? "" : " (--conname does not reach it)"));
+  }
 
   if (!r.defined()) r.rule = check::RefusingRule(r.defineLines, reason);
   if (r.initResponse != MQXCC_OK) {
