@@ -31,6 +31,8 @@ enum ConfigFindingKind : int {
   CONFIG_NUMBER_RANGE,        // a number outside its range, or not read as written
   CONFIG_KEY_OUTSIDE_SECTION, // a per-channel key before any section
   CONFIG_SECTION_CASE,        // a section that differs from a channel's only in case
+  CONFIG_KEY_NO_EQUALS,       // a first key line without '=': its value is not read
+  CONFIG_NO_LINE_END,         // a last line without a line end: perhaps cut short
 };
 
 struct ConfigFindingKindInfo {
@@ -47,8 +49,8 @@ inline constexpr ConfigFindingKindInfo CONFIG_FINDING_KINDS[] = {
     {CONFIG_KEY_INDENTED, "key-indented", true},
     {CONFIG_KEY_TAB, "key-tab", true},
     {CONFIG_BYTE_ORDER_MARK, "byte-order-mark", true},
-    {CONFIG_UNKNOWN_KEY, "unknown-key", false},
-    {CONFIG_DUPLICATE_KEY, "duplicate", false},
+    {CONFIG_UNKNOWN_KEY, "unknown-key", true},
+    {CONFIG_DUPLICATE_KEY, "duplicate", true},
     {CONFIG_PATTERN_MALFORMED, "pattern-malformed", false},
     {CONFIG_PATTERN_TOO_LONG, "pattern-too-long", false},
     {CONFIG_ADDRESS_NO_PORT, "address-without-port", false},
@@ -57,6 +59,8 @@ inline constexpr ConfigFindingKindInfo CONFIG_FINDING_KINDS[] = {
     {CONFIG_NUMBER_RANGE, "number-range", false},
     {CONFIG_KEY_OUTSIDE_SECTION, "key-outside-section", false},
     {CONFIG_SECTION_CASE, "section-case", false},
+    {CONFIG_KEY_NO_EQUALS, "key-without-equals", true},
+    {CONFIG_NO_LINE_END, "no-line-end", true},
 };
 inline constexpr int CONFIG_FINDING_KINDS_SIZE =
     sizeof(CONFIG_FINDING_KINDS) / sizeof(CONFIG_FINDING_KINDS[0]);

@@ -4,6 +4,9 @@
 // without the module.
 #pragma once
 
+#include <string_view>
+
+#include "common/zetini.hpp"
 #include "exit/talvek.hpp"
 
 // A single-character switch of the block and its key. Every switch of the exit
@@ -19,6 +22,12 @@ inline constexpr char kSwitchFallback = 'N';
 // Where the per-channel files lie: the switch, then the directory read when it is Y.
 inline constexpr SwitchKey kChadPathSwitch = {"UseChadIniFilePath", &MG::UseChadIniFilePath};
 inline constexpr char kChadPathKey[] = "ChadIniFilePath";
+// The longest per-channel directory, its final '/' included: one that leaves room
+// for every per-channel file name (a 48-character queue manager name and the longest
+// suffix) within the file names the configuration engine opens.
+inline constexpr std::size_t kMaxChadIniFilePath =
+    INI_MAX_FILE_NAME - (sizeof(MG::QMgrName) - 1) - kLongestChlSuffix;
+static_assert(kMaxChadIniFilePath < sizeof(MG::ChadIniFilePath));
 
 // The override switches, in the order they are read and reported.
 inline constexpr SwitchKey kOverrideSwitches[] = {
@@ -122,3 +131,12 @@ inline constexpr ChannelFileKey kChannelFileKeys[] = {
     {kRcvExitKey, sizeof(ChannelExitValues::RcvExit) - 1, true, false},
     {kRcvDataKey, sizeof(ChannelExitValues::RcvData) - 1, true, false},
 };
+
+// The bit of ChannelExitValues::Unfit that stands for key; 0 for no key of the table.
+constexpr unsigned ChannelKeyBit(std::string_view key) {
+  for (std::size_t i = 0; i < std::size(kChannelFileKeys); ++i) {
+    if (key == kChannelFileKeys[i].key) return 1u << i;
+  }
+  return 0;
+}
+static_assert(std::size(kChannelFileKeys) <= sizeof(unsigned) * 8);

@@ -272,16 +272,24 @@ struct ChadPathCase {
 
 TEST_F(SimTest, PerChannelDirectoryIsConfiguredOrTheExitDirectory) {
   const std::string home = home_->path();
-  std::string exact(511, 'c');  // 511 + '/' = 512 fits
+  // The directory, a 48-character queue manager name and ".clusrcvr.ini" must fit
+  // the 512 characters of a file name: at most 451 characters with the '/'.
+  std::string exact(450, 'c');  // 450 + '/' = 451 fits
   exact[0] = '/';
-  std::string tooLong(512, 'c');  // no room for the '/'
+  std::string tooLong(451, 'c');  // 451 + '/' = 452 does not
   tooLong[0] = '/';
+  const std::string refused =
+      "ChadIniFilePath is longer than 451 characters with its final '/', which leaves no room "
+      "for the per-channel file names (at most 512 characters); using " + home;
   const ChadPathCase cases[] = {
       {"no key gives the exit directory", "", home},
       {"slash appended", "/srv/chad", "/srv/chad/"},
       {"slash kept", "/srv/chad/", "/srv/chad/"},
-      {"511 characters get their slash", exact, exact + "/"},
-      {"512 characters without slash are refused", tooLong, home},
+      {"450 characters get their slash", exact, exact + "/"},
+      {"451 characters with their slash are kept", exact + "/", exact + "/"},
+      {"451 characters without slash are refused", tooLong, home},
+      {"452 characters with their slash are refused", tooLong + "/", home},
+      {"512 characters are refused", std::string(512, 'c'), home},
   };
   for (const auto& c : cases) {
     std::string config = "LogMode = V\nUseChadIniFilePath = Y\n";
@@ -290,7 +298,10 @@ TEST_F(SimTest, PerChannelDirectoryIsConfiguredOrTheExitDirectory) {
     WriteConfig(config);
     qmsim::ExitInstance exit(module());
     ASSERT_EQ(exit.Init(), MQXCC_OK) << c.what;
-    EXPECT_THAT(Messages(HomeLog()), ::testing::Contains("ChadIniFilePath = " + c.expected))
+    const auto messages = Messages(HomeLog());
+    EXPECT_THAT(messages, ::testing::Contains("ChadIniFilePath = " + c.expected)) << c.what;
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), refused),
+              c.expected == home && !c.value.empty() ? 1 : 0)
         << c.what;
     EXPECT_EQ(exit.Term(), MQXCC_OK);
   }

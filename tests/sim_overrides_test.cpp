@@ -154,7 +154,7 @@ const OverrideCase kOverrideCases[] = {
     {"section name differing in case does not match", "SetMessageExit = Y\nSetMCAUser = Y\n",
      "[to.qm1]\nMsgExit = /c/msg(M)\nMCAUser = app1\n[default]\nMsgExit = /d/msg(M)\n",
      "MsgExit=/d/msg(M)|MsgUserData=", ""},
-    {"a file that cannot be read gives empty values", kAllSwitches.c_str(), "",
+    {"an empty file gives empty values", kAllSwitches.c_str(), "",
      "MsgExit=|MsgUserData=|SendExit=|SendUserData=|ReceiveExit=|ReceiveUserData=",
      "MCAUser is empty: MCAUserIdentifier stays as proposed"},
 };
@@ -193,43 +193,84 @@ TEST_P(SimOverrideMatrix, WritesBlanksOrKeepsEachField) {
 
 INSTANTIATE_TEST_SUITE_P(Switches, SimOverrideMatrix, ::testing::ValuesIn(kOverrideCases));
 
-// Each value at its capacity fills its field without a blank; one more character is
-// cut, in the value and in the field.
+// Each value at its capacity fills its field without a blank. One more character
+// would be cut into another user, address or exit: the value is not used, what it
+// sets (an exit with its data) stays as proposed, and an error line names the file,
+// the key and the field's width.
 TEST_F(SimOverrides, ValuesAtAndOnePastEachFieldWidth) {
   struct Width {
     const char* key;
     const char* field;
     std::size_t width;
+    const char* pairedField;  // the other field of an exit pair, kept with it
   };
   const Width widths[] = {
-      {"ConName", "ConnectionName", 264}, {"MCAUser", "MCAUserIdentifier", 12},
-      {"ScyExit", "SecurityExit", 128},   {"ScyData", "SecurityUserData", 32},
-      {"MsgExit", "MsgExit", 128},        {"MsgData", "MsgUserData", 32},
-      {"SendExit", "SendExit", 128},      {"SendData", "SendUserData", 32},
-      {"RcvExit", "ReceiveExit", 128},    {"RcvData", "ReceiveUserData", 32},
+      {"ConName", "ConnectionName", 264, nullptr},
+      {"MCAUser", "MCAUserIdentifier", 12, nullptr},
+      {"ScyExit", "SecurityExit", 128, "SecurityUserData"},
+      {"ScyData", "SecurityUserData", 32, "SecurityExit"},
+      {"MsgExit", "MsgExit", 128, "MsgUserData"},
+      {"MsgData", "MsgUserData", 32, "MsgExit"},
+      {"SendExit", "SendExit", 128, "SendUserData"},
+      {"SendData", "SendUserData", 32, "SendExit"},
+      {"RcvExit", "ReceiveExit", 128, "ReceiveUserData"},
+      {"RcvData", "ReceiveUserData", 32, "ReceiveExit"},
   };
   WriteConfig(kAllowAll + kAllSwitches);
-  for (std::size_t extra : {0u, 1u}) {
-    std::string file = "[TO.QM1]\n";
-    std::map<std::string, std::string> values;
-    char fill = 'a';
-    for (const Width& w : widths) {
-      std::string v = std::string(w.width - 1, fill++) + 'Z' + std::string(extra, 'X');
-      values[w.field] = v;
-      file += std::string(w.key) + " = " + v + "\n";
-    }
-    home_->Write("qm1.receiver.ini", file);
-    MQCD cd = DefineProposed(ProposedChannel());
-    for (const Width& w : widths) {
-      SCOPED_TRACE(std::string(w.key) + " + " + std::to_string(extra));
-      std::string got = kFields.at(w.field)(cd);
-      EXPECT_EQ(got, values[w.field].substr(0, w.width));
-      EXPECT_EQ(got.back(), 'Z');
-    }
+  const std::string file = home_->path() + "qm1.receiver.ini";
+  const qmsim::Channel channel = ProposedChannel();
+  const auto proposed = ProposedFields(channel);
+  // Every value at its width.
+  std::string atWidth = "[TO.QM1]\n";
+  char fill = 'a';
+  for (const Width& w : widths) {
+    atWidth += std::string(w.key) + " = " + std::string(w.width - 1, fill++) + "Z\n";
   }
+  home_->Write("qm1.receiver.ini", atWidth);
+  MQCD cd = DefineProposed(channel);
+  for (const Width& w : widths) {
+    SCOPED_TRACE(w.key);
+    EXPECT_EQ(kFields.at(w.field)(cd), std::string(w.width - 1, 'a' + (&w - widths)) + "Z");
+  }
+  // One key at a time one past its width, the others at theirs.
+  for (const Width& w : widths) {
+    SCOPED_TRACE(std::string(w.key) + " one past its width");
+    testing_support::RemoveFile(HomeLog());
+    std::string section = "[TO.QM1]\n";
+    for (const Width& o : widths) {
+      section += std::string(o.key) + " = " + std::string(o.width, 'v') +
+                 (&o == &w ? "X" : "") + "\n";
+    }
+    home_->Write("qm1.receiver.ini", section);
+    cd = DefineProposed(channel);
+    for (const Width& o : widths) {
+      const bool kept = &o == &w || (w.pairedField != nullptr && o.field == w.pairedField);
+      EXPECT_EQ(kFields.at(o.field)(cd), kept ? proposed.at(o.field) : std::string(o.width, 'v'))
+          << o.field;
+    }
+    const std::string error = "Per-channel file '" + file + "': " + w.key + " is " +
+                              std::to_string(w.width + 1) + " characters long, more than the " +
+                              std::to_string(w.width) +
+                              " of its field; it is not used and what it sets stays as proposed";
+    auto messages = Messages(HomeLog());
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), error), 1) << ReadFile(HomeLog());
+  }
+  // The same from the section "default", at level Q.
+  WriteConfig("LogMode = Q\nAllowRcvr = Y\nSetMessageExit = Y\n");
+  testing_support::RemoveFile(HomeLog());
+  home_->Write("qm1.receiver.ini", "[default]\nMsgExit = " + std::string(129, 'd') + "\n");
+  cd = DefineProposed(channel);
+  EXPECT_EQ(Whole(cd.MsgExit), proposed.at("MsgExit"));
+  EXPECT_EQ(Whole(cd.MsgUserData), proposed.at("MsgUserData"));
+  EXPECT_THAT(Messages(HomeLog()),
+              ::testing::ElementsAre("Per-channel file '" + file +
+                                     "': MsgExit is 129 characters long, more than the 128 of "
+                                     "its field; it is not used and what it sets stays as "
+                                     "proposed"));
   // A shorter value is padded with blanks to the whole field.
+  WriteConfig(kAllowAll + kAllSwitches);
   home_->Write("qm1.receiver.ini", "[TO.QM1]\nConName = host(1)\n");
-  MQCD cd = DefineProposed(ProposedChannel());
+  cd = DefineProposed(ProposedChannel());
   EXPECT_EQ(Whole(cd.ConnectionName), Padded("host(1)", 264));
 }
 
@@ -244,16 +285,18 @@ TEST_F(SimOverrides, FileUnderEachNameForEachReason) {
                         {MQCHT_CLUSRCVR, ".clusrcvr.ini"},
                         {MQCHT_RECEIVER, ".receiver.ini"},
                         {MQCHT_SVRCONN, ".svrconn.ini"}};
+  // The user names the file it came from: 't' or 'q' and the type's first 7 letters.
+  auto user = [](char from, const char* suffix) { return from + std::string(suffix + 1, 7); };
   WriteConfig(kAllowAll + "SetMCAUser = Y\n");
   for (const Kind& k : kinds) {
     home_->Write(std::string("talvek") + k.suffix,
-                 std::string("[TO.QM1]\nMCAUser = t") + (k.suffix + 1) + "\n");
+                 "[TO.QM1]\nMCAUser = " + user('t', k.suffix) + "\n");
   }
   for (bool qmgrFile : {false, true}) {
     if (qmgrFile) {
       for (const Kind& k : kinds) {
         home_->Write(std::string("qm1") + k.suffix,
-                     std::string("[TO.QM1]\nMCAUser = q") + (k.suffix + 1) + "\n");
+                     "[TO.QM1]\nMCAUser = " + user('q', k.suffix) + "\n");
       }
     }
     for (const Kind& k : kinds) {
@@ -263,7 +306,7 @@ TEST_F(SimOverrides, FileUnderEachNameForEachReason) {
       c.type = k.type;
       c.qmgr = "QM1";
       MQCD cd = DefineProposed(c);
-      std::string expected = std::string(qmgrFile ? "q" : "t") + (k.suffix + 1);
+      std::string expected = user(qmgrFile ? 'q' : 't', k.suffix);
       EXPECT_EQ(Whole(cd.MCAUserIdentifier), Padded(expected, 12));
       std::vector<std::string> names;
       for (const auto& m : Messages(HomeLog())) {

@@ -607,11 +607,14 @@ const LintCase kLintCases[] = {
      {{"talvek.ini", "AllowRcvr = Y\nNamingStandard = " + std::string(2100, 'N') + "\n"}}, {},
      {"{dir}talvek.ini:2: value-cut: the line is longer than 2046 characters; NamingStandard is "
       "cut to the 2029 characters on it and the rest is read as a line of its own"}},
-    {"per-channel directory too long",
-     {{"talvek.ini", "UseChadIniFilePath = Y\nChadIniFilePath = /" + std::string(511, 'c') + "\n"}},
+    // 451 characters and the '/': one more than leaves room for a 48-character queue
+    // manager name and ".clusrcvr.ini" within the 512 of a file name.
+    {"per-channel directory too long for the per-channel file names",
+     {{"talvek.ini", "UseChadIniFilePath = Y\nChadIniFilePath = /" + std::string(450, 'c') + "\n"}},
      {},
-     {"{dir}talvek.ini:2: value-cut: ChadIniFilePath is longer than 512 characters with its "
-      "final '/'; the exit's directory is used"}},
+     {"{dir}talvek.ini:2: value-cut: ChadIniFilePath is longer than 451 characters with its "
+      "final '/', which leaves no room for the per-channel file names (at most 512 "
+      "characters); the exit's directory is used"}},
     // Per-channel files.
     {"key outside any section",
      {{"talvek.ini", "AllowRcvr = Y\n"}, {"talvek.receiver.ini", "MCAUser = app\n[TO.QM1]\n"}}, {},
