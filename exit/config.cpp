@@ -50,9 +50,9 @@ void ReadPatternList(MG* block, IniFile* ini, const PatternListKey& list) {
                                           block->pLogIniFileParms);
   // A line longer than a record ends the value inside its last pattern, which would
   // then admit more than written (10.9.*.77(1414) read as 10.9.*): the list is cut
-  // at its last ';', so that each pattern is kept whole or dropped whole. Only a
-  // value that reaches near the record's end can have been cut.
-  if (length + std::strlen(list.listKey) + 1 < static_cast<std::size_t>(MYFILE_MAX_RECLEN) ||
+  // at its last ';', so that each pattern is kept whole or dropped whole. (The
+  // value's length does not tell: runs of blanks in it are read as one.)
+  if (length == 0 ||
       !KeyLineFillsRecord(block->IniFileName, list.listKey, block->pLogIniFileParms)) {
     return;
   }
@@ -173,7 +173,8 @@ std::size_t FitPatternList(std::string_view list, std::size_t capacity) {
 
 std::string_view DroppedPatterns(std::string_view list, std::size_t kept) {
   if (kept >= list.size()) return {};
-  const std::size_t from = list[kept] == ';' ? kept + 1 : kept;
+  std::size_t from = list[kept] == ';' ? kept + 1 : kept;
+  while (from < list.size() && list[from] == ' ') ++from;
   return std::string_view(list.data() + from, list.size() - from);
 }
 

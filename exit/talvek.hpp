@@ -156,7 +156,7 @@ void UpdateChlDef(char* field, const char* value, int width, const char* label, 
 // that fits (0 when none does), so that a pattern is kept whole or dropped whole.
 std::size_t FitPatternList(std::string_view list, std::size_t capacity);
 // What FitPatternList(list, ...) returning kept drops: the text after the ';' it cut
-// at (the whole list when kept is 0 and the list starts with no ';').
+// at, without leading blanks (the whole list when kept is 0 and it has no ';').
 std::string_view DroppedPatterns(std::string_view list, std::size_t kept);
 // The block address kept in the first 8 bytes of the exit user area.
 MG* BlockFromUserArea(const MQCXP* parms);
