@@ -172,14 +172,18 @@ TEST_F(SimTest, ConfigurationThatIsNoFileIsNamedAndRefusesEverything) {
 // no error line at initialisation, at any level; nor does what only talvek-check
 // --lint reports (it runs the same check).
 TEST_F(SimTest, CorrectConfigurationsAndLintOnlyFindingsGiveNoErrorLine) {
-  std::ifstream in(std::string(TALVEK_SOURCE_DIR) + "/examples/talvek.ini");
-  std::stringstream example;
-  example << in.rdbuf();
-  ASSERT_FALSE(example.str().empty());
+  auto example = [](const char* name) {
+    std::ifstream in(std::string(TALVEK_SOURCE_DIR) + "/examples/" + name);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_FALSE(text.str().empty()) << name;
+    return text.str();
+  };
   const std::string log = "LogFile = " + HomeLog() + "\n";
   const std::string configs[] = {
-      // The example names its log file talvek.log: the one in the exit's directory.
-      example.str(),
+      // The examples name their log file talvek.log: the one in the exit's directory.
+      example("talvek.ini"),
+      example("overrides/talvek.ini"),
       log + "AllowRcvr = Y\n",
       log + "AllowClusSdr = y\nAllowRcvr = n\n",
       log + "AllowRcvr = Y\nUseAllowIP = Y\nAllowIP = 10.1.*; 10.20.*\n",
