@@ -162,22 +162,6 @@ int GetIniFileParms(MG* block) {
   return EXIT_OK;
 }
 
-std::size_t FitPatternList(std::string_view list, std::size_t capacity) {
-  // No substr: its range check would pull in the C++ runtime's exception helpers.
-  if (list.size() <= capacity) return list.size();
-  for (std::size_t i = capacity + 1; i > 0; --i) {
-    if (list[i - 1] == ';') return i - 1;
-  }
-  return 0;
-}
-
-std::string_view DroppedPatterns(std::string_view list, std::size_t kept) {
-  if (kept >= list.size()) return {};
-  std::size_t from = list[kept] == ';' ? kept + 1 : kept;
-  while (from < list.size() && list[from] == ' ') ++from;
-  return std::string_view(list.data() + from, list.size() - from);
-}
-
 void GetAllowIPIniFileParms(MG* block, IniFile* ini) { ReadPatternList(block, ini, kAllowIP); }
 
 void GetNamingStandardIniFileParms(MG* block, IniFile* ini) {

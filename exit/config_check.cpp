@@ -587,10 +587,24 @@ class ChannelChecker : public Checker {
     char value[INI_SLOT_SIZE];
     std::string_view v = IniKeyLineValue(record, value);
     if (v.empty()) return;
-    CheckLength(kChannelKeys[k], v, lineNo, fullRecord);
+    if (fullRecord || v.size() <= key.capacity) {
+      CheckLength(kChannelKeys[k], v, lineNo, fullRecord);
+    } else if (key.patterns) {
+      const std::string_view dropped = DroppedPatterns(v, FitPatternList(v, key.capacity));
+      Report(CONFIG_VALUE_CUT, lineNo, key.key,
+             "%s is %d characters long, more than the %d of its field; the exit drops the "
+             "patterns after its last ';' that fits: '%.*s'",
+             key.key, static_cast<int>(v.size()), static_cast<int>(key.capacity),
+             Shown(dropped), dropped.data());
+    } else {
+      Report(CONFIG_VALUE_CUT, lineNo, key.key,
+             "%s is %d characters long, more than the %d of its field; the exit does not use "
+             "it and what it sets stays as proposed",
+             key.key, static_cast<int>(v.size()), static_cast<int>(key.capacity));
+    }
     if (key.patterns) {
-      // The filter sees what the field keeps.
-      if (v.size() > key.capacity) value[key.capacity] = '\0';
+      // The filter sees what the field keeps: the patterns that fit whole.
+      value[FitPatternList(v, key.capacity)] = '\0';
       CheckPatternList(value, lineNo, key.key, false);
     }
   }

@@ -76,6 +76,30 @@ inline constexpr const PatternListKey* kPatternLists[] = {&kAllowIP, &kNamingSta
 // matches every name.
 inline constexpr char kMatchEverything[] = "*";
 
+// The length of the ';'-separated pattern list to keep so that it holds at most
+// capacity characters: list.size() when it fits, else the position of the last ';'
+// that fits (0 when none does), so that a pattern is kept whole or dropped whole.
+// (No substr: its range check would pull the C++ runtime into the module.)
+constexpr std::size_t FitPatternList(std::string_view list, std::size_t capacity) {
+  if (list.size() <= capacity) return list.size();
+  for (std::size_t i = capacity + 1; i > 0; --i) {
+    if (list[i - 1] == ';') return i - 1;
+  }
+  return 0;
+}
+
+// What FitPatternList(list, ...) returning kept drops: the text after the ';' it cut
+// at, without leading blanks (the whole list when kept is 0 and it has no ';').
+constexpr std::string_view DroppedPatterns(std::string_view list, std::size_t kept) {
+  if (kept >= list.size()) return {};
+  std::size_t from = list[kept] == ';' ? kept + 1 : kept;
+  while (from < list.size() && list[from] == ' ') ++from;
+  return std::string_view(list.data() + from, list.size() - from);
+}
+static_assert(FitPatternList("a;bb;ccc", 8) == 8 && FitPatternList("a;bb;ccc", 7) == 4 &&
+              FitPatternList("a;bb;ccc", 4) == 4 && FitPatternList("a;bb;ccc", 3) == 1 &&
+              FitPatternList("abc;d", 2) == 0);
+
 // ---- Per-channel files ------------------------------------------------------------
 // The per-channel file of each automatic-definition reason: ChadIniFilePath, a base
 // name (the queue manager name in lower case, else kChlIniFallbackName), then the

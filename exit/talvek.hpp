@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstddef>
-#include <string_view>
 
 #include "common/zetio.hpp"
 #include "mq/mqi.hpp"
@@ -151,13 +150,6 @@ void GetChlExitValues(char (&exitName)[129], char (&exitData)[33], const char* e
 void UpdateChlDef(char* field, const char* value, int width, const char* label, MG* block);
 
 // ---- Shared helpers --------------------------------------------------------------------
-// The length of the ';'-separated pattern list to keep so that it holds at most
-// capacity characters: list.size() when it fits, else the position of the last ';'
-// that fits (0 when none does), so that a pattern is kept whole or dropped whole.
-std::size_t FitPatternList(std::string_view list, std::size_t capacity);
-// What FitPatternList(list, ...) returning kept drops: the text after the ';' it cut
-// at, without leading blanks (the whole list when kept is 0 and it has no ';').
-std::string_view DroppedPatterns(std::string_view list, std::size_t kept);
 // The block address kept in the first 8 bytes of the exit user area.
 MG* BlockFromUserArea(const MQCXP* parms);
 // True for a non-null block whose first 6 characters are "TALVEK".

@@ -654,8 +654,15 @@ const LintCase kLintCases[] = {
     {"per-channel value cut",
      {{"talvek.ini", "AllowRcvr = Y\n"}, {"talvek.receiver.ini", "[A]\nMCAUser = abcdefghijklm\n"}},
      {},
-     {"{dir}talvek.receiver.ini:2: value-cut: MCAUser is 13 characters long; the exit keeps its "
-      "first 12: 'abcdefghijkl'"}},
+     {"{dir}talvek.receiver.ini:2: value-cut: MCAUser is 13 characters long, more than the 12 "
+      "of its field; the exit does not use it and what it sets stays as proposed"}},
+    {"per-channel pattern list cut at its last ';' that fits",
+     {{"talvek.ini", "AllowRcvr = Y\n"},
+      {"talvek.receiver.ini", "[A]\nPartner = QM1; " + std::string(40, 'P') + "; QM[2\n"}},
+     {},
+     // The malformed pattern is dropped: the filter never sees it.
+     {"{dir}talvek.receiver.ini:2: value-cut: Partner is 51 characters long, more than the 48 of "
+      "its field; the exit drops the patterns after its last ';' that fits: 'QM[2'"}},
     {"malformed partner pattern",
      {{"talvek.ini", "AllowRcvr = Y\n"}, {"talvek.receiver.ini", "[A]\nPartner = QM[2\n"}}, {},
      {"{dir}talvek.receiver.ini:2: pattern-malformed: Partner pattern 'QM[2' matches nothing: a "
