@@ -218,10 +218,7 @@ int ReadAgain(const char* path, bool* keptLines) {
   *keptLines = false;
   MyFile file;
   errno = 0;
-  if (IniOpenFile(&file, path) != INI_OK) {
-    if (std::strlen(path) > static_cast<std::size_t>(INI_MAX_FILE_NAME)) return ENAMETOOLONG;
-    return errno != 0 ? errno : EIO;
-  }
+  if (IniOpenFile(&file, path) != INI_OK) return errno != 0 ? errno : EIO;
   int err = 0;
   for (;;) {
     errno = 0;

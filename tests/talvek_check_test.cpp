@@ -322,6 +322,41 @@ TEST_F(TalvekCheckTest, AnswersAndRulesFollowTheConfiguration) {
   }
 }
 
+// The dry run puts its own log file in place of the configuration's LogFile line:
+// the exit finds no duplicate there, and its findings keep the lines' numbers.
+TEST_F(TalvekCheckTest, InitialisationFindingsKeepTheirLineNumbers) {
+  struct Case {
+    std::string config;
+    std::vector<std::string> errors;  // the initialisation's lines after "<E> "
+  };
+  const Case cases[] = {
+      {std::string(kConfig) + "LogFile = /elsewhere/talvek.log\n", {}},
+      {"# head\nLogFile = talvek.log\n" + std::string(kConfig), {}},
+      // kConfig has 9 lines, AllowRcvr on its 4th.
+      {std::string(kConfig) + "AllowRcvr = N\nLogFile = x.log",
+       {"line 10: AllowRcvr is given again; line 4 counts and this line is ignored",
+        "line 11: the last line has no line end; the file may have been cut short"}},
+      {"LogFile=x\nAllowRcvr = N\nAllowRcvr = Y\n" + std::string(kConfig),
+       {"line 3: AllowRcvr is given again; line 2 counts and this line is ignored",
+        "line 7: AllowRcvr is given again; line 2 counts and this line is ignored"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.config);
+    config_.Write("talvek.ini", c.config);
+    RunResult r = RunCheck(Args({"--channel", "TO.QM1", "--conname", "10.20.5.5(1)", "--json"}));
+    Json j = ParseJson(r.out);
+    ASSERT_EQ(j["log"]["init"].type, Json::kArray) << r.out << r.err;
+    std::vector<std::string> errors;
+    for (const auto& line : j["log"]["init"].items) {
+      const std::string file = "talvek.ini ";
+      std::size_t at = line.text.find(file);
+      if (line.text.find("<E>") == std::string::npos || at == std::string::npos) continue;
+      errors.push_back(line.text.substr(at + file.size()));
+    }
+    EXPECT_EQ(errors, c.errors) << r.out;
+  }
+}
+
 TEST_F(TalvekCheckTest, UsageErrorsAndUnreadableInputExitWithTwo) {
   const std::vector<std::string> cases[] = {
       {"--module", kModule, "--config", "/nonexistent/dir", "--channel", "X"},

@@ -581,8 +581,27 @@ void PrintText(const Report& r) {
   PrintLines("Log lines of the termination:", r.termLines);
 }
 
+// talvek.ini with the scratch log file in place of its first LogFile line (the one
+// the exit reads), else on a line added at its end: the other lines keep their
+// numbers, and the exit's findings at initialisation are those of the original.
+std::string WithScratchLog(const std::string& content, const std::string& logLine) {
+  std::size_t at = 0;
+  while (at < content.size()) {
+    std::size_t end = content.find('\n', at);
+    if (end == std::string::npos) end = content.size();
+    const std::string line = content.substr(at, end - at);
+    if (!IniIsCommentLine(line.c_str()) && IniIsKeyLine(line.c_str(), LOG_KEY_LOG_FILE.key)) {
+      return content.substr(0, at) + logLine + content.substr(end);
+    }
+    at = end + 1;
+  }
+  const bool ended = content.empty() || content.back() == '\n';
+  return content + (ended ? "" : "\n") + logLine + "\n";
+}
+
 // Copies every *.ini file of dir into scratch, talvek.ini with the scratch log file
-// named on its first line. False (after a message) when dir or a file is unreadable.
+// in place of its own (WithScratchLog). False (after a message) when dir or a file
+// is unreadable.
 bool CopyConfiguration(const std::string& dir, const std::string& scratch, bool* hadIni) {
   DIR* d = opendir(dir.c_str());
   if (d == nullptr) {
@@ -598,8 +617,8 @@ bool CopyConfiguration(const std::string& dir, const std::string& scratch, bool*
   closedir(d);
 
   *hadIni = false;
-  std::string first = std::string(LOG_KEY_LOG_FILE.key) + " = " + scratch + kLogName + "\n";
-  std::string ini = first;
+  const std::string logLine = std::string(LOG_KEY_LOG_FILE.key) + " = " + scratch + kLogName;
+  std::string ini;
   for (const std::string& name : names) {
     struct stat st;
     std::string path = dir + name;
@@ -620,7 +639,7 @@ bool CopyConfiguration(const std::string& dir, const std::string& scratch, bool*
         return false;
       }
       *hadIni = true;
-      ini += content;
+      ini = content;
       continue;
     }
     if (!WriteNewFile(scratch + name, content)) {
@@ -631,7 +650,7 @@ bool CopyConfiguration(const std::string& dir, const std::string& scratch, bool*
   // Without talvek.ini the exit reads no configuration and logs to its built-in
   // default; the copy gets one all the same, which names only the scratch log, so
   // that the exit decides as it would (every switch off) and writes nothing outside.
-  if (!WriteNewFile(scratch + kIniName, ini)) {
+  if (!WriteNewFile(scratch + kIniName, WithScratchLog(ini, logLine))) {
     std::cerr << "talvek-check: cannot write the scratch copy of " << kIniName << "\n";
     return false;
   }
