@@ -24,18 +24,51 @@ char ReadSwitch(MG* block, IniFile* ini, const char* key) {
   return value == 'Y' ? 'Y' : kSwitchFallback;
 }
 
+// True when the first line of key in fileName fills a whole record of the line
+// reader: the line may go on past it, and what the lookups take from it may then
+// stop inside a pattern. Read the way the lookups read the file.
+bool KeyLineFillsRecord(const char* fileName, const char* key, const LogIniFileParms* log) {
+  MyFile file;
+  if (IniOpenFile(&file, fileName) != INI_OK) return false;
+  bool full = false;
+  while (ReadLine(&file, log) == 1) {
+    if (!IniIsKeyLine(file.data, key)) continue;
+    full = std::strlen(file.data) >= static_cast<std::size_t>(MYFILE_MAX_RECLEN);
+    break;
+  }
+  if (file.fp != nullptr) std::fclose(file.fp);
+  return full;
+}
+
 void ReadPatternList(MG* block, IniFile* ini, const PatternListKey& list) {
   char value = ReadSwitch(block, ini, list.onSwitch.key);
   block->*list.onSwitch.field = value;
   if (value != 'Y') return;
   char(&field)[2047] = block->*list.listField;
-  IniGetString(ini, list.listKey, kMatchEverything, field, sizeof(field), block->IniFileName,
-               block->pLogIniFileParms);
+  const std::size_t length = IniGetString(ini, list.listKey, kMatchEverything, field,
+                                          sizeof(field), block->IniFileName,
+                                          block->pLogIniFileParms);
+  // A line longer than a record ends the value inside its last pattern, which would
+  // then admit more than written (10.9.*.77(1414) read as 10.9.*): the list is cut
+  // at its last ';', so that each pattern is kept whole or dropped whole. (The
+  // value's length does not tell: runs of blanks in it are read as one.)
+  if (length == 0 ||
+      !KeyLineFillsRecord(block->IniFileName, list.listKey, block->pLogIniFileParms)) {
+    return;
+  }
+  const std::string_view whole(field, length);
+  const std::size_t kept = FitPatternList(whole, length - 1);
+  const std::string_view dropped = DroppedPatterns(whole, kept);
+  LOG_IF(block->pLogIniFileParms, LOG_ERROR, LABEL_ERROR,
+         "%s: the line is longer than %d characters; the list is cut at its last ';' and the "
+         "patterns '%.*s' and the rest of the line are dropped\n",
+         list.listKey, MYFILE_MAX_RECLEN, static_cast<int>(dropped.size()), dropped.data());
+  field[kept] = '\0';
 }
 
-// Reads the per-channel directory. A value with no room left for its final '/'
-// would name another directory once cut, so it is refused and the exit's own
-// directory is used, with an error line.
+// Reads the per-channel directory. A value with no room left for its final '/' and
+// the per-channel file names after it would name other files once cut, so it is
+// refused and the exit's own directory is used, with an error line.
 void ReadChadIniFilePath(MG* block, IniFile* ini) {
   // One byte more than the field, so that a value too long for it is seen.
   char value[sizeof(block->ChadIniFilePath) + 1];
@@ -43,10 +76,11 @@ void ReadChadIniFilePath(MG* block, IniFile* ini) {
       IniGetString(ini, kChadPathKey, block->ExitPath, value, sizeof(value),
                    block->IniFileName, block->pLogIniFileParms);
   bool needsSlash = length > 0 && value[length - 1] != '/';
-  if (length + (needsSlash ? 1 : 0) >= sizeof(block->ChadIniFilePath)) {
+  if (length + (needsSlash ? 1 : 0) > kMaxChadIniFilePath) {
     LOG_IF(block->pLogIniFileParms, LOG_ERROR, LABEL_ERROR,
-           "ChadIniFilePath is longer than %d characters with its final '/'; using %s\n",
-           static_cast<int>(sizeof(block->ChadIniFilePath) - 1), block->ExitPath);
+           "ChadIniFilePath is longer than %d characters with its final '/', which leaves no "
+           "room for the per-channel file names (at most %d characters); using %s\n",
+           static_cast<int>(kMaxChadIniFilePath), INI_MAX_FILE_NAME, block->ExitPath);
     CopyText(block->ChadIniFilePath, block->ExitPath);
     return;
   }

@@ -51,7 +51,7 @@ struct KnownKey {
 constexpr std::size_t kKeyCount = LOG_INI_KEYS_SIZE + 2 + std::size(kOverrideSwitches) +
                                   std::size(kAdmissionSwitches) + 2 * std::size(kPatternLists);
 constexpr std::size_t kLogFileCapacity = sizeof(LogIniFileParms::LogFile) - 1;
-constexpr std::size_t kChadPathCapacity = sizeof(MG::ChadIniFilePath) - 1;
+constexpr std::size_t kChadPathCapacity = kMaxChadIniFilePath;
 
 // Every key the exit reads from talvek.ini, from the tables that the reading itself
 // uses.
@@ -244,6 +244,17 @@ class Checker {
     int i = FindKeyIgnoringCase(set, token);
     if (i < 0) {
       if (*p == '\0') return;  // blanks only
+      // A key followed by ':' (as in other configuration formats) is no key line.
+      const std::size_t colon = token.find(':');
+      const int k = colon == std::string_view::npos ? -1
+                                                    : FindKeyIgnoringCase(set, token.substr(0, colon));
+      if (k >= 0) {
+        const char* key = set.keys[static_cast<std::size_t>(k)].key;
+        Report(CONFIG_UNKNOWN_KEY, lineNo, key,
+               "'%.*s' is not read as the key %s (a ':' in place of '='); the line is ignored",
+               kShownValue, p, key);
+        return;
+      }
       if (token.empty()) {
         Report(CONFIG_UNKNOWN_KEY, lineNo, nullptr, "'%.*s' is no key line; the line is ignored",
                kShownValue, p);
@@ -705,12 +716,14 @@ class ConfigChecker : public Checker {
     // tables need not be one address once the compiler has folded the tables.
     if (std::string_view(k.key) == LOG_KEY_BACKUPS.key) CopyText(backups_, v);
     if (std::string_view(k.key) == kChadPathKey && !fullRecord) {
-      // A directory with no room left for its final '/' is refused, not cut.
+      // A directory with no room left for its final '/' and the per-channel file
+      // names after it is refused, not cut.
       const std::size_t needed = v.size() + (v.back() != '/' ? 1 : 0);
       if (needed > k.capacity) {
         Report(CONFIG_VALUE_CUT, lineNo, k.key,
-               "%s is longer than %d characters with its final '/'; the exit's directory is used",
-               k.key, static_cast<int>(k.capacity));
+               "%s is longer than %d characters with its final '/', which leaves no room for "
+               "the per-channel file names (at most %d characters); the exit's directory is used",
+               k.key, static_cast<int>(k.capacity), INI_MAX_FILE_NAME);
       }
       return;
     }
@@ -785,11 +798,25 @@ class ChannelChecker : public Checker {
     }
     if (v.empty()) return;
     if (section_ == kDefault) defaultGives_[k] = true;
-    CheckLength(kChannelKeys[k], v, lineNo, fullRecord);
+    if (fullRecord || v.size() <= key.capacity) {
+      CheckLength(kChannelKeys[k], v, lineNo, fullRecord);
+    } else if (key.patterns) {
+      const std::string_view dropped = DroppedPatterns(v, FitPatternList(v, key.capacity));
+      Report(CONFIG_VALUE_CUT, lineNo, key.key,
+             "%s is %d characters long, more than the %d of its field; the exit drops the "
+             "patterns after its last ';' that fits: '%.*s'",
+             key.key, static_cast<int>(v.size()), static_cast<int>(key.capacity),
+             Shown(dropped), dropped.data());
+    } else {
+      Report(CONFIG_VALUE_CUT, lineNo, key.key,
+             "%s is %d characters long, more than the %d of its field; the exit does not use "
+             "it and what it sets stays as proposed",
+             key.key, static_cast<int>(v.size()), static_cast<int>(key.capacity));
+    }
     CheckForType(key, lineNo);
     if (key.patterns) {
-      // The filter sees what the field keeps.
-      if (v.size() > key.capacity) value[key.capacity] = '\0';
+      // The filter sees what the field keeps: the patterns that fit whole.
+      value[FitPatternList(v, key.capacity)] = '\0';
       CheckPatternList(value, lineNo, key.key, false);
     }
   }
@@ -991,6 +1018,13 @@ int CheckRecords(const char* path, FileChecker& check, const char* consequence,
     }
     continuation = fullRecord;
     firstRecord = false;
+  }
+  // A file whose last line has no line end may have been cut short by a copy.
+  char last = '\n';
+  if (std::ferror(file.fp) == 0 && st.st_size > 0 &&
+      pread(fileno(file.fp), &last, 1, st.st_size - 1) == 1 && last != '\n') {
+    check.Report(CONFIG_NO_LINE_END, lineNo > 1 ? lineNo - 1 : 1, nullptr,
+                 "the last line has no line end; the file may have been cut short");
   }
   std::fclose(file.fp);
   check.Finish();

@@ -35,7 +35,7 @@ enum ConfigFindingKind : int {
   CONFIG_NOT_FOR_TYPE,        // a per-channel key that does not apply to the file's type
   CONFIG_PARTNER_USER,        // Partner of a svrconn file, matched against user identifiers
   CONFIG_ADDRESS_PORT,        // an AllowIP pattern with a port, which only cluster-senders match
-  CONFIG_KEY_NO_EQUALS,       // a key line without '=': the key's default is used
+  CONFIG_KEY_NO_EQUALS,       // a first key line with a value but no '=': its value is not read
   CONFIG_OVERRIDE_OFF,        // a per-channel key whose Set... switch is not Y
   CONFIG_SECTION_PATTERN,     // a section header holding wildcard characters
   CONFIG_FILE_NOT_READ,       // a per-channel file name the exit never builds
@@ -44,6 +44,7 @@ enum ConfigFindingKind : int {
   CONFIG_LOG_DIRECTORY,       // a log file whose directory is missing or not writable
   CONFIG_TRAILING_SEPARATOR,  // a pattern list ending in ';'
   CONFIG_COMMENT_INDENTED,    // a comment written with leading blanks
+  CONFIG_NO_LINE_END,         // a last line without a line end: perhaps cut short
 };
 
 struct ConfigFindingKindInfo {
@@ -60,8 +61,8 @@ inline constexpr ConfigFindingKindInfo CONFIG_FINDING_KINDS[] = {
     {CONFIG_KEY_INDENTED, "key-indented", true},
     {CONFIG_KEY_TAB, "key-tab", true},
     {CONFIG_BYTE_ORDER_MARK, "byte-order-mark", true},
-    {CONFIG_UNKNOWN_KEY, "unknown-key", false},
-    {CONFIG_DUPLICATE_KEY, "duplicate", false},
+    {CONFIG_UNKNOWN_KEY, "unknown-key", true},
+    {CONFIG_DUPLICATE_KEY, "duplicate", true},
     {CONFIG_PATTERN_MALFORMED, "pattern-malformed", false},
     {CONFIG_PATTERN_TOO_LONG, "pattern-too-long", false},
     {CONFIG_ADDRESS_UNMATCHABLE, "address-unmatchable", false},
@@ -74,7 +75,7 @@ inline constexpr ConfigFindingKindInfo CONFIG_FINDING_KINDS[] = {
     {CONFIG_NOT_FOR_TYPE, "not-for-type", false},
     {CONFIG_PARTNER_USER, "partner-user-id", false},
     {CONFIG_ADDRESS_PORT, "address-port", false},
-    {CONFIG_KEY_NO_EQUALS, "no-equals", false},
+    {CONFIG_KEY_NO_EQUALS, "key-without-equals", true},
     {CONFIG_OVERRIDE_OFF, "override-off", false},
     {CONFIG_SECTION_PATTERN, "section-pattern", false},
     {CONFIG_FILE_NOT_READ, "file-not-read", false},
@@ -83,11 +84,18 @@ inline constexpr ConfigFindingKindInfo CONFIG_FINDING_KINDS[] = {
     {CONFIG_LOG_DIRECTORY, "log-directory", false},
     {CONFIG_TRAILING_SEPARATOR, "trailing-separator", false},
     {CONFIG_COMMENT_INDENTED, "comment-indented", false},
+    {CONFIG_NO_LINE_END, "no-line-end", true},
 };
 inline constexpr int CONFIG_FINDING_KINDS_SIZE =
     sizeof(CONFIG_FINDING_KINDS) / sizeof(CONFIG_FINDING_KINDS[0]);
-static_assert(CONFIG_FINDING_KINDS[CONFIG_FINDING_KINDS_SIZE - 1].kind ==
-              CONFIG_FINDING_KINDS_SIZE - 1);
+// Each row sits at the position of its kind, so that a kind indexes the table.
+constexpr bool ConfigFindingKindsInOrder() {
+  for (int i = 0; i < CONFIG_FINDING_KINDS_SIZE; ++i) {
+    if (CONFIG_FINDING_KINDS[i].kind != i) return false;
+  }
+  return true;
+}
+static_assert(ConfigFindingKindsInOrder());
 
 // Kinds that describe what a configuration the exit reads as written makes the
 // queue manager do, rather than a mistake the exit defaults, ignores or cuts: a tool

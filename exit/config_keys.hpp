@@ -4,6 +4,9 @@
 // without the module.
 #pragma once
 
+#include <string_view>
+
+#include "common/zetini.hpp"
 #include "exit/talvek.hpp"
 
 // A single-character switch of the block and its key. Every switch of the exit
@@ -19,6 +22,12 @@ inline constexpr char kSwitchFallback = 'N';
 // Where the per-channel files lie: the switch, then the directory read when it is Y.
 inline constexpr SwitchKey kChadPathSwitch = {"UseChadIniFilePath", &MG::UseChadIniFilePath};
 inline constexpr char kChadPathKey[] = "ChadIniFilePath";
+// The longest per-channel directory, its final '/' included: one that leaves room
+// for every per-channel file name (a 48-character queue manager name and the longest
+// suffix) within the file names the configuration engine opens.
+inline constexpr std::size_t kMaxChadIniFilePath =
+    INI_MAX_FILE_NAME - (sizeof(MG::QMgrName) - 1) - kLongestChlSuffix;
+static_assert(kMaxChadIniFilePath < sizeof(MG::ChadIniFilePath));
 
 // The override switches, in the order they are read and reported.
 inline constexpr SwitchKey kOverrideSwitches[] = {
@@ -66,6 +75,30 @@ inline constexpr const PatternListKey* kPatternLists[] = {&kAllowIP, &kNamingSta
 // A list switched on without a list, or with an empty one, uses this pattern, which
 // matches every name.
 inline constexpr char kMatchEverything[] = "*";
+
+// The length of the ';'-separated pattern list to keep so that it holds at most
+// capacity characters: list.size() when it fits, else the position of the last ';'
+// that fits (0 when none does), so that a pattern is kept whole or dropped whole.
+// (No substr: its range check would pull the C++ runtime into the module.)
+constexpr std::size_t FitPatternList(std::string_view list, std::size_t capacity) {
+  if (list.size() <= capacity) return list.size();
+  for (std::size_t i = capacity + 1; i > 0; --i) {
+    if (list[i - 1] == ';') return i - 1;
+  }
+  return 0;
+}
+
+// What FitPatternList(list, ...) returning kept drops: the text after the ';' it cut
+// at, without leading blanks (the whole list when kept is 0 and it has no ';').
+constexpr std::string_view DroppedPatterns(std::string_view list, std::size_t kept) {
+  if (kept >= list.size()) return {};
+  std::size_t from = list[kept] == ';' ? kept + 1 : kept;
+  while (from < list.size() && list[from] == ' ') ++from;
+  return std::string_view(list.data() + from, list.size() - from);
+}
+static_assert(FitPatternList("a;bb;ccc", 8) == 8 && FitPatternList("a;bb;ccc", 7) == 4 &&
+              FitPatternList("a;bb;ccc", 4) == 4 && FitPatternList("a;bb;ccc", 3) == 1 &&
+              FitPatternList("abc;d", 2) == 0);
 
 // ---- Per-channel files ------------------------------------------------------------
 // The per-channel file of each automatic-definition reason: ChadIniFilePath, a base
@@ -123,3 +156,12 @@ inline constexpr ChannelFileKey kChannelFileKeys[] = {
     {kRcvExitKey, sizeof(ChannelExitValues::RcvExit) - 1, true, false, &MG::SetReceiveExit},
     {kRcvDataKey, sizeof(ChannelExitValues::RcvData) - 1, true, false, &MG::SetReceiveExit},
 };
+
+// The bit of ChannelExitValues::Unfit that stands for key; 0 for no key of the table.
+constexpr unsigned ChannelKeyBit(std::string_view key) {
+  for (std::size_t i = 0; i < std::size(kChannelFileKeys); ++i) {
+    if (key == kChannelFileKeys[i].key) return 1u << i;
+  }
+  return 0;
+}
+static_assert(std::size(kChannelFileKeys) <= sizeof(unsigned) * 8);

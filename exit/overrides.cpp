@@ -1,6 +1,7 @@
 // The channel-definition overrides of an admitted channel: the per-channel file of
 // the call's reason, its values for the channel and for all channels ("default"),
 // the partner check, and the switched-on fields written blank-padded into the MQCD.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -154,16 +155,118 @@ bool FindChlIniFile(PMQCXP parms, MG* block) {
   return FileExist(block->ChlIniFile, log) == MYFILE_OK;
 }
 
-// The value of key for the channel: from its section when it is there with a
-// non-empty value, else from the section "default", else empty; cut to the
-// destination. The section "default" is read only when the channel gives nothing.
+// A value of a per-channel file as a lookup gives it, whole: a key line holds at
+// most one slot of text, so nothing is cut here.
+using WholeValue = char[INI_SLOT_SIZE];
+
+std::string_view ReadWhole(IniFile* ini, const char* section, const char* key, WholeValue& value,
+                           MG* block) {
+  std::size_t n = IniGetStringFromSection(ini, section, key, "", value, sizeof(value),
+                                          block->ChlIniFile, block->pLogIniFileParms);
+  return std::string_view(value, n);
+}
+
+// Stores value into dest when it fits. A longer value cut to dest would name another
+// user, address or exit: it is not used, dest stays empty, the key is marked in
+// Unfit and an error line names the file, the key and the field's width.
 template <std::size_t N>
-void ChannelOrDefaultValue(IniFile* ini, const char* key, char (&dest)[N], MG* block) {
-  const LogIniFileParms* log = block->pLogIniFileParms;
-  if (IniGetStringFromSection(ini, block->ChannelName, key, "", dest, sizeof(dest),
-                              block->ChlIniFile, log) == 0) {
-    IniGetStringFromSection(ini, kChlDefaultSection, key, "", dest, sizeof(dest), block->ChlIniFile, log);
+void StoreFitting(std::string_view value, const char* key, char (&dest)[N],
+                  ChannelExitValues* values, MG* block) {
+  if (value.size() < N) {
+    CopyText(dest, value);
+    return;
   }
+  dest[0] = '\0';
+  values->Unfit |= ChannelKeyBit(key);
+  LOG_IF(block->pLogIniFileParms, LOG_ERROR, LABEL_ERROR,
+         "Per-channel file '%s': %s is %d characters long, more than the %d of its field; it "
+         "is not used and what it sets stays as proposed\n",
+         block->ChlIniFile, key, static_cast<int>(value.size()), static_cast<int>(N - 1));
+}
+
+// The value of key for the channel: from its section when it is there with a
+// non-empty value, else from the section "default", else empty. The section
+// "default" is read only when the channel gives nothing.
+template <std::size_t N>
+void ChannelOrDefaultValue(IniFile* ini, const char* key, char (&dest)[N],
+                           ChannelExitValues* values, MG* block) {
+  WholeValue whole;
+  std::string_view v = ReadWhole(ini, block->ChannelName, key, whole, block);
+  if (v.empty()) v = ReadWhole(ini, kChlDefaultSection, key, whole, block);
+  StoreFitting(v, key, dest, values, block);
+}
+
+// The channel's Partner patterns, cut at the last ';' that fits the field so that
+// a pattern is kept or dropped whole; the dropped ones are named in an error line.
+// When none fits, Unfit marks Partner: no partner can match.
+void ReadPartner(IniFile* ini, ChannelExitValues* values, MG* block) {
+  WholeValue whole;
+  std::string_view v = ReadWhole(ini, block->ChannelName, kPartnerKey, whole, block);
+  const std::size_t kept = FitPatternList(v, sizeof(values->Partner) - 1);
+  CopyText(values->Partner, std::string_view(v.data(), kept));
+  if (kept == v.size()) return;
+  const std::string_view dropped = DroppedPatterns(v, kept);
+  if (kept == 0) values->Unfit |= ChannelKeyBit(kPartnerKey);
+  LOG_IF(block->pLogIniFileParms, LOG_ERROR, LABEL_ERROR,
+         "Per-channel file '%s': %s is longer than %d characters; the patterns '%.*s' are "
+         "dropped%s\n",
+         block->ChlIniFile, kPartnerKey, static_cast<int>(sizeof(values->Partner) - 1),
+         static_cast<int>(dropped.size()), dropped.data(),
+         kept == 0 ? " and no partner name matches" : "");
+}
+
+// How the per-channel file that was found loaded.
+enum class ChlLoad { kLoaded, kEmpty, kFailed };
+
+// Reads path again after a failed load, as the loader reads it: the system's error
+// of opening or reading it (0 when it reads to its end), and in *keptLines whether
+// it holds a line the loader keeps.
+int ReadAgain(const char* path, bool* keptLines) {
+  *keptLines = false;
+  MyFile file;
+  errno = 0;
+  if (IniOpenFile(&file, path) != INI_OK) return errno != 0 ? errno : EIO;
+  int err = 0;
+  for (;;) {
+    errno = 0;
+    if (std::fgets(file.data, sizeof(file.data), file.fp) == nullptr) {
+      if (std::ferror(file.fp)) err = errno != 0 ? errno : EIO;
+      break;
+    }
+    file.data[std::strcspn(file.data, "\r\n")] = '\0';
+    if (file.data[0] != '\0' && !IniIsCommentLine(file.data)) *keptLines = true;
+  }
+  std::fclose(file.fp);
+  return err;
+}
+
+// Loads ChlIniFile into ini. A file that exists but cannot be loaded (no read
+// permission, a name too long for the engine, a read failing part-way, no memory)
+// is kFailed, after one error line with the file and the system's reason: its
+// values are unknown, so the definition must stay as proposed. Lookups are then
+// never made in the file directly, where they would fall back on empty values. A
+// file without a kept line (empty, comments only) is kEmpty: it has no values.
+ChlLoad LoadChlIniFile(IniFile* ini, MG* block) {
+  const LogIniFileParms* log = block->pLogIniFileParms;
+  const char* path = block->ChlIniFile;
+  int err = 0;
+  if (std::strlen(path) > static_cast<std::size_t>(INI_MAX_FILE_NAME)) {
+    err = ENAMETOOLONG;
+  } else {
+    errno = 0;
+    if (IniInitFile(log, path, ini) == INI_OK) return ChlLoad::kLoaded;
+    const int loadErr = errno;
+    bool keptLines = false;
+    err = ReadAgain(path, &keptLines);
+    if (err == 0 && !keptLines) return ChlLoad::kEmpty;
+    // It reads now, yet the load failed: what failed then is the load's reason.
+    if (err == 0) err = loadErr != 0 ? loadErr : EIO;
+  }
+  char text[256];
+  LOG_IF(log, LOG_ERROR, LABEL_ERROR,
+         "Per-channel file '%s' cannot be read (%s): the definition stays as proposed\n", path,
+         ErrorText(err, text));
+  return ChlLoad::kFailed;
 }
 
 // 0 when the overrides may be written: no partner patterns, or the partner name
@@ -171,11 +274,12 @@ void ChannelOrDefaultValue(IniFile* ini, const char* key, char (&dest)[N], MG* b
 int CheckPartner(MG* block) {
   const LogIniFileParms* log = block->pLogIniFileParms;
   const ChannelExitValues& v = block->ChlExitValues;
-  if (v.Partner[0] == '\0') {
+  if (v.Partner[0] == '\0' && (v.Unfit & ChannelKeyBit(kPartnerKey)) == 0) {
     LOG_IF(log, LOG_VERBOSE, LABEL_INFO, "Skipping partner name checking.\n");
     return EXIT_OK;
   }
-  if (FilterStringAgainstPattern(block->PartnerName, v.Partner, "Partner Name", log) == 0) {
+  if (v.Partner[0] != '\0' &&
+      FilterStringAgainstPattern(block->PartnerName, v.Partner, "Partner Name", log) == 0) {
     LOG_IF(log, LOG_VERBOSE, LABEL_INFO, "Partner name does match.\n");
     return EXIT_OK;
   }
@@ -197,7 +301,8 @@ void WriteOverrides(PMQCD definition, MG* block) {
   if (block->SetConnectionName == 'Y' && v.ConName[0] != '\0' && hasVersion2Fields) {
     UpdateField(definition->ConnectionName, v.ConName, "ConName", block);
   }
-  if (block->SetMCAUser == 'Y' && hasVersion2Fields) {
+  if (block->SetMCAUser == 'Y' && hasVersion2Fields &&
+      (v.Unfit & ChannelKeyBit(kMCAUserKey)) == 0) {
     if (v.MCAUser[0] != '\0') {
       UpdateField(definition->MCAUserIdentifier, v.MCAUser, "MCAUser", block);
     } else {
@@ -210,6 +315,8 @@ void WriteOverrides(PMQCD definition, MG* block) {
   const bool hasExitLists = definition->Version >= MQCD_VERSION_4;
   for (const ExitOverride& o : kExitOverrides) {
     if (block->*o.setSwitch != 'Y') continue;
+    // An exit and its data are one setting: neither is written when one did not fit.
+    if ((v.Unfit & (ChannelKeyBit(o.exitKey) | ChannelKeyBit(o.dataKey))) != 0) continue;
     const char* exitValue = v.*o.exitValue;
     const char* dataValue = v.*o.dataValue;
     if (o.keptWhenEmpty != nullptr && exitValue[0] == '\0') {
@@ -233,7 +340,7 @@ int ProcessChad(PMQCXP parms, PMQCD definition, MG* block) {
   LOG_IF(block->pLogIniFileParms, LOG_DEBUG, LABEL_INFO, "ProcessChad()\n");
   std::memset(&block->ChlExitValues, 0, sizeof(block->ChlExitValues));
   if (!FindChlIniFile(parms, block)) return EXIT_OK;
-  GetAllChlExitValues(&block->ChlExitValues, block);
+  if (!GetAllChlExitValues(&block->ChlExitValues, block)) return EXIT_OK;
   if (CheckPartner(block) != EXIT_OK) return EXIT_OK;
   WriteOverrides(definition, block);
   return EXIT_OK;
@@ -257,34 +364,42 @@ void CreateChlIniFile(const char* baseName, PMQCXP parms, MG* block) {
   LOG_IF(log, LOG_VERBOSE, LABEL_INFO, "ChlIniFile = %s\n", block->ChlIniFile);
 }
 
-void GetAllChlExitValues(ChannelExitValues* values, MG* block) {
+bool GetAllChlExitValues(ChannelExitValues* values, MG* block) {
   const LogIniFileParms* log = block->pLogIniFileParms;
   IniFile ini = {};
   ini.TrackModTime = 'N';
-  IniInitFile(log, block->ChlIniFile, &ini);
+  const ChlLoad load = LoadChlIniFile(&ini, block);
+  if (load == ChlLoad::kFailed) return false;
 
-  IniGetStringFromSection(&ini, block->ChannelName, kPartnerKey, "", values->Partner,
-                          sizeof(values->Partner), block->ChlIniFile, log);
-  IniGetStringFromSection(&ini, block->ChannelName, kConNameKey, "", values->ConName,
-                          sizeof(values->ConName), block->ChlIniFile, log);
-  IniGetStringFromSection(&ini, block->ChannelName, kMCAUserKey, "", values->MCAUser,
-                          sizeof(values->MCAUser), block->ChlIniFile, log);
+  if (load == ChlLoad::kLoaded) {
+    ReadPartner(&ini, values, block);
+    WholeValue whole;
+    StoreFitting(ReadWhole(&ini, block->ChannelName, kConNameKey, whole, block), kConNameKey,
+                 values->ConName, values, block);
+    StoreFitting(ReadWhole(&ini, block->ChannelName, kMCAUserKey, whole, block), kMCAUserKey,
+                 values->MCAUser, values, block);
+  }
   for (const ExitOverride& o : kExitOverrides) {
     if (block->*o.setSwitch != 'Y') continue;
     GetChlExitValues(values->*o.exitValue, values->*o.dataValue, o.exitKey, o.dataKey, block,
-                     &ini);
+                     load == ChlLoad::kLoaded ? &ini : nullptr);
   }
   IniTermFile(log, &ini);
 
   LOG_IF(log, LOG_VERBOSE, LABEL_INFO, "%s = %s\n", kPartnerKey, values->Partner);
   LOG_IF(log, LOG_VERBOSE, LABEL_INFO, "%s = %s\n", kConNameKey, values->ConName);
+  return true;
 }
 
 void GetChlExitValues(char (&exitName)[129], char (&exitData)[33], const char* exitNameKey,
                       const char* exitDataKey, MG* block, IniFile* ini) {
   const LogIniFileParms* log = block->pLogIniFileParms;
-  ChannelOrDefaultValue(ini, exitNameKey, exitName, block);
-  ChannelOrDefaultValue(ini, exitDataKey, exitData, block);
+  // Without a loaded file there is nothing to read: the values stay empty.
+  if (ini != nullptr) {
+    ChannelExitValues* values = &block->ChlExitValues;
+    ChannelOrDefaultValue(ini, exitNameKey, exitName, values, block);
+    ChannelOrDefaultValue(ini, exitDataKey, exitData, values, block);
+  }
   LOG_IF(log, LOG_VERBOSE, LABEL_INFO, "%s = %s\n", exitNameKey, exitName);
   LOG_IF(log, LOG_VERBOSE, LABEL_INFO, "%s = %s\n", exitDataKey, exitData);
 }

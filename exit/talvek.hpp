@@ -44,6 +44,10 @@ struct ChannelExitValues {
   char SendData[33];
   char RcvExit[129];
   char RcvData[33];
+  // Bit i set (ChannelKeyBit of kChannelFileKeys[i]): that key's value did not fit
+  // its field and is not used, so what it would set stays as proposed. For Partner:
+  // not one of its patterns fitted, so no partner matches.
+  unsigned Unfit;
 };
 
 // Longest per-channel file suffix (".clusrcvr.ini").
@@ -130,10 +134,15 @@ int ProcessChad(PMQCXP parms, PMQCD definition, MG* block);
 void CreateChlIniFile(const char* baseName, PMQCXP parms, MG* block);
 // Fills values from ChlIniFile: Partner, ConName and MCAUser from the channel's
 // section, and the exit pairs whose switch is Y. The file is loaded and released
-// within the call; an unreadable file gives empty values.
-void GetAllChlExitValues(ChannelExitValues* values, MG* block);
-// Fills one exit pair: each key from the channel's section when it has a non-empty
-// value there, else from the section "default", else empty; cut to the capacity.
+// within the call; one without a kept line gives empty values. A value longer than
+// its field is not used (marked in Unfit, with an error line); Partner is cut at
+// its last ';' that fits. False, after an error line with the system's reason, when
+// the file cannot be loaded: values are then unknown and must not be applied.
+bool GetAllChlExitValues(ChannelExitValues* values, MG* block);
+// Fills one exit pair of the loaded file ini: each key from the channel's section
+// when it has a non-empty value there, else from the section "default", else empty;
+// a value longer than its field is left empty and marked in ChlExitValues.Unfit.
+// With ini null, leaves both empty.
 void GetChlExitValues(char (&exitName)[129], char (&exitData)[33], const char* exitNameKey,
                       const char* exitDataKey, MG* block, IniFile* ini);
 // Writes value blank-padded into the width characters at field (cut to width, no

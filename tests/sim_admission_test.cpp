@@ -272,16 +272,24 @@ struct ChadPathCase {
 
 TEST_F(SimTest, PerChannelDirectoryIsConfiguredOrTheExitDirectory) {
   const std::string home = home_->path();
-  std::string exact(511, 'c');  // 511 + '/' = 512 fits
+  // The directory, a 48-character queue manager name and ".clusrcvr.ini" must fit
+  // the 512 characters of a file name: at most 451 characters with the '/'.
+  std::string exact(450, 'c');  // 450 + '/' = 451 fits
   exact[0] = '/';
-  std::string tooLong(512, 'c');  // no room for the '/'
+  std::string tooLong(451, 'c');  // 451 + '/' = 452 does not
   tooLong[0] = '/';
+  const std::string refused =
+      "ChadIniFilePath is longer than 451 characters with its final '/', which leaves no room "
+      "for the per-channel file names (at most 512 characters); using " + home;
   const ChadPathCase cases[] = {
       {"no key gives the exit directory", "", home},
       {"slash appended", "/srv/chad", "/srv/chad/"},
       {"slash kept", "/srv/chad/", "/srv/chad/"},
-      {"511 characters get their slash", exact, exact + "/"},
-      {"512 characters without slash are refused", tooLong, home},
+      {"450 characters get their slash", exact, exact + "/"},
+      {"451 characters with their slash are kept", exact + "/", exact + "/"},
+      {"451 characters without slash are refused", tooLong, home},
+      {"452 characters with their slash are refused", tooLong + "/", home},
+      {"512 characters are refused", std::string(512, 'c'), home},
   };
   for (const auto& c : cases) {
     std::string config = "LogMode = V\nUseChadIniFilePath = Y\n";
@@ -290,8 +298,60 @@ TEST_F(SimTest, PerChannelDirectoryIsConfiguredOrTheExitDirectory) {
     WriteConfig(config);
     qmsim::ExitInstance exit(module());
     ASSERT_EQ(exit.Init(), MQXCC_OK) << c.what;
-    EXPECT_THAT(Messages(HomeLog()), ::testing::Contains("ChadIniFilePath = " + c.expected))
+    const auto messages = Messages(HomeLog());
+    EXPECT_THAT(messages, ::testing::Contains("ChadIniFilePath = " + c.expected)) << c.what;
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), refused),
+              c.expected == home && !c.value.empty() ? 1 : 0)
         << c.what;
     EXPECT_EQ(exit.Term(), MQXCC_OK);
+  }
+}
+
+// A pattern list on a line longer than the line reader's record: the record ends
+// inside a pattern, and the pattern cut there would admit more than written
+// ("10.9.*.77(1414)" read as "10.9.*"). The list is cut at its last ';' instead and
+// the error line at initialisation names the key and what is dropped.
+TEST_F(SimTest, PatternListOnAnOverlongLineKeepsOrDropsWholePatterns) {
+  struct Case {
+    const char* key;
+    const char* useKey;
+    const char* cutAt;  // the text the record ends with
+    const char* rest;   // the rest of that pattern, on the next record
+    qmsim::Channel widened;  // matched by the cut pattern only
+    qmsim::Channel kept;     // matched by a whole pattern before it
+    const char* filler;      // a pattern the list is filled with
+  };
+  const Case cases[] = {
+      {"AllowIP", "UseAllowIP", "10.9.*", ".77(1414)",
+       MakeChannel(MQCHT_RECEIVER, "TO.QM1", "10.9.1.2(1414)"),
+       MakeChannel(MQCHT_RECEIVER, "TO.QM1", "172.16.0.1(1414)"), "172.16.0.1(1414)"},
+      {"NamingStandard", "UseNamingStandard", "TO.*", "X", MakeChannel(MQCHT_RECEIVER, "TO.QM1"),
+       MakeChannel(MQCHT_RECEIVER, "FROM.QM1"), "FROM.QM1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    const std::string head = std::string(c.key) + " = ";
+    std::string list;
+    while (list.size() + head.size() + std::strlen(c.filler) + 1 + std::strlen(c.cutAt) + 1 <
+           static_cast<std::size_t>(MYFILE_MAX_RECLEN)) {
+      list += std::string(c.filler) + ";";
+    }
+    // Blanks before the last pattern make the record end exactly after cutAt.
+    list.append(MYFILE_MAX_RECLEN - head.size() - list.size() - std::strlen(c.cutAt), ' ');
+    list += c.cutAt;
+    ASSERT_EQ(head.size() + list.size(), static_cast<std::size_t>(MYFILE_MAX_RECLEN));
+    WriteConfig("AllowRcvr = Y\n" + std::string(c.useKey) + " = Y\n" + head + list + c.rest +
+                ";*\n");
+    testing_support::RemoveFile(HomeLog());
+    qmsim::ExitInstance exit(module());
+    ASSERT_EQ(exit.Init(), MQXCC_OK);
+    EXPECT_EQ(exit.Define(c.widened), MQXCC_SUPPRESS_FUNCTION);
+    EXPECT_EQ(exit.Define(c.kept), MQXCC_OK);
+    EXPECT_EQ(exit.Term(), MQXCC_OK);
+    EXPECT_THAT(Messages(HomeLog()),
+                ::testing::Contains(std::string(c.key) +
+                                    ": the line is longer than 2046 characters; the list is cut "
+                                    "at its last ';' and the patterns '" +
+                                    c.cutAt + "' and the rest of the line are dropped"));
   }
 }

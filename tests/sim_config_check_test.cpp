@@ -80,6 +80,40 @@ const FindingCase kFindings[] = {
     {"naming standard without its list", "{log}\nAllowRcvr = y\nUseNamingStandard = Y\n", MQXCC_OK,
      {"Error: {ini} line 3: UseNamingStandard is Y but NamingStandard is missing; the pattern "
       "\"*\" admits every channel name"}},
+    {"unknown key", "{log}\nAllowRcvr = Y\nUseAllowIPs = Y\nAllowIP = 10.1.*\n", MQXCC_OK,
+     {"Error: {ini} line 3: 'UseAllowIPs' is not a key the exit reads in talvek.ini; the line "
+      "is ignored"}},
+    {"key followed by ':'", "{log}\nAllowRcvr = Y\nUseAllowIP: Y\nAllowIP = 10.1.*\n", MQXCC_OK,
+     {"Error: {ini} line 3: 'UseAllowIP: Y' is not read as the key UseAllowIP (a ':' in place "
+      "of '='); the line is ignored"}},
+    {"key followed by ':' without a blank", "{log}\nAllowRcvr:Y\n", MQXCC_SUPPRESS_FUNCTION,
+     {"Error: {ini} line 2: 'AllowRcvr:Y' is not read as the key AllowRcvr (a ':' in place of "
+      "'='); the line is ignored"}},
+    {"switch and value without '='", "{log}\nAllowRcvr Y\n", MQXCC_SUPPRESS_FUNCTION,
+     {"Error: {ini} line 2: AllowRcvr has no '=': the exit reads no value from this line and "
+      "uses N; 'AllowRcvr = Y' gives it the value"}},
+    {"list without '='", "{log}\nAllowRcvr = Y\nUseAllowIP = Y\nAllowIP 10.1.*\n", MQXCC_OK,
+     {"Error: {ini} line 4: AllowIP has no '=': the exit reads no value from this line and uses "
+      "its default; 'AllowIP = 10.1.*' gives it the value",
+      "Error: {ini} line 4: UseAllowIP is Y but AllowIP is empty; the pattern \"*\" admits every "
+      "connection name"}},
+    {"a line without '=' hides the later line of its key",
+     "{log}\nAllowRcvr Y\nAllowRcvr = Y\n", MQXCC_SUPPRESS_FUNCTION,
+     {"Error: {ini} line 2: AllowRcvr has no '=': the exit reads no value from this line and "
+      "uses N; 'AllowRcvr = Y' gives it the value",
+      "Error: {ini} line 3: AllowRcvr is given again; line 2 counts and this line is ignored"}},
+    {"later duplicate: the first counts", "{log}\nAllowRcvr = N\nAllowRcvr = Y\n",
+     MQXCC_SUPPRESS_FUNCTION,
+     {"Error: {ini} line 3: AllowRcvr is given again; line 2 counts and this line is ignored"}},
+    {"misspelt switch and a duplicate at level Q",
+     "{log}\nLogMode = Q\nAllowRcvr = Y\nAllowRcvr = N\nAllowReceiver = Y\n", MQXCC_OK,
+     {"Error: {ini} line 4: AllowRcvr is given again; line 3 counts and this line is ignored",
+      "Error: {ini} line 5: 'AllowReceiver' is not a key the exit reads in talvek.ini; the line "
+      "is ignored"}},
+    {"last line without a line end", "{log}\nAllowRcvr = Y", MQXCC_OK,
+     {"Error: {ini} line 2: the last line has no line end; the file may have been cut short"}},
+    {"last line without a line end after a comment", "{log}\nAllowRcvr = Y\n# end", MQXCC_OK,
+     {"Error: {ini} line 3: the last line has no line end; the file may have been cut short"}},
     {"comment lines count in the line numbers",
      "# head\n{log}\n; note\n\nAllowRcvr = Y\nAllowSvrConn = maybe\n", MQXCC_OK,
      {"Error: {ini} line 6: AllowSvrConn = 'maybe' is not accepted (one character: Y or N); N is "
@@ -186,17 +220,20 @@ TEST_F(SimTest, ConfigurationThatIsNoFileIsNamedAndRefusesEverything) {
 // no error line at initialisation, at any level; nor does what only talvek-check
 // --lint reports (it runs the same check).
 TEST_F(SimTest, CorrectConfigurationsAndLintOnlyFindingsGiveNoErrorLine) {
-  std::ifstream in(std::string(TALVEK_SOURCE_DIR) + "/examples/talvek.ini");
-  std::stringstream example;
-  example << in.rdbuf();
-  ASSERT_FALSE(example.str().empty());
+  auto example = [](const char* name) {
+    std::ifstream in(std::string(TALVEK_SOURCE_DIR) + "/examples/" + name);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_FALSE(text.str().empty()) << name;
+    return text.str();
+  };
   const std::string log = "LogFile = " + HomeLog() + "\n";
   const std::string configs[] = {
-      // The example names its log file talvek.log: the one in the exit's directory.
-      example.str(),
+      // The examples name their log file talvek.log: the one in the exit's directory.
+      example("talvek.ini"),
+      example("overrides/talvek.ini"),
       log + "AllowRcvr = Y\n",
       log + "AllowClusSdr = y\nAllowRcvr = n\n",
-      log + "AllowRcvr = N\nAllowRcvr = Y\n",
       log + "AllowRcvr = Y\nUseAllowIP = Y\nAllowIP = 10.1.*; 10.20.*\n",
       log + "AllowRcvr = Y\nUseAllowIP = N\nAllowIP = 10.1.*\n",
       log + "AllowRcvr = Y\nUseAllowIP = Y\nAllowIP = ;\n",
@@ -206,9 +243,10 @@ TEST_F(SimTest, CorrectConfigurationsAndLintOnlyFindingsGiveNoErrorLine) {
       log + "UseChadIniFilePath = Y\nChadIniFilePath = /tmp/chad\nSetMCAUser = Y\n",
       log + "# comment\n; comment\n\n[section]\nAllowSvrConn = Y\n",
       log + "AllowIP = 10.1.*\nNamingStandard =\n",  // lists not switched on
-      // Lint only: a later duplicate, an unknown key, bare and widening addresses,
-      // malformed and over-long patterns, a backup count out of range, a cut value.
-      log + "AllowRcvr = Y\nAllowRcvr = N\nAllowReceiver = Y\n",
+      log + "AllowRcvr = Y\r\nUseAllowIP = Y\r\nAllowIP = 10.1.*(*)\r\n",
+      log + "AllowRcvr = Y\nSetMCAUser =\nAllowIP = 10.1.*:1414\n",
+      // Lint only: bare and widening addresses, malformed and over-long patterns, a
+      // backup count out of range, a cut value.
       log + "UseAllowIP = Y\nAllowIP = 10.1.2.3; 10.1.2.3*; [!]; ;\n",
       log + "UseNamingStandard = Y\nNamingStandard = QM[1-; " + std::string(300, 'Q') + "\n",
       log + "BackupLogFileCount = 100\nNamingStandard = " + std::string(2100, 'N') + "\n",

@@ -2,12 +2,14 @@
 // per-channel file is read, which fields of the proposed definition are written,
 // blanked or kept, the partner check, and the exit lists of newer definitions.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
 
+#include "common/fixed.hpp"
 #include "tests/sim_fixture.hpp"
 
 using ::testing::Contains;
@@ -154,7 +156,7 @@ const OverrideCase kOverrideCases[] = {
     {"section name differing in case does not match", "SetMessageExit = Y\nSetMCAUser = Y\n",
      "[to.qm1]\nMsgExit = /c/msg(M)\nMCAUser = app1\n[default]\nMsgExit = /d/msg(M)\n",
      "MsgExit=/d/msg(M)|MsgUserData=", ""},
-    {"a file that cannot be read gives empty values", kAllSwitches.c_str(), "",
+    {"an empty file gives empty values", kAllSwitches.c_str(), "",
      "MsgExit=|MsgUserData=|SendExit=|SendUserData=|ReceiveExit=|ReceiveUserData=",
      "MCAUser is empty: MCAUserIdentifier stays as proposed"},
 };
@@ -193,43 +195,84 @@ TEST_P(SimOverrideMatrix, WritesBlanksOrKeepsEachField) {
 
 INSTANTIATE_TEST_SUITE_P(Switches, SimOverrideMatrix, ::testing::ValuesIn(kOverrideCases));
 
-// Each value at its capacity fills its field without a blank; one more character is
-// cut, in the value and in the field.
+// Each value at its capacity fills its field without a blank. One more character
+// would be cut into another user, address or exit: the value is not used, what it
+// sets (an exit with its data) stays as proposed, and an error line names the file,
+// the key and the field's width.
 TEST_F(SimOverrides, ValuesAtAndOnePastEachFieldWidth) {
   struct Width {
     const char* key;
     const char* field;
     std::size_t width;
+    const char* pairedField;  // the other field of an exit pair, kept with it
   };
   const Width widths[] = {
-      {"ConName", "ConnectionName", 264}, {"MCAUser", "MCAUserIdentifier", 12},
-      {"ScyExit", "SecurityExit", 128},   {"ScyData", "SecurityUserData", 32},
-      {"MsgExit", "MsgExit", 128},        {"MsgData", "MsgUserData", 32},
-      {"SendExit", "SendExit", 128},      {"SendData", "SendUserData", 32},
-      {"RcvExit", "ReceiveExit", 128},    {"RcvData", "ReceiveUserData", 32},
+      {"ConName", "ConnectionName", 264, nullptr},
+      {"MCAUser", "MCAUserIdentifier", 12, nullptr},
+      {"ScyExit", "SecurityExit", 128, "SecurityUserData"},
+      {"ScyData", "SecurityUserData", 32, "SecurityExit"},
+      {"MsgExit", "MsgExit", 128, "MsgUserData"},
+      {"MsgData", "MsgUserData", 32, "MsgExit"},
+      {"SendExit", "SendExit", 128, "SendUserData"},
+      {"SendData", "SendUserData", 32, "SendExit"},
+      {"RcvExit", "ReceiveExit", 128, "ReceiveUserData"},
+      {"RcvData", "ReceiveUserData", 32, "ReceiveExit"},
   };
   WriteConfig(kAllowAll + kAllSwitches);
-  for (std::size_t extra : {0u, 1u}) {
-    std::string file = "[TO.QM1]\n";
-    std::map<std::string, std::string> values;
-    char fill = 'a';
-    for (const Width& w : widths) {
-      std::string v = std::string(w.width - 1, fill++) + 'Z' + std::string(extra, 'X');
-      values[w.field] = v;
-      file += std::string(w.key) + " = " + v + "\n";
-    }
-    home_->Write("qm1.receiver.ini", file);
-    MQCD cd = DefineProposed(ProposedChannel());
-    for (const Width& w : widths) {
-      SCOPED_TRACE(std::string(w.key) + " + " + std::to_string(extra));
-      std::string got = kFields.at(w.field)(cd);
-      EXPECT_EQ(got, values[w.field].substr(0, w.width));
-      EXPECT_EQ(got.back(), 'Z');
-    }
+  const std::string file = home_->path() + "qm1.receiver.ini";
+  const qmsim::Channel channel = ProposedChannel();
+  const auto proposed = ProposedFields(channel);
+  // Every value at its width.
+  std::string atWidth = "[TO.QM1]\n";
+  char fill = 'a';
+  for (const Width& w : widths) {
+    atWidth += std::string(w.key) + " = " + std::string(w.width - 1, fill++) + "Z\n";
   }
+  home_->Write("qm1.receiver.ini", atWidth);
+  MQCD cd = DefineProposed(channel);
+  for (const Width& w : widths) {
+    SCOPED_TRACE(w.key);
+    EXPECT_EQ(kFields.at(w.field)(cd), std::string(w.width - 1, 'a' + (&w - widths)) + "Z");
+  }
+  // One key at a time one past its width, the others at theirs.
+  for (const Width& w : widths) {
+    SCOPED_TRACE(std::string(w.key) + " one past its width");
+    testing_support::RemoveFile(HomeLog());
+    std::string section = "[TO.QM1]\n";
+    for (const Width& o : widths) {
+      section += std::string(o.key) + " = " + std::string(o.width, 'v') +
+                 (&o == &w ? "X" : "") + "\n";
+    }
+    home_->Write("qm1.receiver.ini", section);
+    cd = DefineProposed(channel);
+    for (const Width& o : widths) {
+      const bool kept = &o == &w || (w.pairedField != nullptr && o.field == w.pairedField);
+      EXPECT_EQ(kFields.at(o.field)(cd), kept ? proposed.at(o.field) : std::string(o.width, 'v'))
+          << o.field;
+    }
+    const std::string error = "Per-channel file '" + file + "': " + w.key + " is " +
+                              std::to_string(w.width + 1) + " characters long, more than the " +
+                              std::to_string(w.width) +
+                              " of its field; it is not used and what it sets stays as proposed";
+    auto messages = Messages(HomeLog());
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), error), 1) << ReadFile(HomeLog());
+  }
+  // The same from the section "default", at level Q.
+  WriteConfig("LogMode = Q\nAllowRcvr = Y\nSetMessageExit = Y\n");
+  testing_support::RemoveFile(HomeLog());
+  home_->Write("qm1.receiver.ini", "[default]\nMsgExit = " + std::string(129, 'd') + "\n");
+  cd = DefineProposed(channel);
+  EXPECT_EQ(Whole(cd.MsgExit), proposed.at("MsgExit"));
+  EXPECT_EQ(Whole(cd.MsgUserData), proposed.at("MsgUserData"));
+  EXPECT_THAT(Messages(HomeLog()),
+              ::testing::ElementsAre("Per-channel file '" + file +
+                                     "': MsgExit is 129 characters long, more than the 128 of "
+                                     "its field; it is not used and what it sets stays as "
+                                     "proposed"));
   // A shorter value is padded with blanks to the whole field.
+  WriteConfig(kAllowAll + kAllSwitches);
   home_->Write("qm1.receiver.ini", "[TO.QM1]\nConName = host(1)\n");
-  MQCD cd = DefineProposed(ProposedChannel());
+  cd = DefineProposed(ProposedChannel());
   EXPECT_EQ(Whole(cd.ConnectionName), Padded("host(1)", 264));
 }
 
@@ -244,16 +287,18 @@ TEST_F(SimOverrides, FileUnderEachNameForEachReason) {
                         {MQCHT_CLUSRCVR, ".clusrcvr.ini"},
                         {MQCHT_RECEIVER, ".receiver.ini"},
                         {MQCHT_SVRCONN, ".svrconn.ini"}};
+  // The user names the file it came from: 't' or 'q' and the type's first 7 letters.
+  auto user = [](char from, const char* suffix) { return from + std::string(suffix + 1, 7); };
   WriteConfig(kAllowAll + "SetMCAUser = Y\n");
   for (const Kind& k : kinds) {
     home_->Write(std::string("talvek") + k.suffix,
-                 std::string("[TO.QM1]\nMCAUser = t") + (k.suffix + 1) + "\n");
+                 "[TO.QM1]\nMCAUser = " + user('t', k.suffix) + "\n");
   }
   for (bool qmgrFile : {false, true}) {
     if (qmgrFile) {
       for (const Kind& k : kinds) {
         home_->Write(std::string("qm1") + k.suffix,
-                     std::string("[TO.QM1]\nMCAUser = q") + (k.suffix + 1) + "\n");
+                     "[TO.QM1]\nMCAUser = " + user('q', k.suffix) + "\n");
       }
     }
     for (const Kind& k : kinds) {
@@ -263,7 +308,7 @@ TEST_F(SimOverrides, FileUnderEachNameForEachReason) {
       c.type = k.type;
       c.qmgr = "QM1";
       MQCD cd = DefineProposed(c);
-      std::string expected = std::string(qmgrFile ? "q" : "t") + (k.suffix + 1);
+      std::string expected = user(qmgrFile ? 'q' : 't', k.suffix);
       EXPECT_EQ(Whole(cd.MCAUserIdentifier), Padded(expected, 12));
       std::vector<std::string> names;
       for (const auto& m : Messages(HomeLog())) {
@@ -457,4 +502,145 @@ TEST_F(SimOverrides, VersionOneDefinitionGetsOnlyItsExitFields) {
   EXPECT_EQ(Whole(cd.SecurityExit), Padded("/x/scy(S)", 128));
   EXPECT_EQ(Whole(cd.MCAUserIdentifier), Padded("lowpriv", 12));
   EXPECT_EQ(Whole(cd.ConnectionName), Padded("10.20.30.40(1414)", 264));
+}
+
+// A per-channel file that is there but cannot be read leaves the definition exactly
+// as proposed, whatever the switches: no partner check is skipped and no exit is
+// blanked. One error line names the file and the system's reason.
+TEST_F(SimOverrides, FileThatCannotBeReadKeepsTheDefinitionAsProposed) {
+  struct Case {
+    const char* what;
+    // Makes the file; false when the case cannot be made here.
+    bool (*make)(const testing_support::TempDir& dir, const std::string& name);
+    const char* reason;
+  };
+  const Case cases[] = {
+      // Reading the first bytes of the process's memory fails, also for root.
+      {"a read that fails",
+       [](const testing_support::TempDir& dir, const std::string& name) {
+         return symlink("/proc/self/mem", (dir.path() + name).c_str()) == 0;
+       },
+       "Input/output error"},
+      {"no read permission",
+       [](const testing_support::TempDir& dir, const std::string& name) {
+         const std::string p = dir.Write(name, "[TO.QM1]\nMCAUser = app1\n");
+         return chmod(p.c_str(), 0) == 0 && geteuid() != 0;  // root reads it anyway
+       },
+       "Permission denied"},
+  };
+  WriteConfig(kAllowAll + kAllSwitches);
+  const std::string file = home_->path() + "qm1.receiver.ini";
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    testing_support::RemoveFile(file);
+    testing_support::RemoveFile(HomeLog());
+    if (!k.make(*home_, "qm1.receiver.ini")) continue;
+    // A fallback file that must not be read in its place.
+    home_->Write("talvek.receiver.ini", "[TO.QM1]\nMCAUser = fallbk\n");
+    qmsim::Channel c = ProposedChannel();
+    MQCD cd = DefineProposed(c);
+    EXPECT_EQ(Fields(cd), ProposedFields(c));
+    auto messages = Messages(HomeLog());
+    const std::string error = "Per-channel file '" + file + "' cannot be read (" + k.reason +
+                              "): the definition stays as proposed";
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), error), 1) << ReadFile(HomeLog());
+    EXPECT_THAT(messages, Not(Contains(HasSubstr("artner name"))));
+    EXPECT_THAT(messages, Not(Contains(HasSubstr("Setting "))));
+    EXPECT_THAT(messages, Contains(HasSubstr("Allowing automatic channel creation: ")));
+  }
+  testing_support::RemoveFile(file);
+}
+
+// Partner patterns longer than the field are cut at the last ';' that fits, so that
+// a pattern is kept or dropped whole: a cut pattern would match partners the whole
+// one does not. When none fits, no partner matches.
+TEST_F(SimOverrides, PartnerLongerThanItsFieldDropsWholePatterns) {
+  const std::string p44 = "PRODUCTION.QUEUE.MANAGER.OF.THE.EAST.REGION1";  // 44 characters
+  ASSERT_EQ(p44.size(), 44u);
+  struct Case {
+    std::string partner;
+    bool applied;
+    std::string dropped;  // "" when nothing is dropped
+    bool noneFits;
+  };
+  const Case cases[] = {
+      // 48 characters fit whole.
+      {"QM9;" + p44, false, "", false},
+      {p44 + ";QM2", true, "", false},
+      // "QM*X" cut after 48 characters would be "QM*", which matches QM2.
+      {p44 + ";QM*X", false, "QM*X", false},
+      {"QM2;" + p44 + "9", true, p44 + "9", false},
+      {"QM9; QM2; " + p44 + "; QM*", true, p44 + "; QM*", false},
+      // One pattern of 51 characters: cut, "Q" and 47 '*' would match every partner.
+      {"Q" + std::string(49, '*') + "Z", false, "Q" + std::string(49, '*') + "Z", true},
+  };
+  WriteConfig(kAllowAll + "SetMCAUser = Y\n");
+  const std::string file = home_->path() + "qm1.receiver.ini";
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.partner);
+    testing_support::RemoveFile(HomeLog());
+    home_->Write("qm1.receiver.ini", "[TO.QM1]\nPartner = " + k.partner + "\nMCAUser = app1\n");
+    MQCD cd = DefineProposed(ProposedChannel());  // partner QM2
+    EXPECT_EQ(Whole(cd.MCAUserIdentifier), Padded(k.applied ? "app1" : "lowpriv", 12));
+    auto messages = Messages(HomeLog());
+    const std::string error = "Per-channel file '" + file +
+                              "': Partner is longer than 48 characters; the patterns '" +
+                              k.dropped + "' are dropped" +
+                              (k.noneFits ? " and no partner name matches" : "");
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), error), k.dropped.empty() ? 0 : 1)
+        << ReadFile(HomeLog());
+    EXPECT_THAT(messages, Not(Contains("Skipping partner name checking.")));
+  }
+}
+
+// The per-channel file is named after the queue manager in C-locale lower case:
+// 'A' and 'Z' are lowered, the characters just outside them ('@', '[') and the
+// lower-case letters are not.
+TEST_F(SimOverrides, FileNameLowersTheQueueManagerNameFromAToZ) {
+  WriteConfig(kAllowAll + "SetMCAUser = Y\n");
+  const char* name = "A@Z[az`{QM";
+  home_->Write("a@z[az`{qm.receiver.ini", "[TO.QM1]\nMCAUser = lowered\n");
+  qmsim::Channel c = ProposedChannel();
+  c.qmgr = name;
+  MQCD cd = DefineProposed(c);
+  EXPECT_EQ(Whole(cd.MCAUserIdentifier), Padded("lowered", 12));
+  EXPECT_THAT(Messages(HomeLog()),
+              Contains("ChlIniFile = " + home_->path() + "a@z[az`{qm.receiver.ini"));
+}
+
+// A queue manager may hand a version 3 definition in a buffer that goes on past its
+// length, with what looks like valid exit-list addresses there: the exit never
+// reads past version 3, so the lists stay untouched.
+TEST_F(SimOverrides, VersionThreeDefinitionLeavesStrayListsBeyondItAlone) {
+  WriteConfig(kAllowAll + "SetMessageExit = Y\nSetSendExit = Y\nSetReceiveExit = Y\n");
+  home_->Write("qm1.receiver.ini",
+               "[TO.QM1]\nMsgExit = /x/msg(M)\nMsgData = md\nSendExit = /x/snd(S)\n"
+               "RcvExit = /x/rcv(R)\n");
+  qmsim::Channel c = ProposedChannel();
+  c.partner = "QM2";
+  c.message_chain = {{"/q/msg(M)", "m1"}};
+  c.send_chain = {{"/q/snd(S)", "s1"}};
+  c.receive_chain = {{"/q/rcv(R)", "r1"}};
+  qmsim::ExitLists lists, proposed;
+  qmsim::MakeDefinition(c, &proposed);
+  MQCD cd = qmsim::MakeDefinition(c, &lists);  // version 4 and up: the lists attached
+  cd.Version = MQCD_VERSION_3;                  // what lies past it is stray
+  ASSERT_NE(cd.MsgExitPtr, nullptr);
+
+  qmsim::ExitInstance exit(module());
+  ASSERT_EQ(exit.Init(), MQXCC_OK);
+  MQCXP& parms = exit.parms();
+  parms.ExitReason = MQXR_AUTO_RECEIVER;
+  parms.ExitResponse = 12345;
+  SetField(parms.PartnerName, c.partner);
+  module().CallCE(&parms, &cd);  // the whole buffer, not a copy of version 3's length
+  EXPECT_EQ(parms.ExitResponse, MQXCC_OK);
+  EXPECT_EQ(exit.Term(), MQXCC_OK);
+
+  EXPECT_EQ(Whole(cd.MsgExit), Padded("/x/msg(M)", 128));  // the fixed fields are written
+  using qmsim::Chain;
+  for (Chain chain : {Chain::kMessage, Chain::kSend, Chain::kReceive}) {
+    EXPECT_EQ(lists.Name(chain, 0), proposed.Name(chain, 0));
+    EXPECT_EQ(lists.Data(chain, 0), proposed.Data(chain, 0));
+  }
 }

@@ -334,6 +334,41 @@ TEST_F(TalvekCheckTest, AnswersAndRulesFollowTheConfiguration) {
   }
 }
 
+// The dry run puts its own log file in place of the configuration's LogFile line:
+// the exit finds no duplicate there, and its findings keep the lines' numbers.
+TEST_F(TalvekCheckTest, InitialisationFindingsKeepTheirLineNumbers) {
+  struct Case {
+    std::string config;
+    std::vector<std::string> errors;  // the initialisation's lines after "<E> "
+  };
+  const Case cases[] = {
+      {std::string(kConfig) + "LogFile = /elsewhere/talvek.log\n", {}},
+      {"# head\nLogFile = talvek.log\n" + std::string(kConfig), {}},
+      // kConfig has 9 lines, AllowRcvr on its 4th.
+      {std::string(kConfig) + "AllowRcvr = N\nLogFile = x.log",
+       {"line 10: AllowRcvr is given again; line 4 counts and this line is ignored",
+        "line 11: the last line has no line end; the file may have been cut short"}},
+      {"LogFile=x\nAllowRcvr = N\nAllowRcvr = Y\n" + std::string(kConfig),
+       {"line 3: AllowRcvr is given again; line 2 counts and this line is ignored",
+        "line 7: AllowRcvr is given again; line 2 counts and this line is ignored"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.config);
+    config_.Write("talvek.ini", c.config);
+    RunResult r = RunCheck(Args({"--channel", "TO.QM1", "--conname", "10.20.5.5(1)", "--json"}));
+    Json j = ParseJson(r.out);
+    ASSERT_EQ(j["log"]["init"].type, Json::kArray) << r.out << r.err;
+    std::vector<std::string> errors;
+    for (const auto& line : j["log"]["init"].items) {
+      const std::string file = "talvek.ini ";
+      std::size_t at = line.text.find(file);
+      if (line.text.find("<E>") == std::string::npos || at == std::string::npos) continue;
+      errors.push_back(line.text.substr(at + file.size()));
+    }
+    EXPECT_EQ(errors, c.errors) << r.out;
+  }
+}
+
 TEST_F(TalvekCheckTest, UsageErrorsAndUnreadableInputExitWithTwo) {
   const std::vector<std::string> cases[] = {
       {"--module", kModule, "--config", "/nonexistent/dir", "--channel", "X"},
@@ -744,7 +779,7 @@ const LintCase kLintCases[] = {
      {"{dir}talvek.ini:2: trailing-separator: NamingStandard ends in ';', after which the exit "
       "reads no pattern; remove the ';' or give the pattern meant after it"}},
     {"switch without '='", {{"talvek.ini", "AllowClusSdr Y\nAllowClusSdr = Y\n"}}, {},
-     {"{dir}talvek.ini:1: no-equals: AllowClusSdr has no '=': the exit reads no value from this "
+     {"{dir}talvek.ini:1: key-without-equals: AllowClusSdr has no '=': the exit reads no value from this "
       "line and uses N; 'AllowClusSdr = Y' gives it the value",
       "{dir}talvek.ini:2: duplicate: AllowClusSdr is given again; line 1 counts and this line is "
       "ignored"}},
@@ -764,11 +799,14 @@ const LintCase kLintCases[] = {
      {{"talvek.ini", "AllowRcvr = Y\nNamingStandard = " + std::string(2100, 'N') + "\n"}}, {},
      {"{dir}talvek.ini:2: value-cut: the line is longer than 2046 characters; NamingStandard is "
       "cut to the 2029 characters on it and the rest is read as a line of its own"}},
-    {"per-channel directory too long",
-     {{"talvek.ini", "UseChadIniFilePath = Y\nChadIniFilePath = /" + std::string(511, 'c') + "\n"}},
+    // 451 characters and the '/': one more than leaves room for a 48-character queue
+    // manager name and ".clusrcvr.ini" within the 512 of a file name.
+    {"per-channel directory too long for the per-channel file names",
+     {{"talvek.ini", "UseChadIniFilePath = Y\nChadIniFilePath = /" + std::string(450, 'c') + "\n"}},
      {},
-     {"{dir}talvek.ini:2: value-cut: ChadIniFilePath is longer than 512 characters with its "
-      "final '/'; the exit's directory is used"}},
+     {"{dir}talvek.ini:2: value-cut: ChadIniFilePath is longer than 451 characters with its "
+      "final '/', which leaves no room for the per-channel file names (at most 512 "
+      "characters); the exit's directory is used"}},
     // Per-channel files.
     {"key outside any section",
      {{"talvek.ini", "AllowRcvr = Y\n"}, {"talvek.receiver.ini", "MCAUser = app\n[TO.QM1]\n"}}, {},
@@ -808,8 +846,15 @@ const LintCase kLintCases[] = {
     {"per-channel value cut",
      {{"talvek.ini", kWritten}, {"talvek.receiver.ini", "[A]\nMCAUser = abcdefghijklm\n"}},
      {},
-     {"{dir}talvek.receiver.ini:2: value-cut: MCAUser is 13 characters long; the exit keeps its "
-      "first 12: 'abcdefghijkl'"}},
+     {"{dir}talvek.receiver.ini:2: value-cut: MCAUser is 13 characters long, more than the 12 "
+      "of its field; the exit does not use it and what it sets stays as proposed"}},
+    {"per-channel pattern list cut at its last ';' that fits",
+     {{"talvek.ini", "AllowRcvr = Y\n"},
+      {"talvek.receiver.ini", "[A]\nPartner = QM1; " + std::string(40, 'P') + "; QM[2\n"}},
+     {},
+     // The malformed pattern is dropped: the filter never sees it.
+     {"{dir}talvek.receiver.ini:2: value-cut: Partner is 51 characters long, more than the 48 of "
+      "its field; the exit drops the patterns after its last ';' that fits: 'QM[2'"}},
     {"malformed partner pattern",
      {{"talvek.ini", "AllowRcvr = Y\n"}, {"talvek.receiver.ini", "[A]\nPartner = QM[2\n"}}, {},
      {"{dir}talvek.receiver.ini:2: pattern-malformed: Partner pattern 'QM[2' matches nothing: a "
@@ -824,7 +869,7 @@ const LintCase kLintCases[] = {
     // What the exit will silently not do with a per-channel file.
     {"key without '=' in a section",
      {{"talvek.ini", kWritten}, {"talvek.receiver.ini", "[A]\nMCAUser app\n"}}, {},
-     {"{dir}talvek.receiver.ini:2: no-equals: MCAUser has no '=': the exit reads no value from "
+     {"{dir}talvek.receiver.ini:2: key-without-equals: MCAUser has no '=': the exit reads no value from "
       "this line and uses its default; 'MCAUser = app' gives it the value"}},
     {"value whose switch is N",
      {{"talvek.ini", "AllowRcvr = Y\nSetMCAUser = N\n"},

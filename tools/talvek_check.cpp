@@ -963,7 +963,8 @@ void CollectFinding(void* ctx, const ConfigFinding& finding) {
 
 // Where the exit looks for the per-channel files of the configuration in dir, read
 // with the same lookups as the exit's: ChadIniFilePath when UseChadIniFilePath is
-// Y (the exit's directory when it is too long for its field), else dir.
+// Y (the exit's directory when it leaves no room for the per-channel file names),
+// else dir.
 std::string ChannelFileDirectory(const std::string& iniPath, const std::string& dir) {
   LogIniFileParms quiet = {};  // level 0: the library writes nothing
   IniFile ini = {};
@@ -975,7 +976,7 @@ std::string ChannelFileDirectory(const std::string& iniPath, const std::string& 
     std::size_t n = IniGetString(&ini, kChadPathKey, dir.c_str(), value, sizeof value,
                                  iniPath.c_str(), &quiet);
     std::string path = WithSlash(std::string(value, n));
-    if (path.size() < sizeof(MG::ChadIniFilePath)) result = path;
+    if (path.size() <= kMaxChadIniFilePath) result = path;
   }
   IniTermFile(&quiet, &ini);
   return result;

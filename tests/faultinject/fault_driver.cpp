@@ -88,7 +88,8 @@ struct Seam {
 // One pass: init, each definition, term. responses gets one answer per call, after
 // each definition after its call (copies only: nothing is allocated while armed).
 void Run(const qmsim::Module& module, const std::vector<MQCD>& defs,
-         const std::vector<MQLONG>& reasons, MQLONG* responses, MQCD* after) {
+         const std::vector<MQLONG>& reasons, const std::vector<std::string>& partners,
+         MQLONG* responses, MQCD* after) {
   MQCXP parms;
   std::memset(&parms, 0, sizeof parms);
   std::memcpy(parms.StrucId, MQCXP_STRUC_ID, 4);
@@ -104,6 +105,7 @@ void Run(const qmsim::Module& module, const std::vector<MQCD>& defs,
   responses[r++] = parms.ExitResponse;
   for (std::size_t i = 0; i < defs.size(); ++i) {
     cd = defs[i];
+    SetField(parms.PartnerName, partners[i]);
     parms.ExitReason = reasons[i];
     parms.ExitResponse = 12345;
     module.CallCE(&parms, &cd);
@@ -142,6 +144,7 @@ int main(int argc, char** argv) {
 
   std::vector<MQCD> defs;
   std::vector<MQLONG> reasons;
+  std::vector<std::string> partners;
   std::ifstream list(channels);
   for (std::string line; std::getline(list, line);) {
     if (line.empty() || line[0] == '#') continue;
@@ -157,11 +160,12 @@ int main(int argc, char** argv) {
     c.receive = {"prop/rcv(R)", "prd"};
     defs.push_back(qmsim::MakeDefinition(c));
     reasons.push_back(qmsim::AutoReasonFor(c.type));
+    partners.push_back(c.partner);
   }
   std::vector<MQLONG> warm(defs.size() + 2), responses(defs.size() + 2);
   std::vector<MQCD> after(defs.size());
 
-  Run(module, defs, reasons, warm.data(), after.data());
+  Run(module, defs, reasons, partners, warm.data(), after.data());
   if (!stash.empty()) {
     if (log.empty() || !Restore(log, stash)) {
       std::fprintf(stderr, "fault_driver: cannot restore %s from %s\n", log.c_str(),
@@ -175,7 +179,7 @@ int main(int argc, char** argv) {
 
   const int fdsBefore = testing_support::OpenDescriptors();
   seam.arm(1);
-  Run(module, defs, reasons, responses.data(), after.data());
+  Run(module, defs, reasons, partners, responses.data(), after.data());
   seam.arm(0);
   const int fdsAfter = testing_support::OpenDescriptors();
 

@@ -109,13 +109,21 @@ const Scenario kScenarios[] = {
     {"overrides", kOverrides, kOverrideChannels, {0, 0, -1, 0}, kChannelFiles, {},
      {"10.7.7.7(1415)|app1|ok/scy(S)|osd|def/msg(M)|omd|ok/snd(S)|ond|ok/rcv(R)|ord",
       "10.1.2.3(1414)|" + kProposed}},
+    // The partner does not match the channel's Partner: the definition stays as
+    // proposed, and a file that could not be read must not turn that into overrides.
+    {"overrides, other partner", kOverrides, "RCVR OK.ONE 10.1.2.3(1414) mqm QM3\n", {0, 0, 0},
+     kChannelFiles, {}, {"10.1.2.3(1414)|" + kProposed}},
 };
 
 struct Row {
   const char* scenario;
   const char* call;
   const char* error;
+  long run = 1;  // calls of that kind failing in a row from the n-th on
 };
+
+// More calls of a kind than any scenario makes: the fault persists to the end.
+constexpr long kPersists = 100000;
 
 // rename and remove are made by the exit only when it rotates.
 const Row kRows[] = {
@@ -148,6 +156,15 @@ const Row kRows[] = {
     {"overrides", "write", "ENOSPC"},  {"overrides", "write", "SHORT"},
     {"overrides", "close", "EIO"},     {"overrides", "stat", "EACCES"},
     {"overrides", "stat", "EIO"},      {"overrides", "malloc", "ENOMEM"},
+    // A second fault right after the first, and one that persists: the load of the
+    // per-channel file fails and so would every reading after it.
+    {"overrides", "open", "EACCES", 2},          {"overrides", "open", "EACCES", kPersists},
+    {"overrides", "read", "EIO", 2},             {"overrides", "read", "EIO", kPersists},
+    {"overrides", "malloc", "ENOMEM", 2},        {"overrides", "malloc", "ENOMEM", kPersists},
+    {"overrides, other partner", "open", "EACCES", 2},
+    {"overrides, other partner", "open", "EACCES", kPersists},
+    {"overrides, other partner", "read", "EIO", kPersists},
+    {"overrides, other partner", "malloc", "ENOMEM", 2},
 };
 
 using rotate_support::OtherDay;
@@ -307,7 +324,8 @@ class FaultTest : public ::testing::Test {
   }
 
   // Runs the driver under the seam; call empty: count only.
-  Report RunDriver(const std::string& call, long nth, const std::string& error,
+  // run: how many calls in a row fail from the nth on; moreEnv: further settings.
+  Report RunDriver(const std::string& call, long nth, const std::string& error, long run = 1,
                    const std::vector<std::string>& moreEnv = {}) {
     const std::string report = home_->path() + "report.txt";
     const std::string out = home_->path() + "stdout.txt";
@@ -319,6 +337,7 @@ class FaultTest : public ::testing::Test {
       env.push_back("TALVEK_FI_CALL=" + call);
       env.push_back("TALVEK_FI_NTH=" + std::to_string(nth));
       env.push_back("TALVEK_FI_ERRNO=" + error);
+      env.push_back("TALVEK_FI_RUN=" + std::to_string(run));
     }
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
@@ -430,7 +449,7 @@ TEST_F(FaultTest, InstanceDelayedAcrossMidnightDoesNotRotateAgain) {
   const Scenario s = {"rotated at midnight", kRotation, kChannels, {0, 0, -1, -1, -1, 0, 0},
                       {}, WithMarker("@TODAY@\n")};
   Prepare(s);
-  const Report r = RunDriver("", 0, "", {"TALVEK_FI_CLOCK_SHIFT=-86400"});
+  const Report r = RunDriver("", 0, "", 1, {"TALVEK_FI_CLOCK_SHIFT=-86400"});
   EXPECT_EQ(r.answers, s.answers);
   EXPECT_EQ(testing_support::ReadFile(log_ + ".day"), Today() + "\n");
   EXPECT_EQ(testing_support::ReadFile(log_).rfind("original log\n", 0), 0u);
@@ -461,9 +480,10 @@ TEST_F(FaultTest, EveryFailureOfEveryCallKeepsTheRules) {
 
     for (long nth = 1; nth <= calls; ++nth) {
       const std::string where = std::string(row.scenario) + ": " + call + " #" +
-                                std::to_string(nth) + " " + error;
+                                std::to_string(nth) + " " + error + " x" +
+                                std::to_string(row.run);
       SCOPED_TRACE(where);
-      Report r = RunDriver(call, nth, error);
+      Report r = RunDriver(call, nth, error, row.run);
       ++injected;
       ASSERT_EQ(r.answers.size(), s.answers.size());
       EXPECT_EQ(r.values["fired"], 1);

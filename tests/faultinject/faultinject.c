@@ -1,6 +1,7 @@
 /* A fault-injection seam, loaded with LD_PRELOAD into a test driver. While the
  * driver has armed it (faultinject_arm), it counts the calls of each kind below and
- * makes the n-th call of one chosen kind fail, once:
+ * makes the n-th call of one chosen kind fail, and with TALVEK_FI_RUN the calls of
+ * that kind right after it too (a fault that persists, or a second one in a row):
  *
  *   open    open, open64, openat, openat64, __open_2, __open64_2, fopen, fopen64
  *   read    read, fgets, __fgets_chk, fread, __fread_chk (the stream reads)
@@ -15,6 +16,7 @@
  * Configured by the environment of the process:
  *   TALVEK_FI_CALL   the kind to fail (one of the names above); unset: count only
  *   TALVEK_FI_NTH    which call of that kind fails, from 1
+ *   TALVEK_FI_RUN    how many calls of that kind fail from there on (default 1)
  *   TALVEK_FI_ERRNO  ENOSPC, EACCES, EIO, EINTR, or SHORT: a write that puts out
  *                    half of what it was given (at least one byte) and succeeds
  *
@@ -52,6 +54,7 @@ static int g_armed;
 static int g_configured;
 static int g_target = -1;  /* kind to fail, or -1 */
 static long g_nth;
+static long g_run = 1;
 static int g_errno;
 static int g_fired;
 static long g_counts[K_COUNT];
@@ -126,15 +129,17 @@ static void Configure(void) {
     if (strcmp(call, kKindNames[k]) == 0) g_target = k;
   }
   g_nth = strtol(nth, NULL, 10);
+  const char* run = getenv("TALVEK_FI_RUN");
+  if (run != NULL && strtol(run, NULL, 10) > 0) g_run = strtol(run, NULL, 10);
   g_errno = ErrnoByName(getenv("TALVEK_FI_ERRNO"));
 }
 
 /* Counts one call of kind k; answers the injected error (or SHORT_WRITE) when this
- * is the call to fail, else 0. */
+ * is one of the calls to fail, else 0. */
 static int Fault(int k) {
   if (!__atomic_load_n(&g_armed, __ATOMIC_ACQUIRE)) return 0;
   long n = __atomic_add_fetch(&g_counts[k], 1, __ATOMIC_RELAXED);
-  if (k != g_target || n != g_nth) return 0;
+  if (k != g_target || n < g_nth || n - g_nth >= g_run) return 0;
   g_fired = 1;
   return k == K_MALLOC ? ENOMEM : g_errno;
 }
