@@ -62,7 +62,8 @@ class StoreBuilder {
   // block cannot grow (allocation failure or past kMaxBlockBytes); later appends then
   // fail too.
   bool Append(const char* line, std::size_t len);
-  // Forgets the lines appended so far (a reopened file is read again from its start).
+  // Forgets the lines appended so far (a reopened file is read again from its start)
+  // and a failure to grow.
   void Restart();
   std::size_t lines() const { return lines_; }
   bool failed() const { return failed_; }

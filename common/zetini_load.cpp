@@ -34,23 +34,25 @@ void CloseFile(MyFile* file) {
   }
 }
 
-enum class ReadEnd { kDone, kTooMany, kNoMemory };
-
-// One pass over the file: each kept line is appended to builder as it is read. A
-// read error forgets the lines read so far and, if fewer than 5 reopenings were
-// made, reads the reopened file from its start; otherwise the pass stops with no
-// lines. Stops as soon as the count would pass INI_MAX_LINES, so a huge file is
-// not read to its end.
-ReadEnd ReadKeptLines(MyFile* file, const char* fileName, zetini::StoreBuilder* builder,
-                      const LogIniFileParms* parms) {
+// One pass over the file: each kept line is appended to builder as it is read and
+// counted in *count. Once the copy cannot grow, lines are only counted, so that a
+// failed allocation still reports the file's count. A read error forgets the lines
+// read so far and, if fewer than 5 reopenings were made, reads the reopened file
+// from its start; otherwise the pass stops with no lines. Stops (answering false) as
+// soon as the count would pass INI_MAX_LINES, so a huge file is not read to its end.
+bool ReadKeptLines(MyFile* file, const char* fileName, zetini::StoreBuilder* builder,
+                   std::int32_t* count, const LogIniFileParms* parms) {
   int retries = 0;
+  *count = 0;
   while (file->fp != nullptr && !std::feof(file->fp)) {
     int len = Myfread(file, parms);
     if (len > 0) {
       if (IniIsCommentLine(file->data)) continue;
-      if (builder->lines() == static_cast<std::size_t>(INI_MAX_LINES)) return ReadEnd::kTooMany;
-      if (!builder->Append(file->data, static_cast<std::size_t>(len))) return ReadEnd::kNoMemory;
+      if (*count == INI_MAX_LINES) return false;
+      ++*count;
+      if (!builder->failed()) builder->Append(file->data, static_cast<std::size_t>(len));
     } else if (len < 0) {
+      *count = 0;
       builder->Restart();
       if (retries < kMaxRetries && IniRetryFile(file, fileName, parms) == 1) {
         ++retries;
@@ -59,7 +61,7 @@ ReadEnd ReadKeptLines(MyFile* file, const char* fileName, zetini::StoreBuilder* 
       break;
     }
   }
-  return ReadEnd::kDone;
+  return true;
 }
 
 // The debug picture of a loaded copy: the start of its text, then each line with
@@ -94,10 +96,9 @@ int LoadOpenFile(MyFile* file, const char* fileName, IniFile* ini,
   zetini::StoreBuilder builder(haveStatus && st.st_size > 0 ? static_cast<std::size_t>(st.st_size)
                                                             : 0);
   int rc = INI_OK;
-  const ReadEnd end = ReadKeptLines(file, fileName, &builder, parms);
+  const bool counted = ReadKeptLines(file, fileName, &builder, &ini->LineCount, parms);
   ini->pIF = nullptr;
-  ini->LineCount = static_cast<std::int32_t>(builder.lines());
-  if (end == ReadEnd::kTooMany) {
+  if (!counted) {
     LOG_IF(parms, LOG_ERROR, LABEL_ERROR, "IniFile has too many lines (more than %d): %s\n",
            INI_MAX_LINES, fileName);
     ini->LineCount = 0;
@@ -107,7 +108,7 @@ int LoadOpenFile(MyFile* file, const char* fileName, IniFile* ini,
     rc = INI_FAILED;
   } else {
     LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "pINI->LineCount=%d\n", ini->LineCount);
-    if (end == ReadEnd::kNoMemory || !builder.Finish(ini)) {
+    if (!builder.Finish(ini)) {
       LOG_IF(parms, LOG_ERROR, LABEL_ERROR, "Allocate failed : pINI->pIF is NULL\n");
       rc = INI_FAILED;
     } else {

@@ -71,6 +71,7 @@ void StoreBuilder::Restart() {
   used_ = kTextStart;
   lines_ = 0;
   headers_ = 0;
+  failed_ = false;
 }
 
 bool StoreBuilder::Finish(IniFile* ini) {
