@@ -47,6 +47,10 @@ inline std::uint32_t HeaderHash(std::string_view text) {
 // an index where it says it has one); the lookups then see no lines.
 Store* StoreOf(const IniFile* ini);
 
+// Frees what a loaded handle holds (its block and its section index) and sets pIF
+// null. Logs nothing. Safe on an empty handle.
+void ReleaseStore(IniFile* ini);
+
 // Builds a loaded copy from lines, as a load would: appends each line, then
 // Finish makes ini a loaded handle (or leaves it empty). Used by the load and by
 // tests that build a handle from text in memory.

@@ -190,8 +190,7 @@ void IniTermFile(const LogIniFileParms* parms, IniFile* ini) {
   if (ini->pIF != nullptr) {
     LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "Freeing INI Memory: p=%p\n",
            static_cast<void*>(ini->pIF));
-    if (zetini::Store* store = zetini::StoreOf(ini)) std::free(store->headers);
-    std::free(ini->pIF);
+    zetini::ReleaseStore(ini);
   }
   ini->pIF = nullptr;
   ini->BufferLength = 0;

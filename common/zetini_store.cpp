@@ -25,6 +25,13 @@ Store* StoreOf(const IniFile* ini) {
   return store;
 }
 
+void ReleaseStore(IniFile* ini) {
+  if (ini->pIF == nullptr) return;
+  if (Store* store = StoreOf(ini)) std::free(store->headers);
+  std::free(ini->pIF);
+  ini->pIF = nullptr;
+}
+
 StoreBuilder::StoreBuilder(std::size_t capacityHint) {
   // Room for the text of a file of that size: every line end becomes a terminator,
   // and a line longer than a record one more for each further piece of it.
