@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "common/zetini.hpp"
@@ -13,6 +14,9 @@ struct LogIniFileParms;
 struct MyFile;
 
 namespace zetini {
+
+// Bytes a load reads from its file at a time, on the stack.
+inline constexpr std::size_t kLoadBlockBytes = 16384;
 
 // ---- The loaded copy ----
 // pIF points to one block of BufferLength bytes: a Store record, then the text of
@@ -35,11 +39,18 @@ inline constexpr std::size_t kTextStart = (sizeof(Store) + 15) / 16 * 16;
 // Largest block a handle can describe: BufferLength is a 32-bit signed integer.
 inline constexpr std::size_t kMaxBlockBytes = INT32_MAX;
 
-// FNV-1a of text: the section index compares this before it compares the text.
+// A hash of a header's text, which the section index compares before it compares
+// the text: its length and its first and last eight bytes (section names mostly
+// differ at their end), mixed by multiplication. Equal texts hash alike; the
+// comparison of the text settles the rest.
 inline std::uint32_t HeaderHash(std::string_view text) {
-  std::uint32_t h = 2166136261u;
-  for (unsigned char c : text) h = (h ^ c) * 16777619u;
-  return h;
+  const std::size_t n = text.size();
+  std::uint64_t head = 0, tail = 0;
+  std::memcpy(&head, text.data(), n < 8 ? n : 8);
+  if (n > 8) std::memcpy(&tail, text.data() + (n < 16 ? 8 : n - 8), n < 16 ? n - 8 : 8);
+  std::uint64_t h = (head ^ (n * 0x9e3779b97f4a7c15ull)) * 0xff51afd7ed558ccdull;
+  h = (h ^ tail ^ (h >> 29)) * 0xc4ceb9fe1a85ec53ull;
+  return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
 // The Store of a loaded handle, or null when ini holds no buffer or its block does
@@ -65,7 +76,18 @@ class StoreBuilder {
   // Appends one kept line of len characters (no NUL among them). False when the
   // block cannot grow (allocation failure or past kMaxBlockBytes); later appends then
   // fail too.
-  bool Append(const char* line, std::size_t len);
+  bool Append(const char* line, std::size_t len) {
+    if (failed_) return false;
+    if (used_ + len + 1 > capacity_ || block_ == nullptr) {
+      if (!Reserve(used_ + len + 1)) return false;
+    }
+    std::memcpy(block_ + used_, line, len);
+    block_[used_ + len] = '\0';
+    if (line[0] == '[' && !AddHeader(used_, {line, len})) return false;
+    used_ += len + 1;
+    ++lines_;
+    return true;
+  }
   // Forgets the lines appended so far (a reopened file is read again from its start)
   // and a failure to grow.
   void Restart();
@@ -78,11 +100,14 @@ class StoreBuilder {
 
  private:
   bool Reserve(std::size_t bytes);
+  bool AddHeader(std::size_t offset, std::string_view text);
   char* block_ = nullptr;
   std::size_t capacity_ = 0;
   std::size_t used_ = kTextStart;
   std::size_t lines_ = 0;
-  std::size_t headers_ = 0;
+  HeaderEntry* headers_ = nullptr;
+  std::size_t headerCount_ = 0;
+  std::size_t headerCapacity_ = 0;
   bool failed_ = false;
 };
 

@@ -23,9 +23,6 @@ constexpr unsigned kRetryWaitMs = 50;  // wait before each attempt
 constexpr std::size_t kDumpBufferBytes = 640;  // of the text, or all of a shorter one
 constexpr std::size_t kDumpSlotBytes = 96;     // of each line and what follows it
 
-// The load's stream buffer, on the stack: a buffer the stream library allocates
-// itself costs an allocation and a status call on the first read.
-constexpr std::size_t kStreamBufferBytes = 4096;
 
 void CloseFile(MyFile* file) {
   if (file->fp != nullptr) {
@@ -33,6 +30,100 @@ void CloseFile(MyFile* file) {
     file->fp = nullptr;
   }
 }
+
+// Cuts the stream into the records Myfread gives with a record length of 2046,
+// reading it in blocks: a record ends after a line feed, or after 2046 bytes, or at
+// the end of the file; its content ends at its first NUL, carriage return or line
+// feed. A record that runs past the end of a block is gathered in file->data.
+class RecordReader {
+ public:
+  RecordReader(MyFile* file, const LogIniFileParms* parms) : file_(file), parms_(parms) {}
+
+  // Starts over on the file now open in file_ (after a reopening).
+  void Restart() {
+    pos_ = len_ = 0;
+    atEnd_ = false;
+  }
+
+  // Offset in the block of the first byte at or after from that ends a content
+  // early (a carriage return or a NUL), or len_ when there is none. Both are rare in
+  // a configuration file, so each is looked for once per block and again only
+  // after the reader has passed it.
+  std::size_t NextStop(std::size_t from) {
+    if (nextCr_ < from) nextCr_ = Find('\r', from);
+    if (nextNul_ < from) nextNul_ = Find('\0', from);
+    return nextCr_ < nextNul_ ? nextCr_ : nextNul_;
+  }
+  // The next record's content in *content and its length: above 0 for a line, 0 for
+  // an empty one, -1 at the end of the file, -2 on a read error (logged).
+  long Next(const char** content) {
+    std::size_t have = 0;  // bytes of the record gathered in file_->data
+    const char* record = nullptr;
+    std::size_t recordLen = 0;
+    while (record == nullptr) {
+      if (pos_ == len_) {
+        if (atEnd_) {
+          if (have == 0) return -1;
+          record = file_->data;
+          recordLen = have;
+          break;
+        }
+        const long n = MyfreadBlock(file_, block_, sizeof block_, parms_);
+        if (n < 0) return -2;
+        pos_ = 0;
+        len_ = static_cast<std::size_t>(n);
+        atEnd_ = len_ < sizeof block_;
+        nextCr_ = Find('\r', 0);
+        nextNul_ = Find('\0', 0);
+        continue;
+      }
+      const char* start = block_ + pos_;
+      const std::size_t want = MYFILE_MAX_RECLEN - have;
+      const std::size_t avail = len_ - pos_;
+      const std::size_t look = want < avail ? want : avail;
+      const void* lf = std::memchr(start, '\n', look);
+      std::size_t take = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - start) + 1
+                                       : look;
+      const bool ends = lf != nullptr || take == want;
+      if (ends && have == 0) {
+        // The whole record lies in the block: its content ends at the first stop
+        // inside it, else at its line feed or its end.
+        const std::size_t stop = NextStop(pos_);
+        std::size_t n = lf != nullptr ? take - 1 : take;
+        if (stop < pos_ + n) n = stop - pos_;
+        pos_ += take;
+        *content = start;
+        return static_cast<long>(n);
+      }
+      pos_ += take;
+      std::memcpy(file_->data + have, start, take);
+      have += take;
+      if (ends) {
+        record = file_->data;
+        recordLen = have;
+      }
+    }
+    std::size_t n = 0;
+    while (n < recordLen && record[n] != '\0' && record[n] != '\r' && record[n] != '\n') ++n;
+    *content = record;
+    return static_cast<long>(n);
+  }
+
+ private:
+  std::size_t Find(char c, std::size_t from) const {
+    const void* p = std::memchr(block_ + from, c, len_ - from);
+    return p != nullptr ? static_cast<std::size_t>(static_cast<const char*>(p) - block_) : len_;
+  }
+
+  MyFile* file_;
+  const LogIniFileParms* parms_;
+  char block_[zetini::kLoadBlockBytes];
+  std::size_t pos_ = 0;
+  std::size_t len_ = 0;
+  std::size_t nextCr_ = 0;
+  std::size_t nextNul_ = 0;
+  bool atEnd_ = false;
+};
 
 // One pass over the file: each kept line is appended to builder as it is read and
 // counted in *count. Once the copy cannot grow, lines are only counted, so that a
@@ -44,18 +135,23 @@ bool ReadKeptLines(MyFile* file, const char* fileName, zetini::StoreBuilder* bui
                    std::int32_t* count, const LogIniFileParms* parms) {
   int retries = 0;
   *count = 0;
-  while (file->fp != nullptr && !std::feof(file->fp)) {
-    int len = Myfread(file, parms);
+  RecordReader reader(file, parms);
+  while (file->fp != nullptr) {
+    const char* line = nullptr;
+    const long len = reader.Next(&line);
     if (len > 0) {
-      if (IniIsCommentLine(file->data)) continue;
+      if (line[0] == '#' || line[0] == ';') continue;  // IniIsCommentLine
       if (*count == INI_MAX_LINES) return false;
       ++*count;
-      if (!builder->failed()) builder->Append(file->data, static_cast<std::size_t>(len));
-    } else if (len < 0) {
+      if (!builder->failed()) builder->Append(line, static_cast<std::size_t>(len));
+    } else if (len == -1) {
+      break;
+    } else if (len == -2) {
       *count = 0;
       builder->Restart();
       if (retries < kMaxRetries && IniRetryFile(file, fileName, parms) == 1) {
         ++retries;
+        reader.Restart();
         continue;
       }
       break;
@@ -89,8 +185,9 @@ void TraceBuffer(const IniFile* ini, const LogIniFileParms* parms) {
 // the stream never outlives the buffer it was given here.
 int LoadOpenFile(MyFile* file, const char* fileName, IniFile* ini,
                  const LogIniFileParms* parms) {
-  char streamBuffer[kStreamBufferBytes];
-  std::setvbuf(file->fp, streamBuffer, _IOFBF, sizeof streamBuffer);  // before any read
+  // Unbuffered: the blocks are read straight into the reader's buffer, and the
+  // stream allocates no buffer of its own.
+  std::setvbuf(file->fp, nullptr, _IONBF, 0);  // before any read
   struct stat st;
   const bool haveStatus = fstat(fileno(file->fp), &st) == 0;
   zetini::StoreBuilder builder(haveStatus && st.st_size > 0 ? static_cast<std::size_t>(st.st_size)

@@ -40,7 +40,26 @@ StoreBuilder::StoreBuilder(std::size_t capacityHint) {
   if (capacity_ > kMaxBlockBytes) capacity_ = kMaxBlockBytes;
 }
 
-StoreBuilder::~StoreBuilder() { std::free(block_); }
+StoreBuilder::~StoreBuilder() {
+  std::free(block_);
+  std::free(headers_);
+}
+
+bool StoreBuilder::AddHeader(std::size_t offset, std::string_view text) {
+  if (headerCount_ == headerCapacity_) {
+    const std::size_t capacity = headerCapacity_ == 0 ? 64 : headerCapacity_ * 2;
+    auto* grown =
+        static_cast<HeaderEntry*>(std::realloc(headers_, capacity * sizeof(HeaderEntry)));
+    if (grown == nullptr) {
+      failed_ = true;
+      return false;
+    }
+    headers_ = grown;
+    headerCapacity_ = capacity;
+  }
+  headers_[headerCount_++] = {static_cast<std::uint32_t>(offset), HeaderHash(text)};
+  return true;
+}
 
 bool StoreBuilder::Reserve(std::size_t bytes) {
   if (failed_) return false;
@@ -64,20 +83,10 @@ bool StoreBuilder::Reserve(std::size_t bytes) {
   return true;
 }
 
-bool StoreBuilder::Append(const char* line, std::size_t len) {
-  if (!Reserve(used_ + len + 1)) return false;
-  std::memcpy(block_ + used_, line, len);
-  block_[used_ + len] = '\0';
-  if (line[0] == '[') ++headers_;
-  used_ += len + 1;
-  ++lines_;
-  return true;
-}
-
 void StoreBuilder::Restart() {
   used_ = kTextStart;
   lines_ = 0;
-  headers_ = 0;
+  headerCount_ = 0;
   failed_ = false;
 }
 
@@ -86,18 +95,17 @@ bool StoreBuilder::Finish(IniFile* ini) {
   if (failed_ || lines_ == 0 || block_ == nullptr) return false;
   if (char* fitted = static_cast<char*>(std::realloc(block_, used_))) block_ = fitted;
   HeaderEntry* headers = nullptr;
-  if (headers_ > 0) {
-    headers = static_cast<HeaderEntry*>(std::malloc(headers_ * sizeof(HeaderEntry)));
-    if (headers == nullptr) return false;
-    std::size_t k = 0;
-    for (std::size_t at = kTextStart; at < used_;) {
-      const char* line = block_ + at;
-      const std::size_t n = std::strlen(line);
-      if (line[0] == '[') headers[k++] = {static_cast<std::uint32_t>(at), HeaderHash({line, n})};
-      at += n + 1;
+  if (headerCount_ > 0) {
+    headers = headers_;
+    if (auto* fitted = static_cast<HeaderEntry*>(
+            std::realloc(headers_, headerCount_ * sizeof(HeaderEntry)))) {
+      headers = fitted;
     }
+    headers_ = nullptr;
+    headerCapacity_ = 0;
   }
-  Store store{static_cast<std::uint32_t>(used_), static_cast<std::uint32_t>(headers_), headers};
+  Store store{static_cast<std::uint32_t>(used_), static_cast<std::uint32_t>(headerCount_),
+              headers};
   std::memcpy(block_, &store, sizeof store);
   std::memset(block_ + sizeof store, 0, kTextStart - sizeof store);
   ini->pIF = block_;

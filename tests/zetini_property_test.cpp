@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/zetini.hpp"
+#include "common/zetini_internal.hpp"
 #include "common/zetio.hpp"
 #include "gtest/gtest.h"
 #include "tests/support.hpp"
@@ -265,7 +266,9 @@ TEST(IniModesProperty, LoadedAndDirectLookupsGiveTheModelsAnswersOnGeneratedFile
   constexpr int kFiles = 400;
   int loadedFiles = 0;
   for (int f = 0; f < kFiles; ++f) {
-    const std::string content = gen.File();
+    // Every twentieth file is long, so that records cross the load's read blocks.
+    std::string content = gen.File();
+    while (f % 20 == 19 && content.size() < 3 * zetini::kLoadBlockBytes) content += gen.File();
     const std::string path = dir.Write("gen.ini", content);
     IniFile ini{};
     ini.TrackModTime = 'N';
@@ -300,7 +303,15 @@ TEST(IniModesProperty, LoadedAndDirectLookupsGiveTheModelsAnswersOnGeneratedFile
     IniTermFile(&parms, &ini);
   }
   EXPECT_GT(loadedFiles, kFiles / 2) << "the generator should mostly make loadable files";
-  EXPECT_TRUE(testing_support::ReadLines(log).empty());
+  // Only the files that keep no line log, each its two error lines; no lookup logs.
+  int errors = 0;
+  for (const std::string& l : testing_support::ReadLines(log)) {
+    EXPECT_TRUE(l.find("No valid lines in the IniFile=") != std::string::npos ||
+                l.find("pINI->pIF is NULL") != std::string::npos)
+        << l;
+    ++errors;
+  }
+  EXPECT_EQ(errors, 2 * (kFiles - loadedFiles));
 }
 
 }  // namespace

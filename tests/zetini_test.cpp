@@ -106,12 +106,12 @@ StoreCase KeptBytes(const char* name, std::size_t total) {
 TEST_F(IniTest, LoadKeepsNonCommentLinesVerbatimInFileOrder) {
   const std::string x2046 = Repeat('x', 2046);
   const std::string y2046 = Repeat('y', 2046);
-  const std::size_t page = 4096;
+  const std::size_t block = zetini::kLoadBlockBytes;
   const StoreCase cases[] = {
-      KeptBytes("kept lines one byte short of a stream buffer", page - 1),
-      KeptBytes("kept lines that fill a stream buffer", page),
-      KeptBytes("kept lines one byte over a stream buffer", page + 1),
-      KeptBytes("many kept lines over a stream buffer", 3 * page + 7),
+      KeptBytes("kept lines one byte short of a read block", block - 1),
+      KeptBytes("kept lines that fill a read block", block),
+      KeptBytes("kept lines one byte over a read block", block + 1),
+      KeptBytes("many kept lines over several read blocks", 3 * block + 7),
       {"comments, blanks, CRLF, indented '#'",
        "# comment\n;semi\n\nk=1\r\n #indented\n\r\n   \nv = 2 # text ; too\n",
        {"k=1", " #indented", "   ", "v = 2 # text ; too"}},
