@@ -1,9 +1,13 @@
 // The cost of an admitted automatic definition that finds its per-channel file and
 // writes every override (level N, all six switches on, an MQCD with exit lists)
 // beside its floor: the system calls such a call cannot avoid, made bare: the
-// existence test of the file, one open and read of it, and the one log line.
+// existence test of the file, one open and read of it, and the one log line. Then
+// the same call with per-channel files of a hub's size (10 to 100,000 sections, the
+// admitted channel's section last) beside one read of each file with stdio, and
+// the peak memory one call adds.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -120,6 +124,138 @@ void BM_FloorBareOpenAndRead(benchmark::State& state) {
 }
 BENCHMARK(BM_FloorBareOpenAndRead);
 
+// A per-channel file of sections sections: "default" with the security exit, then
+// sections - 2 other channels, then the admitted channel TO.QM1 last. Five lines a
+// section, three for "default": 10 sections are 53 lines.
+std::string HubFile(int sections) {
+  std::string path = Dir() + "hub" + std::to_string(sections) + ".receiver.ini";
+  std::ofstream chl(path, std::ios::trunc);
+  chl << "[default]\nScyExit = /var/mqm/exits64/scy(SecurityExit)\nScyData = default-data\n";
+  char line[128];
+  for (int s = 0; s < sections - 2; ++s) {
+    std::snprintf(line, sizeof line,
+                  "[CHL.%06d]\nPartner = QM%d*\nConName = 10.1.%d.%d(1414)\nMCAUser = u%d\n"
+                  "ScyData = d%d\n",
+                  s, s, s / 250 % 250, s % 250, s, s);
+    chl << line;
+  }
+  chl << "[TO.QM1]\nPartner = QM2; QM3*\nConName = 10.20.30.41(1415)\nMCAUser = app1\n"
+         "ScyData = chl-data\n";
+  return path;
+}
+
+// Resident memory in bytes: the current figure, or the peak since the last reset.
+long StatusBytes(const char* field) {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (f == nullptr) return 0;
+  char line[256];
+  long kib = 0;
+  const std::size_t n = std::strlen(field);
+  while (std::fgets(line, sizeof line, f) != nullptr) {
+    if (std::strncmp(line, field, n) == 0) kib = std::strtol(line + n, nullptr, 10);
+  }
+  std::fclose(f);
+  return kib * 1024;
+}
+
+// Peak resident memory one call adds: the heap's free memory is handed back (so that
+// memory an earlier call freed does not hide this call's), the peak is reset, the
+// call made, and the new peak taken against the resident size before it. 0 where
+// the peak cannot be reset.
+template <typename Call>
+long PeakAddedBy(Call call) {
+  malloc_trim(0);
+  std::FILE* f = std::fopen("/proc/self/clear_refs", "w");
+  if (f == nullptr) return 0;
+  const bool reset = std::fputs("5", f) >= 0;
+  if (std::fclose(f) != 0 || !reset) return 0;
+  const long before = StatusBytes("VmRSS:");
+  call();
+  return StatusBytes("VmHWM:") - before;
+}
+
+// The admitted receiver TO.QM1 whose overrides come from a hub's file: level N,
+// SetMCAUser and SetSecurityExit on. Counters: the file's bytes, the peak memory one
+// call adds.
+void BM_HubCall(benchmark::State& state) {
+  const int sections = static_cast<int>(state.range(0));
+  std::string dir = BenchDir("hub" + std::to_string(sections));
+  WriteBenchIni(dir, "SetMCAUser = Y\nSetSecurityExit = Y\n");
+  std::string file = HubFile(sections);
+  if (std::rename(file.c_str(), (dir + "qm1.receiver.ini").c_str()) != 0) {
+    state.SkipWithError("rename");
+    return;
+  }
+  qmsim::Module module;
+  if (!LoadBenchModule(module, dir, state)) return;
+  qmsim::ExitInstance exit(module);
+  exit.Init("QM1");
+  qmsim::Channel channel = AdmittedReceiver();
+  channel.mca_user = "lowpriv";
+  MQCD definition = qmsim::MakeDefinition(channel);
+  MQCXP& parms = exit.parms();
+  std::memcpy(parms.PartnerName, "QM2", 3);
+  parms.ExitReason = MQXR_AUTO_RECEIVER;
+  module.CallCE(&parms, &definition);  // warm: the first call's one-time costs
+  const long added = PeakAddedBy([&] { module.CallCE(&parms, &definition); });
+  DefineReceiverEachIteration(state, module, parms, definition);
+  if (std::memcmp(definition.MCAUserIdentifier, "app1 ", 5) != 0 ||
+      std::memcmp(definition.SecurityUserData, "chl-data ", 9) != 0) {
+    state.SkipWithError("overrides not written");
+  }
+  struct stat st;
+  state.counters["file_bytes"] = stat((dir + "qm1.receiver.ini").c_str(), &st) == 0
+                                     ? static_cast<double>(st.st_size)
+                                     : 0;
+  state.counters["peak_added_bytes"] = static_cast<double>(added);
+  exit.Term();
+  unlink((dir + "ce.log").c_str());
+}
+BENCHMARK(BM_HubCall)->Arg(10)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// The floor of a hub call: one read of the same file, line by line with stdio.
+void BM_HubFloorReadFile(benchmark::State& state) {
+  std::string file = HubFile(static_cast<int>(state.range(0)));
+  char line[2048];
+  std::size_t total = 0;
+  for (auto _ : state) {
+    std::FILE* f = std::fopen(file.c_str(), "r");
+    if (f == nullptr) {
+      state.SkipWithError("open");
+      return;
+    }
+    while (std::fgets(line, sizeof line, f) != nullptr) total += static_cast<unsigned char>(line[0]);
+    std::fclose(f);
+  }
+  benchmark::DoNotOptimize(total);
+}
+BENCHMARK(BM_HubFloorReadFile)
+    ->Arg(10)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+constexpr int kHubSizes[] = {10, 1000, 10000, 100000};
+
+// Per size: the call against one read of its file plus the 10-section call (held to
+// 2), and the peak memory one call adds against the file's size plus 1 MiB (held to
+// at most 1).
+void PrintHubRatios(const TimeKeepingReporter& reporter) {
+  const double small = reporter.Time("BM_HubCall/10");
+  for (int n : kHubSizes) {
+    char arg[16];
+    std::snprintf(arg, sizeof arg, "/%d", n);
+    const double call = reporter.Time(std::string("BM_HubCall") + arg);
+    const double floor = reporter.Time(std::string("BM_HubFloorReadFile") + arg);
+    if (call <= 0 || floor <= 0 || small <= 0) continue;
+    std::printf("hub %6d sections: call / (read of the file + 10-section call) %6.3f "
+                "(held to 2; %.0f us / %.0f us + %.0f us)\n",
+                n, call / (floor + small), call * 1e6, floor * 1e6, small * 1e6);
+    const double bytes = reporter.Counter(std::string("BM_HubCall") + arg, "file_bytes");
+    const double added = reporter.Counter(std::string("BM_HubCall") + arg, "peak_added_bytes");
+    std::printf("hub %6d sections: peak memory added / (file + 1 MiB)          %6.3f "
+                "(held to 1; %.0f KiB / %.0f KiB + 1024 KiB)\n",
+                n, added / (bytes + 1048576.0), added / 1024, bytes / 1024);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -127,6 +263,7 @@ int main(int argc, char** argv) {
   int rc = RunBenchmarks(argc, argv, reporter);
   reporter.PrintRatio("ratio overridden CE call / its floor:", "BM_OverriddenDefinitionThroughCE",
                       "BM_FloorFileTestReadAndLogLine", "aim: at most 1.5");
+  PrintHubRatios(reporter);
   reporter.PrintRatio("ratio engine load of the file / bare open+read:",
                       "BM_LoadAndReleaseChannelFile", "BM_FloorBareOpenAndRead", kNoAim);
   benchmark::Shutdown();

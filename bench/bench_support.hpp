@@ -32,11 +32,14 @@ class TimeKeepingReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& r : runs) {
       if (r.error_occurred) continue;
-      const std::string name = r.run_name.function_name;
+      const std::string name = r.run_name.args.empty()
+                                   ? r.run_name.function_name
+                                   : r.run_name.function_name + "/" + r.run_name.args;
       const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
       if (!median && (r.run_type != Run::RT_Iteration || medians_.count(name) != 0)) continue;
       if (median) medians_.insert(name);
       times_[name] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+      for (const auto& [counter, value] : r.counters) counters_[name + "/" + counter] = value;
     }
   }
 
@@ -44,6 +47,12 @@ class TimeKeepingReporter : public benchmark::ConsoleReporter {
   double Time(const std::string& name) const {
     auto it = times_.find(name);
     return it == times_.end() ? 0 : it->second;
+  }
+
+  // The value of a benchmark's counter, or 0 when it has none.
+  double Counter(const std::string& name, const std::string& counter) const {
+    auto it = counters_.find(name + "/" + counter);
+    return it == counters_.end() ? 0 : static_cast<double>(it->second);
   }
 
   // Prints "label  ratio (ours ns / peer ns)  aim" and returns the ratio, 0 when
@@ -60,6 +69,7 @@ class TimeKeepingReporter : public benchmark::ConsoleReporter {
  private:
   std::set<std::string> medians_;
   std::map<std::string, double> times_;
+  std::map<std::string, double> counters_;
 };
 
 // The aim of a ratio that is shown for comparison only.

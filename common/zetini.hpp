@@ -1,6 +1,6 @@
-// common/zetini: loading an INI-style configuration file into memory (one 2047-byte
-// slot per kept line) and looking keys up in it, in the whole file or in one
-// section. Every lookup also works on a handle without a loaded copy by reading the
+// common/zetini: loading an INI-style configuration file into memory (its kept
+// lines back to back, with an index of its section headers) and looking keys up in
+// it, in the whole file or in one section. Every lookup also works on a handle without a loaded copy by reading the
 // named file directly, with the same answer. Lookups never fail: they fall back to
 // their default.
 #pragma once
@@ -13,7 +13,7 @@
 struct LogIniFileParms;
 struct MyFile;
 
-inline constexpr int INI_SLOT_SIZE = 2047;  // one kept line of up to 2046 characters
+inline constexpr int INI_SLOT_SIZE = 2047;  // one kept line of up to 2046 characters, terminated
 inline constexpr int INI_OK = 0;
 inline constexpr int INI_FAILED = 8;
 
@@ -25,28 +25,24 @@ inline constexpr int INI_MAX_FILE_NAME = 512;
 inline constexpr int INI_HEADER_SIZE = 2048;
 inline constexpr int INI_MAX_SECTION_NAME = INI_HEADER_SIZE - 3;
 
-// BufferLength of a handle holding lineCount lines: lineCount * 2047 rounded up to a
-// multiple of 16 (1 line: 2048, 2 lines: 4096, 3 lines: 6144).
-constexpr std::int64_t IniBufferLengthFor(std::int64_t lineCount) {
-  return (lineCount * INI_SLOT_SIZE + 15) / 16 * 16;
-}
-// Most kept lines a load accepts: BufferLength is a 32-bit signed integer. A file
-// with more is refused (result 8) and its lookups read the file directly.
+// Most kept lines a load accepts. A file with more is refused (result 8) and its
+// lookups read the file directly. A file whose copy would pass the 32-bit
+// BufferLength is refused too ("Allocate failed").
 inline constexpr std::int32_t INI_MAX_LINES = 1049088;
-static_assert(IniBufferLengthFor(INI_MAX_LINES) <= INT32_MAX);
-static_assert(IniBufferLengthFor(INI_MAX_LINES + 1) > INT32_MAX);
 
 // The handle of a loaded file. A fresh handle is all zero except TrackModTime.
 struct IniFile {
-  char* pIF;                   // the line buffer, or null when nothing is loaded
-  std::int32_t BufferLength;   // LineCount * 2047 rounded up to a multiple of 16
+  char* pIF;                   // the loaded copy, or null when nothing is loaded
+  std::int32_t BufferLength;   // bytes of the block at pIF: about the kept lines' text
   std::int32_t LineCount;      // kept lines
   std::time_t IniFileModTime;  // recorded only when TrackModTime is 'Y'
   char TrackModTime;           // 'Y' to record the modification time
 };
 
 // Loads fileName into ini. Returns 0 when loaded, 8 otherwise (the handle is then
-// empty and lookups read the file directly). REQUIRES: ini holds no buffer.
+// empty and lookups read the file directly). The file is read once; the copy holds
+// each kept line with a terminator, plus a small record and an index of 8 bytes per
+// section header. REQUIRES: ini holds no buffer.
 int IniInitFile(const LogIniFileParms* parms, const char* fileName, IniFile* ini);
 // Releases the buffer; the handle becomes empty. Safe on an empty handle.
 void IniTermFile(const LogIniFileParms* parms, IniFile* ini);
@@ -88,8 +84,10 @@ int IniIntValue(std::string_view value);
 // first section whose header is "[section]"), takes the text after its first '=',
 // normalised with Trim, and converts it; when there is no such line, no '=', an
 // empty value or an unusable one, it returns its default. A handle holding a buffer
-// is read in memory (and is not changed); otherwise fileName is read directly, with
-// the same answer. The getters log nothing of their own.
+// is read in memory, where the value is normalised in place on the stored line (the
+// only change a getter makes; normalising again gives the same text, so a repeated
+// lookup gives the same answer); otherwise fileName is read directly, with the same
+// answer. The getters log nothing of their own.
 //
 // IniGetInt: an optional sign and the decimal digits after it; a value that does not
 // start with a number gives 0; values beyond 32 bits are clamped to INT32_MIN or

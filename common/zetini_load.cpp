@@ -1,5 +1,6 @@
-// Loading a configuration file into a handle, its release, and the two line readers
-// with their retry rules: IniRetryFile for the load, ReadLine for direct lookups.
+// Loading a configuration file into a handle in one pass, its release, and the two
+// line readers with their retry rules: IniRetryFile for the load, ReadLine for
+// direct lookups.
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -19,36 +20,9 @@ constexpr char kUnit[] = "common/zetini";
 constexpr int kMaxRetries = 5;        // reopenings per pass (load) or per call (ReadLine)
 constexpr int kRetryAttempts = 5;     // open attempts of one IniRetryFile
 constexpr unsigned kRetryWaitMs = 50;  // wait before each attempt
-constexpr int kDumpBufferBytes = 640;  // at most the smallest buffer (2048 bytes)
-constexpr int kDumpSlotBytes = 96;
-static_assert(kDumpBufferBytes <= IniBufferLengthFor(1));
+constexpr std::size_t kDumpBufferBytes = 640;  // of the text, or all of a shorter one
+constexpr std::size_t kDumpSlotBytes = 96;     // of each line and what follows it
 
-// The load's stream buffer, on the stack: a buffer the stream library allocates
-// itself costs an allocation and a status call on the first read.
-constexpr std::size_t kStreamBufferBytes = 4096;
-// The kept lines of the counting pass, back to back, each terminated. complete
-// stays true while every line counted so far is held. Per-channel files and
-// talvek.ini are a few hundred bytes.
-struct LineStage {
-  char text[zetini::kLoadStageBytes];
-  std::size_t used;
-  bool complete;
-};
-
-void ResetStage(LineStage* stage) {
-  stage->used = 0;
-  stage->complete = true;
-}
-
-void StageLine(LineStage* stage, const char* line, std::size_t len) {
-  if (!stage->complete) return;
-  if (len + 1 > sizeof stage->text - stage->used) {
-    stage->complete = false;
-    return;
-  }
-  std::memcpy(stage->text + stage->used, line, len + 1);
-  stage->used += len + 1;
-}
 
 void CloseFile(MyFile* file) {
   if (file->fp != nullptr) {
@@ -57,121 +31,153 @@ void CloseFile(MyFile* file) {
   }
 }
 
-// Counting pass: the number of kept lines up to the end of the file, 0 when reading
-// failed for good. Sets *tooMany (and answers 0) as soon as the count would pass
-// INI_MAX_LINES, so a huge file is not read to its end. The lines counted are staged
-// while they fit; a reopening starts the count and the stage over.
-std::int32_t CountLines(MyFile* file, const char* fileName, const LogIniFileParms* parms,
-                        bool* tooMany, LineStage* stage) {
-  std::int32_t count = 0;
-  int retries = 0;
-  ResetStage(stage);
-  while (file->fp != nullptr && !std::feof(file->fp)) {
-    int len = Myfread(file, parms);
-    if (len > 0) {
-      if (IniIsCommentLine(file->data)) continue;
-      if (count == INI_MAX_LINES) {
-        *tooMany = true;
-        return 0;
+// Cuts the stream into the records Myfread gives with a record length of 2046,
+// reading it in blocks: a record ends after a line feed, or after 2046 bytes, or at
+// the end of the file; its content ends at its first NUL, carriage return or line
+// feed. A record that runs past the end of a block is gathered in file->data.
+class RecordReader {
+ public:
+  RecordReader(MyFile* file, const LogIniFileParms* parms) : file_(file), parms_(parms) {}
+
+  // Starts over on the file now open in file_ (after a reopening).
+  void Restart() {
+    pos_ = len_ = 0;
+    atEnd_ = false;
+  }
+
+  // Offset in the block of the first byte at or after from that ends a content
+  // early (a carriage return or a NUL), or len_ when there is none. Both are rare in
+  // a configuration file, so each is looked for once per block and again only
+  // after the reader has passed it.
+  std::size_t NextStop(std::size_t from) {
+    if (nextCr_ < from) nextCr_ = Find('\r', from);
+    if (nextNul_ < from) nextNul_ = Find('\0', from);
+    return nextCr_ < nextNul_ ? nextCr_ : nextNul_;
+  }
+  // The next record's content in *content and its length: above 0 for a line, 0 for
+  // an empty one, -1 at the end of the file, -2 on a read error (logged).
+  long Next(const char** content) {
+    std::size_t have = 0;  // bytes of the record gathered in file_->data
+    const char* record = nullptr;
+    std::size_t recordLen = 0;
+    while (record == nullptr) {
+      if (pos_ == len_) {
+        if (atEnd_) {
+          if (have == 0) return -1;
+          record = file_->data;
+          recordLen = have;
+          break;
+        }
+        const long n = MyfreadBlock(file_, block_, sizeof block_, parms_);
+        if (n < 0) return -2;
+        pos_ = 0;
+        len_ = static_cast<std::size_t>(n);
+        atEnd_ = len_ < sizeof block_;
+        nextCr_ = Find('\r', 0);
+        nextNul_ = Find('\0', 0);
+        continue;
       }
-      ++count;
-      StageLine(stage, file->data, static_cast<std::size_t>(len));
-    } else if (len < 0) {
-      count = 0;
-      ResetStage(stage);
+      const char* start = block_ + pos_;
+      const std::size_t want = MYFILE_MAX_RECLEN - have;
+      const std::size_t avail = len_ - pos_;
+      const std::size_t look = want < avail ? want : avail;
+      const void* lf = std::memchr(start, '\n', look);
+      std::size_t take = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - start) + 1
+                                       : look;
+      const bool ends = lf != nullptr || take == want;
+      if (ends && have == 0) {
+        // The whole record lies in the block: its content ends at the first stop
+        // inside it, else at its line feed or its end.
+        const std::size_t stop = NextStop(pos_);
+        std::size_t n = lf != nullptr ? take - 1 : take;
+        if (stop < pos_ + n) n = stop - pos_;
+        pos_ += take;
+        *content = start;
+        return static_cast<long>(n);
+      }
+      pos_ += take;
+      std::memcpy(file_->data + have, start, take);
+      have += take;
+      if (ends) {
+        record = file_->data;
+        recordLen = have;
+      }
+    }
+    std::size_t n = 0;
+    while (n < recordLen && record[n] != '\0' && record[n] != '\r' && record[n] != '\n') ++n;
+    *content = record;
+    return static_cast<long>(n);
+  }
+
+ private:
+  std::size_t Find(char c, std::size_t from) const {
+    const void* p = std::memchr(block_ + from, c, len_ - from);
+    return p != nullptr ? static_cast<std::size_t>(static_cast<const char*>(p) - block_) : len_;
+  }
+
+  MyFile* file_;
+  const LogIniFileParms* parms_;
+  char block_[zetini::kLoadBlockBytes];
+  std::size_t pos_ = 0;
+  std::size_t len_ = 0;
+  std::size_t nextCr_ = 0;
+  std::size_t nextNul_ = 0;
+  bool atEnd_ = false;
+};
+
+// One pass over the file: each kept line is appended to builder as it is read and
+// counted in *count. Once the copy cannot grow, lines are only counted, so that a
+// failed allocation still reports the file's count. A read error forgets the lines
+// read so far and, if fewer than 5 reopenings were made, reads the reopened file
+// from its start; otherwise the pass stops with no lines. Stops (answering false) as
+// soon as the count would pass INI_MAX_LINES, so a huge file is not read to its end.
+bool ReadKeptLines(MyFile* file, const char* fileName, zetini::StoreBuilder* builder,
+                   std::int32_t* count, const LogIniFileParms* parms) {
+  int retries = 0;
+  *count = 0;
+  RecordReader reader(file, parms);
+  while (file->fp != nullptr) {
+    const char* line = nullptr;
+    const long len = reader.Next(&line);
+    if (len > 0) {
+      if (line[0] == '#' || line[0] == ';') continue;  // IniIsCommentLine
+      if (*count == INI_MAX_LINES) return false;
+      ++*count;
+      if (!builder->failed()) builder->Append(line, static_cast<std::size_t>(len));
+    } else if (len == -1) {
+      break;
+    } else if (len == -2) {
+      *count = 0;
+      builder->Restart();
       if (retries < kMaxRetries && IniRetryFile(file, fileName, parms) == 1) {
         ++retries;
+        reader.Restart();
         continue;
       }
       break;
     }
   }
-  return count;
+  return true;
 }
 
-// Copy pass of a file whose kept lines are all staged: they are the lines that
-// reading the rewound file again would store. Slots stay zero-padded.
-void StoreStagedLines(const LineStage* stage, IniFile* ini) {
-  const char* line = stage->text;
-  for (std::int32_t i = 0; i < ini->LineCount; ++i) {
-    std::size_t n = std::strlen(line);
-    std::memcpy(ini->pIF + static_cast<std::size_t>(i) * INI_SLOT_SIZE, line, n);
-    line += n + 1;
-  }
-}
-
-// Copy pass: stores at most ini->LineCount kept lines into consecutive slots of the
-// zeroed buffer. Only the line's characters are copied, so each slot stays
-// zero-padded: past its terminator the record buffer holds no part of the line (text
-// cut off after a carriage return, or left by a longer record). A read error after a
-// successful reopen zeroes the buffer and starts over at slot 0.
-void StoreLines(MyFile* file, const char* fileName, IniFile* ini,
-                const LogIniFileParms* parms) {
-  std::int32_t stored = 0;
-  int retries = 0;
-  while (file->fp != nullptr && !std::feof(file->fp) && stored < ini->LineCount) {
-    int len = Myfread(file, parms);
-    if (len > 0) {
-      if (IniIsCommentLine(file->data)) continue;
-      std::memcpy(ini->pIF + static_cast<std::size_t>(stored) * INI_SLOT_SIZE, file->data,
-                  static_cast<std::size_t>(len));
-      ++stored;
-    } else if (len < 0) {
-      if (retries < kMaxRetries && IniRetryFile(file, fileName, parms) == 1) {
-        ++retries;
-        std::memset(ini->pIF, 0, static_cast<std::size_t>(ini->BufferLength));
-        stored = 0;
-        continue;
-      }
-      break;
-    }
-  }
-}
-
-// Rewinds, allocates the zeroed buffer and stores the lines: from the stage when it
-// holds them all and the file could be rewound, else by reading the file again (a
-// file that cannot be rewound is then read on from its end, so its slots stay
-// empty). Answers 0, or 8 when the allocation fails (pIF null, LineCount kept).
-int AllocateAndStore(MyFile* file, const char* fileName, IniFile* ini,
-                     const LineStage* stage, const LogIniFileParms* parms) {
-  LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "pINI->LineCount=%d\n", ini->LineCount);
-  const bool rewound = std::fseek(file->fp, 0, SEEK_SET) == 0;
-  if (rewound) {
-    LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "fseek was successful.\n");
-  } else {
-    int err = errno;
-    char text[256];
-    LOG_IF(parms, LOG_ERROR, LABEL_ERROR, "fseek failed [%d : %s]\n", err, ErrorText(err, text));
-  }
-
-  ini->BufferLength = static_cast<std::int32_t>(IniBufferLengthFor(ini->LineCount));
-  LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "Allocating INI Memory: pINI->BufferLength=%d\n",
-         ini->BufferLength);
-  ini->pIF = static_cast<char*>(std::calloc(1, static_cast<std::size_t>(ini->BufferLength)));
-  if (ini->pIF == nullptr) {
-    LOG_IF(parms, LOG_ERROR, LABEL_ERROR, "Allocate failed : pINI->pIF is NULL\n");
-    return INI_FAILED;
-  }
-  LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "Allocated INI Memory: p=%p\n",
-         static_cast<void*>(ini->pIF));
-  if (rewound && stage->complete) {
-    StoreStagedLines(stage, ini);
-  } else {
-    StoreLines(file, fileName, ini, parms);
-  }
-  return INI_OK;
-}
-
-// The debug picture of a loaded buffer: its start, then each line with its slot.
+// The debug picture of a loaded copy: the start of its text, then each line with
+// the bytes that begin it.
 void TraceBuffer(const IniFile* ini, const LogIniFileParms* parms) {
   if (parms->LogMode <= LOG_DEBUG) return;
+  zetini::IniLines lines;
+  zetini::OpenLines(&lines, ini, nullptr, nullptr, parms);
+  const std::size_t text = lines.end - lines.cursor;
   ZetLogDump(kUnit, __LINE__, LABEL_INFO, parms, "IniInitFile: pINI->pIF ->\n",
-             reinterpret_cast<const unsigned char*>(ini->pIF), kDumpBufferBytes);
-  for (std::int32_t i = 0; i < ini->LineCount; ++i) {
-    const char* slot = ini->pIF + static_cast<std::size_t>(i) * INI_SLOT_SIZE;
-    LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "[%d] %-100.100s\n", i, slot);
+             reinterpret_cast<const unsigned char*>(ini->pIF + lines.cursor),
+             static_cast<int>(text < kDumpBufferBytes ? text : kDumpBufferBytes));
+  int i = 0;
+  for (const char* line = zetini::NextLine(&lines); line != nullptr;
+       line = zetini::NextLine(&lines), ++i) {
+    LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "[%d] %-100.100s\n", i, line);
+    const std::size_t left = lines.end - zetini::OffsetOf(&lines, line);
     ZetLogDump(kUnit, __LINE__, LABEL_INFO, parms, "IniInitFile: pIF->data ->\n",
-               reinterpret_cast<const unsigned char*>(slot), kDumpSlotBytes);
+               reinterpret_cast<const unsigned char*>(line),
+               static_cast<int>(left < kDumpSlotBytes ? left : kDumpSlotBytes));
   }
 }
 
@@ -179,27 +185,36 @@ void TraceBuffer(const IniFile* ini, const LogIniFileParms* parms) {
 // the stream never outlives the buffer it was given here.
 int LoadOpenFile(MyFile* file, const char* fileName, IniFile* ini,
                  const LogIniFileParms* parms) {
-  char streamBuffer[kStreamBufferBytes];
-  std::setvbuf(file->fp, streamBuffer, _IOFBF, sizeof streamBuffer);  // before any read
-  LineStage stage;
+  // Unbuffered: the blocks are read straight into the reader's buffer, and the
+  // stream allocates no buffer of its own.
+  std::setvbuf(file->fp, nullptr, _IONBF, 0);  // before any read
+  struct stat st;
+  const bool haveStatus = fstat(fileno(file->fp), &st) == 0;
+  zetini::StoreBuilder builder(haveStatus && st.st_size > 0 ? static_cast<std::size_t>(st.st_size)
+                                                            : 0);
   int rc = INI_OK;
-  bool tooMany = false;
-  ini->LineCount = CountLines(file, fileName, parms, &tooMany, &stage);
-  if (tooMany) {
+  const bool counted = ReadKeptLines(file, fileName, &builder, &ini->LineCount, parms);
+  ini->pIF = nullptr;
+  if (!counted) {
     LOG_IF(parms, LOG_ERROR, LABEL_ERROR, "IniFile has too many lines (more than %d): %s\n",
            INI_MAX_LINES, fileName);
-    ini->pIF = nullptr;
+    ini->LineCount = 0;
     rc = INI_FAILED;
   } else if (ini->LineCount <= 0) {
     LOG_IF(parms, LOG_ERROR, LABEL_ERROR, "No valid lines in the IniFile=%s\n", fileName);
-    ini->pIF = nullptr;
     rc = INI_FAILED;
   } else {
-    rc = AllocateAndStore(file, fileName, ini, &stage, parms);
+    LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "pINI->LineCount=%d\n", ini->LineCount);
+    if (!builder.Finish(ini)) {
+      LOG_IF(parms, LOG_ERROR, LABEL_ERROR, "Allocate failed : pINI->pIF is NULL\n");
+      rc = INI_FAILED;
+    } else {
+      LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "Allocated INI Memory: pINI->BufferLength=%d p=%p\n",
+             ini->BufferLength, static_cast<void*>(ini->pIF));
+    }
   }
 
   if (ini->TrackModTime == 'Y' && file->fp != nullptr) {
-    struct stat st;
     ini->IniFileModTime = fstat(fileno(file->fp), &st) == 0 ? st.st_mtime : 0;
   }
   LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "IniInitFile() : pINI->IniFileModTime=%ld\n",
@@ -272,7 +287,7 @@ void IniTermFile(const LogIniFileParms* parms, IniFile* ini) {
   if (ini->pIF != nullptr) {
     LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "Freeing INI Memory: p=%p\n",
            static_cast<void*>(ini->pIF));
-    std::free(ini->pIF);
+    zetini::ReleaseStore(ini);
   }
   ini->pIF = nullptr;
   ini->BufferLength = 0;

@@ -1,7 +1,8 @@
 // The eight key getters. All share FindValue: one scan over the kept lines, from the
-// loaded copy or from the file, with one set of rules for headers, key lines and
-// values, so that both modes give the same answer by construction. The getters
-// differ only in how they turn the value text into their result.
+// loaded copy (through its section index) or from the file, with one set of rules
+// for headers, key lines and values, so that both modes give the same answer by
+// construction. The getters differ only in how they turn the value text into their
+// result.
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -18,39 +19,6 @@ namespace {
 }  // namespace
 
 namespace zetini {
-
-bool OpenLines(IniLines* lines, const IniFile* ini, const char* fileName, MyFile* file,
-               const LogIniFileParms* parms) {
-  lines->parms = parms;
-  lines->file = nullptr;
-  lines->slot = nullptr;
-  lines->remaining = 0;
-  if (ini != nullptr && ini->pIF != nullptr) {
-    // Never walk past the allocation, whatever LineCount says.
-    std::size_t slots = static_cast<std::size_t>(ini->BufferLength > 0 ? ini->BufferLength : 0) /
-                        INI_SLOT_SIZE;
-    std::size_t count = static_cast<std::size_t>(ini->LineCount > 0 ? ini->LineCount : 0);
-    lines->slot = ini->pIF;
-    lines->remaining = count < slots ? count : slots;
-    return true;
-  }
-  if (IniOpenFile(file, fileName) != INI_OK) return false;
-  lines->file = file;
-  return true;
-}
-
-const char* NextLine(IniLines* lines, bool* restarted) {
-  if (lines->file == nullptr) {
-    if (restarted != nullptr) *restarted = false;
-    if (lines->remaining == 0) return nullptr;
-    const char* line = lines->slot;
-    lines->slot += INI_SLOT_SIZE;
-    --lines->remaining;
-    return line;
-  }
-  if (ReadLineNotingRestart(lines->file, restarted, lines->parms) != 1) return nullptr;
-  return lines->file->data;
-}
 
 void CloseLines(IniLines* lines) {
   if (lines->file != nullptr && lines->file->fp != nullptr) {
@@ -92,18 +60,37 @@ bool IsKeyLine(const char* line, const char* key, std::size_t keyLen) {
 
 // Finds the value of key: the text after the first '=' of its first line, normalised
 // with Trim, in the whole file (section null) or in the first section "[section]".
-// The text is placed in scratch->data and the result views it; an empty result
-// means "use the default" (no such line, no '=', an empty value, a section name too
-// long for its header). A loaded handle is not changed.
-std::string_view FindValue(const IniFile* ini, const char* section, const char* key,
+// An empty result means "use the default" (no such line, no '=', an empty value, a
+// section name too long for its header). In memory mode the value is normalised in
+// place on the stored line and the result views it there; in file mode it is
+// placed in scratch->data.
+std::string_view FindValue(IniFile* ini, const char* section, const char* key,
                            const char* fileName, MyFile* scratch,
                            const LogIniFileParms* parms) {
   const std::size_t keyLen = std::strlen(key);
   char header[INI_HEADER_SIZE];
-  if (section != nullptr && zetini::BuildHeader(header, false, ' ', section) == 0) return {};
+  std::size_t headerLen = 0;
+  if (section != nullptr) {
+    headerLen = zetini::BuildHeader(header, false, ' ', section);
+    if (headerLen == 0) return {};
+  }
 
   IniLines lines;
   if (!zetini::OpenLines(&lines, ini, fileName, scratch, parms)) return {};
+  if (lines.file == nullptr) {
+    // Memory mode: the section index leads to the header, then its body is walked.
+    if (section != nullptr) {
+      const std::size_t at = zetini::FindHeader(ini, {header, headerLen});
+      if (at == 0) return {};
+      zetini::LinesAfter(&lines, at);
+    }
+    for (char* line = zetini::NextLine(&lines); line != nullptr; line = zetini::NextLine(&lines)) {
+      if (section != nullptr && line[0] == '[') break;
+      if (IsKeyLine(line, key, keyLen)) return zetini::NormaliseValueInPlace(ini, line);
+    }
+    return {};
+  }
+
   bool inSection = section == nullptr;
   const char* found = nullptr;
   bool restarted = false;

@@ -7,6 +7,8 @@
 // after a read error) and works on that copy.
 #include "common/zetinisq.hpp"
 
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "common/zetcmn/pattern.hpp"
@@ -30,29 +32,51 @@ std::size_t HeaderOpening(const char* line, bool special, char type) {
   return 3;
 }
 
-// Advances lines past the first header of the kind whose pattern (the header
-// without its opening part and its last character) matches name. True when one
-// does; the next line of lines is then the first of its body.
-bool FindMatchingHeader(IniLines* lines, const char* name, bool special, char type,
-                        const char* label, const LogIniFileParms* parms) {
+// True when line is a header of the kind asked for whose pattern (the header
+// without its opening part and its last character) matches name.
+bool HeaderMatches(const char* line, const char* name, bool special, char type,
+                   const char* label, const LogIniFileParms* parms) {
+  const std::size_t open = HeaderOpening(line, special, type);
+  if (open == 0) return false;
   char pattern[INI_SLOT_SIZE];
-  for (const char* line = zetini::NextLine(lines); line != nullptr;
-       line = zetini::NextLine(lines)) {
-    const std::size_t open = HeaderOpening(line, special, type);
-    if (open == 0) continue;
-    const std::size_t len = strnlen(line, INI_SLOT_SIZE - 1);
-    const std::size_t n = len > open + 1 ? len - open - 1 : 0;
-    std::memcpy(pattern, line + open, n);
-    pattern[n] = '\0';
-    if (MatcheWrapper(name, pattern, label, parms) == 0) return true;
+  const std::size_t len = strnlen(line, INI_SLOT_SIZE - 1);
+  const std::size_t n = len > open + 1 ? len - open - 1 : 0;
+  std::memcpy(pattern, line + open, n);
+  pattern[n] = '\0';
+  return MatcheWrapper(name, pattern, label, parms) == 0;
+}
+
+// The offset of the first header of a loaded copy whose pattern matches name, and
+// the offset where its body ends (the next header, or the end of the text); 0 when
+// none matches. The section index holds every line that begins with '[', in order.
+struct MatchedSection {
+  std::size_t header;
+  std::size_t bodyEnd;
+};
+MatchedSection FindMatchingSection(const IniFile* ini, const char* name, bool special, char type,
+                                   const char* label, const LogIniFileParms* parms) {
+  const zetini::Store* store = zetini::StoreOf(ini);
+  if (store == nullptr) return {0, 0};
+  for (std::uint32_t i = 0; i < store->headerCount; ++i) {
+    const std::uint32_t at = store->headers[i].offset;
+    if (at < zetini::kTextStart || at >= store->textEnd) continue;
+    if (!HeaderMatches(ini->pIF + at, name, special, type, label, parms)) continue;
+    const std::size_t end =
+        i + 1 < store->headerCount ? store->headers[i + 1].offset : store->textEnd;
+    return {at, end < store->textEnd ? end : store->textEnd};
   }
-  return false;
+  return {0, 0};
 }
 
 int ExactQuery(const IniFile* ini, const char* section, bool special, char type,
                const char* fileName, const LogIniFileParms* parms) {
   char header[INI_HEADER_SIZE];
-  if (zetini::BuildHeader(header, special, type, section) == 0) return INI_SECTION_NOT_FOUND;
+  const std::size_t headerLen = zetini::BuildHeader(header, special, type, section);
+  if (headerLen == 0) return INI_SECTION_NOT_FOUND;
+  if (ini != nullptr && ini->pIF != nullptr) {
+    return zetini::FindHeader(ini, {header, headerLen}) != 0 ? INI_SECTION_FOUND
+                                                              : INI_SECTION_NOT_FOUND;
+  }
   MyFile file;
   IniLines lines;
   if (!zetini::OpenLines(&lines, ini, fileName, &file, parms)) return INI_SECTION_NOT_FOUND;
@@ -71,44 +95,68 @@ int ExactQuery(const IniFile* ini, const char* section, bool special, char type,
 int WildcardQuery(const IniFile* ini, const char* name, bool special, char type,
                   const char* label, const char* fileName, const LogIniFileParms* parms) {
   if (name == nullptr) return INI_SECTION_NOT_FOUND;
+  const char* shown = label != nullptr ? label : "";
+  if (ini != nullptr && ini->pIF != nullptr) {
+    return FindMatchingSection(ini, name, special, type, shown, parms).header != 0
+               ? INI_SECTION_FOUND
+               : INI_SECTION_NOT_FOUND;
+  }
   MyFile file;
   IniLines lines;
   if (!zetini::OpenLines(&lines, ini, fileName, &file, parms)) return INI_SECTION_NOT_FOUND;
-  const bool found =
-      FindMatchingHeader(&lines, name, special, type, label != nullptr ? label : "", parms);
+  bool found = false;
+  for (const char* line = zetini::NextLine(&lines); line != nullptr && !found;
+       line = zetini::NextLine(&lines)) {
+    found = HeaderMatches(line, name, special, type, shown, parms);
+  }
   zetini::CloseLines(&lines);
   return found ? INI_SECTION_FOUND : INI_SECTION_NOT_FOUND;
 }
 
 // Copies the body of the first matching section of source (which holds a buffer)
-// into dest (which holds one too). The body is counted before anything is written,
-// so a body that dest cannot hold leaves dest untouched. Slots are moved in
-// increasing order: when source is dest, every body slot lies after the header,
-// past the slot it moves to, so no slot is overwritten before it is read.
+// into dest (which holds one too), line by line from the start of dest's text. The
+// body is measured before anything is written, so a body that dest cannot hold
+// leaves dest untouched. Lines move in increasing order: when source is dest, every
+// body line lies after the header, past the place it moves to, so no line is
+// overwritten before it is read.
 int CopyBody(IniFile* dest, const IniFile* source, const char* name, bool special, char type,
              const char* label, const LogIniFileParms* parms) {
-  IniLines lines;
-  // Memory mode: the file control block and the file name are not used.
-  zetini::OpenLines(&lines, source, nullptr, nullptr, parms);
-  if (!FindMatchingHeader(&lines, name, special, type, label, parms))
-    return INI_SECTION_NOT_FOUND;
+  const MatchedSection found = FindMatchingSection(source, name, special, type, label, parms);
+  if (found.header == 0) return INI_SECTION_NOT_FOUND;
 
+  IniLines lines;
+  zetini::OpenLines(&lines, source, nullptr, nullptr, parms);
+  zetini::LinesAfter(&lines, found.header);
+  lines.end = found.bodyEnd;
   std::size_t bodyLines = 0;
+  std::size_t bodyBytes = 0;
   for (IniLines count = lines; const char* line = zetini::NextLine(&count);) {
-    if (line[0] == '[') break;
     ++bodyLines;
+    bodyBytes += std::strlen(line) + 1;
   }
-  const std::size_t slots =
-      static_cast<std::size_t>(dest->BufferLength > 0 ? dest->BufferLength : 0) / INI_SLOT_SIZE;
-  if (bodyLines > slots) {
+  const std::size_t room =
+      static_cast<std::size_t>(dest->BufferLength > 0 ? dest->BufferLength : 0);
+  if (room < zetini::kTextStart || bodyBytes > room - zetini::kTextStart) {
     LOG_IF(parms, LOG_ERROR, LABEL_ERROR,
-           "Section body of %zu lines does not fit the destination's %zu slots\n", bodyLines,
-           slots);
+           "Section body of %zu lines (%zu bytes) does not fit the destination's %zu bytes\n",
+           bodyLines, bodyBytes, room > zetini::kTextStart ? room - zetini::kTextStart : 0);
     return INI_SECTION_NOT_FOUND;
   }
-  for (std::size_t i = 0; i < bodyLines; ++i) {
-    std::memmove(dest->pIF + i * INI_SLOT_SIZE, zetini::NextLine(&lines), INI_SLOT_SIZE);
+  // The index dest held describes lines that are about to go: no header can be in
+  // a body.
+  zetini::HeaderEntry* oldHeaders = nullptr;
+  if (const zetini::Store* old = zetini::StoreOf(dest)) oldHeaders = old->headers;
+  std::size_t at = zetini::kTextStart;
+  for (const char* line = zetini::NextLine(&lines); line != nullptr;
+       line = zetini::NextLine(&lines)) {
+    const std::size_t n = std::strlen(line) + 1;
+    std::memmove(dest->pIF + at, line, n);
+    at += n;
   }
+  if (oldHeaders != nullptr && dest != source) std::free(oldHeaders);
+  zetini::Store store{static_cast<std::uint32_t>(at), 0, nullptr};
+  if (dest == source) store.headers = oldHeaders;  // freed with the handle
+  std::memcpy(dest->pIF, &store, sizeof store);
   dest->LineCount = static_cast<std::int32_t>(bodyLines);
   return INI_SECTION_FOUND;
 }

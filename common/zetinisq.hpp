@@ -53,16 +53,16 @@ int IniSectionExistsWildcardSpecial(const IniFile* ini, const char* name, char t
 
 // Narrows dest to the body of the first section whose header pattern matches name
 // (headers read as by the wildcard query): the lines after that header up to the
-// next line beginning with '[' or the end, copied whole slot by slot into dest's
-// slots from the first on; dest's LineCount becomes their number (0 for an empty
-// body). Its pIF and BufferLength stay; slots past the new count keep their old
-// contents. The source is source's loaded copy, or, when source is null, fileName
+// next line beginning with '[' or the end, each copied as it is stored (a value a
+// lookup normalised in place, normalised) into dest from the start of its text;
+// dest's LineCount becomes their number (0 for an empty body). Its pIF and
+// BufferLength stay; the bytes past the new text keep their old contents. The source is source's loaded copy, or, when source is null, fileName
 // loaded into a temporary handle for the call. source may be dest itself (the body
 // moves towards the start of the buffer).
 // Returns 1 when extracted. Returns 0, with dest unchanged, when dest is null or
 // holds no buffer, source holds no buffer, the file cannot be loaded, no header
-// matches, or the body has more lines than dest has slots (BufferLength / 2047),
-// the last one logged as an error: a body is never cut.
+// matches, or the body's text is more than dest's block holds, the last one logged
+// as an error: a body is never cut.
 int IniExtractSection(IniFile* dest, const IniFile* source, const char* name, char type,
                       const char* label, const char* fileName, const LogIniFileParms* parms);
 int IniExtractSectionRegular(IniFile* dest, const IniFile* source, const char* name, char type,

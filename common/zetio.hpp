@@ -122,6 +122,11 @@ int Myfopen(MyFile* file, const char* mode);
 // after the terminator are not part of the record and are not cleared. An iRecLen
 // outside 0..2046 is used as the nearer bound.
 int Myfread(MyFile* file, const LogIniFileParms* parms);
+// Reads up to size bytes of the stream into buffer, for a reader that cuts records
+// itself (the same records Myfread gives: see IniInitFile). Returns the count read,
+// less than size only at the end of the file, or -1 on a read error, after the
+// warning Myfread logs for one (level V).
+long MyfreadBlock(MyFile* file, char* buffer, std::size_t size, const LogIniFileParms* parms);
 
 // Writes the first iRecLen characters of data (held to 0..2046), one at a time,
 // then a line feed. Returns how many of those characters were written (the line

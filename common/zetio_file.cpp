@@ -19,6 +19,14 @@ int RecLen(const MyFile* file) {
   return file->iRecLen > MYFILE_MAX_RECLEN ? MYFILE_MAX_RECLEN : file->iRecLen;
 }
 
+// The warning of a failed read. Both readers name it alike, so that the log does
+// not depend on which of them the load used.
+void WarnReadError(const MyFile* file, int err, const LogIniFileParms* parms) {
+  char text[256];
+  LOG_IF(parms, LOG_VERBOSE, LABEL_WARNING, "fgets: iRecLen=%d [%d : %s]\n", file->iRecLen, err,
+         ErrorText(err, text));
+}
+
 }  // namespace
 
 int Myfopen(MyFile* file, const char* mode) {
@@ -49,10 +57,7 @@ int Myfread(MyFile* file, const LogIniFileParms* parms) {
     // Nothing was read, or the buffer is indeterminate after an error: no record.
     file->data[0] = '\0';
     if (std::ferror(file->fp)) {
-      int err = errno;
-      char text[256];
-      LOG_IF(parms, LOG_VERBOSE, LABEL_WARNING, "fgets: iRecLen=%d [%d : %s]\n", file->iRecLen,
-             err, ErrorText(err, text));
+      WarnReadError(file, errno, parms);
       return -1;
     }
     return 0;
@@ -63,6 +68,15 @@ int Myfread(MyFile* file, const LogIniFileParms* parms) {
   const std::size_t n = std::strcspn(file->data, "\r\n");
   file->data[n] = '\0';
   return static_cast<int>(n);
+}
+
+long MyfreadBlock(MyFile* file, char* buffer, std::size_t size, const LogIniFileParms* parms) {
+  const std::size_t n = std::fread(buffer, 1, size, file->fp);
+  if (n < size && std::ferror(file->fp)) {
+    WarnReadError(file, errno, parms);
+    return -1;
+  }
+  return static_cast<long>(n);
 }
 
 int Myfwrite(MyFile* file) {

@@ -1,7 +1,7 @@
 // Loading a configuration file: the input is written to a file on a RAM-backed
 // directory and loaded with IniInitFile; the handle must hold exactly what the
-// in-memory builder makes of the same text (kept lines, slot for slot, zero-padded),
-// with its length rule, and be empty again after IniTermFile.
+// in-memory builder makes of the same text (the same kept lines, byte for byte, and
+// the same section index), and be empty again after IniTermFile.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "common/zetini.hpp"
+#include "common/zetini_internal.hpp"
 #include "common/zetio.hpp"
 #include "fuzz/memory_ini.hpp"
 #include "fuzz/scratch.hpp"
@@ -29,7 +30,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if ((rc == INI_OK) != (b->pIF != nullptr)) std::abort();
   if (rc == INI_OK) {
     if (loaded.LineCount != b->LineCount || loaded.BufferLength != b->BufferLength) std::abort();
-    if (std::memcmp(loaded.pIF, b->pIF, static_cast<std::size_t>(b->BufferLength)) != 0) {
+    const std::size_t text = zetini::kTextStart;
+    if (std::memcmp(loaded.pIF + text, b->pIF + text,
+                    static_cast<std::size_t>(b->BufferLength) - text) != 0) {
+      std::abort();
+    }
+    const zetini::Store* l = zetini::StoreOf(&loaded);
+    const zetini::Store* m = zetini::StoreOf(b);
+    if (l == nullptr || m == nullptr || l->textEnd != m->textEnd ||
+        l->headerCount != m->headerCount ||
+        (l->headerCount != 0 &&
+         std::memcmp(l->headers, m->headers, l->headerCount * sizeof *l->headers) != 0)) {
       std::abort();
     }
   }

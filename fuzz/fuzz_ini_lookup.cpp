@@ -4,7 +4,7 @@
 // No file is read, so this target runs at the speed of the lookups themselves.
 // Each answer must keep its contract: a string cut to its capacity, terminated and
 // zero-filled to it, a short capacity giving a prefix of the long answer, the
-// handle left unchanged.
+// handle changed only by values normalised in place.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   MemoryIni built(input);
   IniFile* ini = built.handle();
   if (ini->pIF == nullptr) return 0;
-  const std::vector<char> before(ini->pIF, ini->pIF + ini->BufferLength);
+  const std::vector<std::string> before = StoredLinesOf(*ini);
 
   LogIniFileParms parms{};  // level 0: the getters log nothing anyway
   const char* noFile = "";  // never read: the handle holds a buffer
@@ -90,6 +90,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Check(std::strncmp(text, shortText, sizeof shortText - 1) == 0);
     }
   }
-  Check(std::memcmp(before.data(), ini->pIF, before.size()) == 0);
+  Check(OnlyNormalised(before, StoredLinesOf(*ini)));
   return 0;
 }

@@ -20,16 +20,16 @@
 #include "common/zetinisq.hpp"
 #include "common/zetio.hpp"
 #include "fuzz/destination.hpp"
+#include "fuzz/memory_ini.hpp"
 #include "fuzz/sample.hpp"
 #include "fuzz/scratch.hpp"
 #include "fuzz/section_queries.hpp"
 
 namespace {
 
-// The same lines in the same order: the first LineCount slots, compared whole.
+// The same lines in the same order, and counts that say so.
 bool SameLines(const IniFile& a, const IniFile& b) {
-  return a.LineCount == b.LineCount &&
-         std::memcmp(a.pIF, b.pIF, static_cast<std::size_t>(a.LineCount) * INI_SLOT_SIZE) == 0;
+  return a.LineCount == b.LineCount && StoredLinesOf(a) == StoredLinesOf(b);
 }
 
 // What is asked again of the file per input: each of the three operations once,
@@ -53,9 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool isLoaded = loaded.pIF != nullptr;
   // A file that did not load keeps no line: its queries are asked of a handle that
   // holds a buffer but no line, so that they too stay in memory.
-  static char noLineBuffer[IniBufferLengthFor(1)];
-  const IniFile noLines{noLineBuffer, sizeof noLineBuffer, 0, 0, 'N'};
-  const IniFile* inMemory = isLoaded ? &loaded : &noLines;
+  const IniFile* inMemory = isLoaded ? &loaded : NoLinesHandle();
 
   std::vector<Query> queries = {{"", ' '}, {"A", ' '}, {"A", 'C'}};
   Candidates(std::string_view(reinterpret_cast<const char*>(data), size), &queries, 12);
@@ -76,10 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fromFile[sample[j % sample.size()]] |= 1u << ((seed + j) % kFileChecks);
   }
 
-  Destination dest(inMemory->pIF, static_cast<std::size_t>(inMemory->BufferLength),
-                   inMemory->LineCount);
-  Destination inPlace(inMemory->pIF, static_cast<std::size_t>(inMemory->BufferLength),
-                      inMemory->LineCount);
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  Destination dest(text);
+  Destination inPlace(text);
   for (std::size_t i = 0; i < queries.size(); ++i) {
     const auto& [n, type] = queries[i];
     const char* name = matched[i].c_str();
@@ -95,24 +92,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     IniFile* d = dest.Ready(wild[i] == 1);
     const int fromHandle = IniExtractSection(d, &loaded, name, type, "fuzz", file, &parms);
-    dest.Done(fromHandle, static_cast<std::size_t>(d->LineCount), matched[i], type);
+    dest.Done(fromHandle, matched[i], type);
     Check(fromHandle == wild[i], "extraction and wildcard query", matched[i], type);
     if (fromHandle == 1) {
-      for (std::int32_t l = 0; l < d->LineCount; ++l) {
-        Check(d->pIF[static_cast<std::size_t>(l) * INI_SLOT_SIZE] != '[', "header in a body",
-              matched[i], type);
+      for (const std::string& l : StoredLinesOf(*d)) {
+        Check(l[0] != '[', "header in a body", matched[i], type);
       }
     }
 
     IniFile* p = inPlace.Ready(fromHandle == 1);
     const int inPlaceResult = IniExtractSection(p, p, name, type, "fuzz", file, &parms);
-    inPlace.Done(inPlaceResult, static_cast<std::size_t>(p->LineCount), matched[i], type);
+    inPlace.Done(inPlaceResult, matched[i], type);
     Check(inPlaceResult == fromHandle && (fromHandle != 1 || SameLines(*p, *d)),
           "extraction in place", matched[i], type);
     if (fromFile[i] & kExtractFromFile) {
       p = inPlace.Ready(fromHandle == 1);
       const int fromTheFile = IniExtractSection(p, nullptr, name, type, "fuzz", file, &parms);
-      inPlace.Done(fromTheFile, static_cast<std::size_t>(p->LineCount), matched[i], type);
+      inPlace.Done(fromTheFile, matched[i], type);
       Check(fromTheFile == fromHandle && (fromHandle != 1 || SameLines(*p, *d)),
             "extraction from the file", matched[i], type);
     }

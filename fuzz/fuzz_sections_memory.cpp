@@ -5,10 +5,10 @@
 // against the header built by hand, the wildcard query and the extraction against
 // the first header of the kind whose pattern the matcher accepts. An extraction
 // must give exactly the lines of that section's body (so no header), both into a
-// second buffer and in place, and must be refused, leaving its destination as it
-// was, where no header matches or where the body does not fit the destination (a
-// small destination, whose size the input gives, makes that refusal common). The
-// source handle is never changed. No file is read.
+// second handle and in place, and must be refused, leaving its destination as it
+// was, where no header matches or where the body's text does not fit the
+// destination (a small destination, whose size the input gives, makes that refusal
+// common). The source handle is never changed. No file is read.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -30,19 +30,10 @@
 
 namespace {
 
-// The handle's kept lines, each as far as its NUL.
-std::vector<std::string_view> KeptLines(const IniFile& ini) {
-  std::vector<std::string_view> lines;
-  for (std::int32_t i = 0; i < ini.LineCount; ++i) {
-    const char* slot = ini.pIF + static_cast<std::size_t>(i) * INI_SLOT_SIZE;
-    lines.emplace_back(slot, strnlen(slot, INI_SLOT_SIZE - 1));
-  }
-  return lines;
-}
 
 // The exact query, by hand: a whole kept line equal to "[name]" or "[type:name]",
 // for a name that fits the header buffer and a special type other than NUL.
-bool ExactReference(const std::vector<std::string_view>& lines, const std::string& name,
+bool ExactReference(const std::vector<std::string>& lines, const std::string& name,
                     char type) {
   const bool special = type != INI_REGULAR_SECTION;
   const std::size_t max = special ? INI_MAX_SPECIAL_SECTION_NAME : INI_MAX_SECTION_NAME;
@@ -54,7 +45,7 @@ bool ExactReference(const std::vector<std::string_view>& lines, const std::strin
 
 // Index of the first header of the query's kind whose pattern (the line without its
 // opening part and its last character) matches name; lines.size() when none does.
-std::size_t MatchingHeader(const std::vector<std::string_view>& lines, const std::string& name,
+std::size_t MatchingHeader(const std::vector<std::string>& lines, const std::string& name,
                            char type) {
   const bool special = type != INI_REGULAR_SECTION;
   std::string pattern;
@@ -75,30 +66,33 @@ std::size_t MatchingHeader(const std::vector<std::string_view>& lines, const std
   return lines.size();
 }
 
-// Number of body lines after the header at index header: up to the next line that
-// begins with '[' or the end.
-std::size_t BodyLength(const std::vector<std::string_view>& lines, std::size_t header) {
+// The body lines after the header at index header: up to the next line that begins
+// with '[' or the end.
+std::vector<std::string> Body(const std::vector<std::string>& lines, std::size_t header) {
+  std::vector<std::string> body;
+  for (std::size_t i = header + 1; i < lines.size() && lines[i][0] != '['; ++i) {
+    body.push_back(lines[i]);
+  }
+  return body;
+}
+
+// Text bytes the lines take, each with its terminator.
+std::size_t TextBytes(const std::vector<std::string>& lines) {
   std::size_t n = 0;
-  for (std::size_t i = header + 1; i < lines.size() && (lines[i].empty() || lines[i][0] != '[');
-       ++i)
-    ++n;
+  for (const auto& l : lines) n += l.size() + 1;
   return n;
 }
 
 // The extraction's result against the reference: refused unless a header matched
-// and its body fits, else exactly the body's lines, slot for slot from the source.
-void CheckExtraction(int result, const IniFile& dest, const IniFile& source, std::size_t header,
-                     std::size_t bodyLines, bool fits, const char* what, const std::string& name,
-                     char type) {
-  const bool expected = header < static_cast<std::size_t>(source.LineCount) && fits;
+// and its body fits, else exactly the body's lines, as the source holds them.
+void CheckExtraction(int result, const IniFile& dest, bool matched,
+                     const std::vector<std::string>& body, bool fits, const char* what,
+                     const std::string& name, char type) {
+  const bool expected = matched && fits;
   Check(result == (expected ? INI_SECTION_FOUND : INI_SECTION_NOT_FOUND), what, name, type);
   if (!expected) return;
-  Check(dest.LineCount == static_cast<std::int32_t>(bodyLines), what, name, type);
-  const char* body = source.pIF + (header + 1) * INI_SLOT_SIZE;
-  Check(std::memcmp(dest.pIF, body, bodyLines * INI_SLOT_SIZE) == 0, what, name, type);
-  for (std::size_t l = 0; l < bodyLines; ++l) {
-    Check(dest.pIF[l * INI_SLOT_SIZE] != '[', "header in a body", name, type);
-  }
+  Check(dest.LineCount == static_cast<std::int32_t>(body.size()), what, name, type);
+  Check(StoredLinesOf(dest) == body, what, name, type);
 }
 
 }  // namespace
@@ -116,23 +110,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   MemoryIni built(input);
   // Text that keeps no line: the operations are asked of a handle that holds a
   // buffer but no line.
-  static char noLineBuffer[IniBufferLengthFor(1)];
-  IniFile noLines{noLineBuffer, sizeof noLineBuffer, 0, 0, 'N'};
-  const IniFile& source = built.handle()->pIF != nullptr ? *built.handle() : noLines;
+  const IniFile& source = built.handle()->pIF != nullptr ? *built.handle() : *NoLinesHandle();
   const std::size_t length = static_cast<std::size_t>(source.BufferLength);
   const std::vector<char> before(source.pIF, source.pIF + length);
-  const std::vector<std::string_view> lines = KeptLines(source);
+  const std::vector<std::string> lines = StoredLinesOf(source);
 
-  // The small destination: 0 to 3 whole slots and, for an odd first byte, all but
-  // one byte of another, which must not count as a slot.
+  // The small destination: 0 to 7 lines "d=N", four bytes of text each, and for an
+  // odd first byte one of a single character more, two bytes.
   const unsigned shape = size > 0 ? data[0] : 0;
-  const std::size_t smallLength =
-      (shape >> 1) % 4 * INI_SLOT_SIZE + ((shape & 1) != 0 ? INI_SLOT_SIZE - 1 : 0);
-  const std::vector<char> smallInitial(smallLength + 1, '\xa5');  // never empty: data() is set
+  std::string smallText;
+  for (unsigned i = 0; i < (shape >> 1) % 8; ++i) smallText += "d=" + std::to_string(i) + "\n";
+  if ((shape & 1) != 0) smallText += "e\n";
 
-  Destination dest(before.data(), length, source.LineCount);
-  Destination inPlace(before.data(), length, source.LineCount);
-  Destination small(smallInitial.data(), smallLength, 3);
+  Destination dest{std::string(input)};
+  Destination inPlace{std::string(input)};
+  Destination small(smallText);
 
   std::vector<Query> queries = {{"", ' '}, {"A", ' '}, {"A", 'C'}, {"A", '\0'}};
   Candidates(input, &queries, 16);
@@ -148,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(IniSectionExistsWildcard(&source, name.c_str(), type, "fuzz", noFile, &parms) ==
               (matched ? INI_SECTION_FOUND : INI_SECTION_NOT_FOUND),
           "wildcard query", name, type);
-    const std::size_t body = matched ? BodyLength(lines, header) : 0;
+    const std::vector<std::string> body = matched ? Body(lines, header) : std::vector<std::string>{};
 
     if (first) {  // a destination without a buffer refuses every extraction
       IniFile none{};
@@ -159,23 +151,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       first = false;
     }
 
+    const bool loaded = built.handle()->pIF != nullptr;
     IniFile* d = dest.Ready(matched);
     int rc = IniExtractSection(d, &source, name.c_str(), type, "fuzz", noFile, &parms);
-    dest.Done(rc, body, name, type);
-    CheckExtraction(rc, *d, source, header, body, true, "extraction", name, type);
+    dest.Done(rc, name, type);
+    CheckExtraction(rc, *d, matched, body, loaded, "extraction", name, type);
 
-    const bool fits = body <= small.slots();
+    const bool fits = small.capacity() > 0 && TextBytes(body) <= small.capacity();
     d = small.Ready(matched && fits);
     rc = IniExtractSection(d, &source, name.c_str(), type, "fuzz", noFile, &parms);
-    small.Done(rc, body, name, type);
-    CheckExtraction(rc, *d, source, header, body, fits, "extraction into a small buffer", name,
-                    type);
+    small.Done(rc, name, type);
+    CheckExtraction(rc, *d, matched, body, fits, "extraction into a small buffer", name, type);
 
     d = inPlace.Ready(matched);
     rc = IniExtractSection(d, d, name.c_str(), type, "fuzz", noFile, &parms);
-    inPlace.Done(rc, body, name, type);
-    // Compared with the source: the in-place buffer held the same lines before.
-    CheckExtraction(rc, *d, source, header, body, true, "extraction in place", name, type);
+    inPlace.Done(rc, name, type);
+    // Compared with the source: the in-place handle held the same lines before.
+    CheckExtraction(rc, *d, matched, body, loaded, "extraction in place", name, type);
   }
   dest.Finish();
   small.Finish();

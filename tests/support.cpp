@@ -12,6 +12,8 @@
 #include <regex>
 #include <sstream>
 
+#include "common/zetini_internal.hpp"
+
 namespace testing_support {
 
 TempDir::TempDir(const std::string& base) {
@@ -123,6 +125,17 @@ void ForEachIniMode(const LogIniFileParms* parms, const std::string& path,
   empty.TrackModTime = 'N';
   check(&empty, "file, handle without buffer");
   IniTermFile(parms, &loaded);
+}
+
+std::vector<std::string> StoredLines(const IniFile& ini) {
+  std::vector<std::string> lines;
+  if (ini.pIF == nullptr) return lines;
+  zetini::IniLines walk;
+  zetini::OpenLines(&walk, &ini, nullptr, nullptr, nullptr);
+  for (const char* l = zetini::NextLine(&walk); l != nullptr; l = zetini::NextLine(&walk)) {
+    lines.emplace_back(l);
+  }
+  return lines;
 }
 
 std::string CaptureStdout(void (*fn)(void*), void* arg) {

@@ -69,6 +69,10 @@ class LogFileTest : public ::testing::Test {
 void ForEachIniMode(const LogIniFileParms* parms, const std::string& path,
                     const std::function<void(IniFile*, const std::string& mode)>& check);
 
+// The lines a loaded handle holds, in order, as the lookups see them (a value a
+// lookup normalised in place, normalised). Empty for a handle without a buffer.
+std::vector<std::string> StoredLines(const IniFile& ini);
+
 // The number of descriptors this process has open (entries of /proc/self/fd).
 int OpenDescriptors();
 

@@ -1,14 +1,20 @@
-// Memory mode and file mode agree: over generated configuration files (sections,
-// duplicate keys, near-miss keys, comments, blank lines, carriage returns, lines
-// longer than 2046 characters, key lines without '='), every getter gives the same
-// answer from a loaded handle as from the file read directly, and the text getters
-// give what an independent model of the line and key rules gives.
+// Over generated configuration files (repeated sections, case variants of keys and
+// sections, keys before any section, duplicate and near-miss keys, comments, blank
+// lines, carriage returns, embedded NULs, lines longer than 2046 characters and
+// their continuation pieces, key lines without '='), every getter gives what an
+// independent model of the line and key rules gives: from the file read directly,
+// and from a loaded handle, whose lookups normalise each value in place on the
+// stored line, so that the model's lines change with them and the handle's lines
+// equal the model's after every lookup.
+#include <algorithm>
+#include <cctype>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "common/zetini.hpp"
+#include "common/zetini_internal.hpp"
 #include "common/zetio.hpp"
 #include "gtest/gtest.h"
 #include "tests/support.hpp"
@@ -18,9 +24,11 @@ namespace {
 using testing_support::TempDir;
 
 // "K= x" spans an '=': its lines are also lines of "K" (as in "K= x = 1").
+// "[A" is a key whose lines are headers too ("[A= B]" rewrites to "[A=B]").
 const std::vector<std::string> kKeys = {"Key", "key", "LogMode", "Log", "LogModes",
-                                        "Partner", "K", "n", "K= x"};
-const std::vector<std::string> kSections = {"A", "B", "default", "C:A", "A ", "", "TO.QM1"};
+                                        "Partner", "K", "n", "K= x", "[A"};
+const std::vector<std::string> kSections = {"A",  "B", "default", "Default", "C:A",
+                                            "A ", "",  "TO.QM1",  "A= B",    "A=B"};
 
 class Generator {
  public:
@@ -99,6 +107,12 @@ class Generator {
         return std::string(2046, 'f') + Any(tails);
       }
       case 11: return "[" + Any(kSections);  // no closing bracket
+      case 12: {  // an embedded NUL ends the record
+        std::string l = KeyLine();
+        l.insert(static_cast<std::size_t>(Pick(0, static_cast<int>(l.size()))), 1, '\0');
+        return l;
+      }
+      case 13: return "[A=" + Value() + "]";  // a header that is a line of the key "[A"
       default: return KeyLine();
     }
   }
@@ -119,6 +133,7 @@ std::vector<std::string> ModelLines(const std::string& content) {
     }
     std::string record = content.substr(pos, end - pos);
     pos = end;
+    record.resize(std::min(record.size(), record.find('\0')));
     std::size_t cut = record.find('\r');
     if (cut == std::string::npos) cut = record.find('\n');
     if (cut != std::string::npos) record.resize(cut);
@@ -144,27 +159,45 @@ std::string ModelTrim(const std::string& s) {
   return out;
 }
 
-std::optional<std::string> ModelValue(const std::vector<std::string>& lines,
-                                      const std::string* section, const std::string& key) {
+// The value of key, as the getters find it. With normalise, the value is
+// normalised in place on the model's line, as a memory-mode lookup does.
+std::optional<std::string> ModelValue(std::vector<std::string>* lines,
+                                      const std::string* section, const std::string& key,
+                                      bool normalise) {
   std::size_t i = 0;
   if (section != nullptr) {
     const std::string header = "[" + *section + "]";
-    while (i < lines.size() && lines[i] != header) ++i;
-    if (i == lines.size()) return std::nullopt;
+    while (i < lines->size() && (*lines)[i] != header) ++i;
+    if (i == lines->size()) return std::nullopt;
     ++i;
   }
-  for (; i < lines.size(); ++i) {
-    const std::string& l = lines[i];
+  for (; i < lines->size(); ++i) {
+    std::string& l = (*lines)[i];
     if (section != nullptr && l[0] == '[') return std::nullopt;
     if (l.compare(0, key.size(), key) != 0 || l.size() <= key.size()) continue;
     if (l[key.size()] != ' ' && l[key.size()] != '=') continue;
     std::size_t eq = l.find('=');
     if (eq == std::string::npos) return std::nullopt;
     std::string v = ModelTrim(l.substr(eq + 1));
+    if (normalise) l = l.substr(0, eq + 1) + v;
     if (v.empty()) return std::nullopt;
     return v;
   }
   return std::nullopt;
+}
+
+// The special-character forms: '' is 0, 'c' is c, X'hh' (x'hh') the byte hh.
+unsigned char ModelSpecial(const std::optional<std::string>& v, unsigned char dflt) {
+  if (!v) return dflt;
+  const std::string& s = *v;
+  if (s == "''") return 0;
+  if (s.size() == 3 && s[0] == '\'' && s[2] == '\'') return static_cast<unsigned char>(s[1]);
+  if (s.size() == 5 && (s[0] == 'x' || s[0] == 'X') && s[1] == '\'' && s[4] == '\'' &&
+      std::isxdigit(static_cast<unsigned char>(s[2])) &&
+      std::isxdigit(static_cast<unsigned char>(s[3]))) {
+    return static_cast<unsigned char>(std::stoi(s.substr(2, 2), nullptr, 16));
+  }
+  return dflt;
 }
 
 // ---- The property ------------------------------------------------------------------
@@ -205,7 +238,24 @@ Answers Ask(IniFile* h, const std::string* section, const std::string& key, cons
   return a;
 }
 
-TEST(IniModesProperty, LoadedAndDirectLookupsAgreeOnGeneratedFiles) {
+// What Ask gives by the model: its four lookups in the order Ask makes them, each
+// normalising in place when normalise is set.
+Answers Expected(std::vector<std::string>* lines, const std::string* section,
+                 const std::string& key, bool normalise) {
+  Answers a;
+  std::optional<std::string> v = ModelValue(lines, section, key, normalise);
+  a.i = v ? IniIntValue(*v) : -77;
+  v = ModelValue(lines, section, key, normalise);
+  a.c = v ? IniCharValue(*v, '?') : '?';
+  v = ModelValue(lines, section, key, normalise);
+  a.s = ModelSpecial(v, 0xAA);
+  v = ModelValue(lines, section, key, normalise);
+  a.text = v.value_or("(default)");
+  a.length = a.text.size();
+  return a;
+}
+
+TEST(IniModesProperty, LoadedAndDirectLookupsGiveTheModelsAnswersOnGeneratedFiles) {
   TempDir dir;
   LogIniFileParms parms{};
   SetDefaultLogIniFileParms(&parms, LOG_LEVEL_NORMAL, 16);
@@ -216,38 +266,52 @@ TEST(IniModesProperty, LoadedAndDirectLookupsAgreeOnGeneratedFiles) {
   constexpr int kFiles = 400;
   int loadedFiles = 0;
   for (int f = 0; f < kFiles; ++f) {
-    const std::string content = gen.File();
+    // Every twentieth file is long, so that records cross the load's read blocks.
+    std::string content = gen.File();
+    while (f % 20 == 19 && content.size() < 3 * zetini::kLoadBlockBytes) content += gen.File();
     const std::string path = dir.Write("gen.ini", content);
     IniFile ini{};
     ini.TrackModTime = 'N';
     if (IniInitFile(&parms, path.c_str(), &ini) == INI_OK) ++loadedFiles;
-    const std::vector<std::string> lines = ModelLines(content);
+    const std::vector<std::string> fileLines = ModelLines(content);
+    std::vector<std::string> stored = fileLines;  // as the loaded handle's lookups leave it
     if (ini.pIF != nullptr) {
-      ASSERT_EQ(ini.LineCount, static_cast<int>(lines.size())) << "file " << f;
+      ASSERT_EQ(ini.LineCount, static_cast<int>(fileLines.size())) << "file " << f;
+      ASSERT_EQ(testing_support::StoredLines(ini), fileLines) << "file " << f;
     }
 
     std::vector<const std::string*> scopes = {nullptr};
     for (const auto& s : kSections) scopes.push_back(&s);
     for (const std::string* scope : scopes) {
       for (const auto& key : kKeys) {
-        Answers memory = Ask(&ini, scope, key, path.c_str(), &parms);
-        Answers direct = Ask(nullptr, scope, key, path.c_str(), &parms);
-        std::optional<std::string> model = ModelValue(lines, scope, key);
-        const std::string expectedText = model.value_or("(default)");
         auto where = [&] {
           return "file " + std::to_string(f) + " key " + ::testing::PrintToString(key) +
                  (scope ? " section " + ::testing::PrintToString(*scope) : " whole file") +
                  "\n" + ::testing::PrintToString(content.substr(0, 3000));
         };
-        ASSERT_EQ(memory, direct) << where();
-        ASSERT_EQ(memory.text, expectedText) << where();
-        ASSERT_EQ(memory.length, expectedText.size()) << where();
+        std::vector<std::string> unchanged = fileLines;
+        ASSERT_EQ(Ask(nullptr, scope, key, path.c_str(), &parms),
+                  Expected(&unchanged, scope, key, false))
+            << where();
+        if (ini.pIF == nullptr) continue;
+        ASSERT_EQ(Ask(&ini, scope, key, path.c_str(), &parms),
+                  Expected(&stored, scope, key, true))
+            << where();
+        ASSERT_EQ(testing_support::StoredLines(ini), stored) << where();
       }
     }
     IniTermFile(&parms, &ini);
   }
   EXPECT_GT(loadedFiles, kFiles / 2) << "the generator should mostly make loadable files";
-  EXPECT_TRUE(testing_support::ReadLines(log).empty());
+  // Only the files that keep no line log, each its two error lines; no lookup logs.
+  int errors = 0;
+  for (const std::string& l : testing_support::ReadLines(log)) {
+    EXPECT_TRUE(l.find("No valid lines in the IniFile=") != std::string::npos ||
+                l.find("pINI->pIF is NULL") != std::string::npos)
+        << l;
+    ++errors;
+  }
+  EXPECT_EQ(errors, 2 * (kFiles - loadedFiles));
 }
 
 }  // namespace

@@ -68,32 +68,18 @@ class IniTest : public testing_support::LogFileTest {
 };
 
 std::vector<std::string> StoredLines(const IniFile& ini) {
-  std::vector<std::string> lines;
-  for (int i = 0; i < ini.LineCount; ++i) lines.emplace_back(ini.pIF + i * INI_SLOT_SIZE);
-  return lines;
+  return testing_support::StoredLines(ini);
 }
 
-// Every byte after each stored line's terminator, and after the last slot, is zero.
-bool PaddedWithZeros(const IniFile& ini) {
-  for (int i = 0; i < ini.LineCount; ++i) {
-    const char* slot = ini.pIF + i * INI_SLOT_SIZE;
-    for (std::size_t b = std::strlen(slot); b < INI_SLOT_SIZE; ++b)
-      if (slot[b] != '\0') return false;
-  }
-  for (int b = ini.LineCount * INI_SLOT_SIZE; b < ini.BufferLength; ++b)
-    if (ini.pIF[b] != '\0') return false;
-  return true;
+// The copy of a fresh load holds its lines' text and nothing more: each line with
+// one terminator, after the store's record.
+std::size_t CompactLength(const std::vector<std::string>& lines) {
+  std::size_t n = zetini::kTextStart;
+  for (const auto& l : lines) n += l.size() + 1;
+  return n;
 }
 
 // ---- Loading ---------------------------------------------------------------------
-
-TEST(IniBufferLength, IsSlotsRoundedUpToSixteenWithinInt32) {
-  EXPECT_EQ(IniBufferLengthFor(1), 2048);
-  EXPECT_EQ(IniBufferLengthFor(2), 4096);
-  EXPECT_EQ(IniBufferLengthFor(3), 6144);
-  EXPECT_LE(IniBufferLengthFor(INI_MAX_LINES), INT32_MAX);
-  EXPECT_GT(IniBufferLengthFor(INI_MAX_LINES + 1), INT32_MAX);
-}
 
 struct StoreCase {
   const char* name;
@@ -120,12 +106,12 @@ StoreCase KeptBytes(const char* name, std::size_t total) {
 TEST_F(IniTest, LoadKeepsNonCommentLinesVerbatimInFileOrder) {
   const std::string x2046 = Repeat('x', 2046);
   const std::string y2046 = Repeat('y', 2046);
-  const std::size_t stage = zetini::kLoadStageBytes;
+  const std::size_t block = zetini::kLoadBlockBytes;
   const StoreCase cases[] = {
-      KeptBytes("kept lines one byte short of the load's stage", stage - 1),
-      KeptBytes("kept lines that fill the load's stage", stage),
-      KeptBytes("kept lines one byte over the load's stage (read twice)", stage + 1),
-      KeptBytes("many kept lines over the load's stage", 3 * stage + 7),
+      KeptBytes("kept lines one byte short of a read block", block - 1),
+      KeptBytes("kept lines that fill a read block", block),
+      KeptBytes("kept lines one byte over a read block", block + 1),
+      KeptBytes("many kept lines over several read blocks", 3 * block + 7),
       {"comments, blanks, CRLF, indented '#'",
        "# comment\n;semi\n\nk=1\r\n #indented\n\r\n   \nv = 2 # text ; too\n",
        {"k=1", " #indented", "   ", "v = 2 # text ; too"}},
@@ -147,10 +133,8 @@ TEST_F(IniTest, LoadKeepsNonCommentLinesVerbatimInFileOrder) {
     ASSERT_EQ(IniInitFile(&parms_, path.c_str(), &ini), INI_OK);
     ASSERT_NE(ini.pIF, nullptr);
     EXPECT_EQ(ini.LineCount, static_cast<int>(c.lines.size()));
-    EXPECT_EQ(ini.BufferLength, IniBufferLengthFor(ini.LineCount));
-    EXPECT_EQ(ini.BufferLength % 16, 0);
+    EXPECT_EQ(static_cast<std::size_t>(ini.BufferLength), CompactLength(c.lines));
     EXPECT_EQ(StoredLines(ini), c.lines);
-    EXPECT_TRUE(PaddedWithZeros(ini));
     IniTermFile(&parms_, &ini);
   }
   EXPECT_TRUE(Logged().empty()) << "a successful load logs nothing at level N";
@@ -281,13 +265,13 @@ TEST_F(IniTest, DebugLevelTracesTheLoadLineByLine) {
   std::vector<std::string> expected = {
       "I:  IniInitFile()",
       "I:  pINI->LineCount=2",
-      "I:  fseek was successful.",
-      "I:  Allocating INI Memory: pINI->BufferLength=4096",
-      "I:  Allocated INI Memory: p=PTR",
+      "I:  Allocated INI Memory: pINI->BufferLength=" +
+          std::to_string(zetini::kTextStart + 4 + longLine.size() + 1) + " p=PTR",
       "I:  IniInitFile() : pINI->IniFileModTime=0",
       "I:  IniInitFile: pINI->pIF ->",
   };
-  expected.insert(expected.end(), 640 / 32, "<dump>");
+  // The whole text (shorter than 640 bytes), then 96 bytes from each line on.
+  expected.insert(expected.end(), (4 + longLine.size() + 1 + 31) / 32, "<dump>");
   expected.push_back("I:  [0] k=1" + Repeat(' ', 97));
   expected.push_back("I:  IniInitFile: pIF->data ->");
   expected.insert(expected.end(), 96 / 32, "<dump>");
@@ -341,9 +325,8 @@ TEST_F(IniTest, FileOverTheLineLimitIsRefusedAndReadDirectly) {
   EXPECT_EQ(IniGetInt(&ini, "first", 0, path.c_str(), &parms_), 1);
 }
 
-// A FIFO cannot be rewound: the counting pass reads what the writer sent, the rewind
-// fails, and the copy pass finds the stream at its end, so the slots stay empty.
-TEST_F(IniTest, FailedRewindLoadsTheCountWithEmptySlots) {
+// A FIFO cannot be rewound: the load reads it once, so its lines are all kept.
+TEST_F(IniTest, AStreamThatCannotBeRewoundIsLoadedWhole) {
   const std::string fifo = dir_.path() + "fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   std::thread writer([&] {
@@ -358,12 +341,11 @@ TEST_F(IniTest, FailedRewindLoadsTheCountWithEmptySlots) {
   ini.TrackModTime = 'N';
   EXPECT_EQ(IniInitFile(&parms_, fifo.c_str(), &ini), INI_OK);
   writer.join();
-  EXPECT_EQ(Logged(), std::vector<std::string>{"<E> fseek failed [" + std::to_string(ESPIPE) +
-                                                " : " + std::strerror(ESPIPE) + "]"});
+  EXPECT_TRUE(Logged().empty());
   ASSERT_NE(ini.pIF, nullptr);
   EXPECT_EQ(ini.LineCount, 1);
-  EXPECT_EQ(StoredLines(ini), std::vector<std::string>{""});
-  EXPECT_EQ(IniGetInt(&ini, "k", 5, fifo.c_str(), &parms_), 5);
+  EXPECT_EQ(StoredLines(ini), std::vector<std::string>{"k=1"});
+  EXPECT_EQ(IniGetInt(&ini, "k", 5, fifo.c_str(), &parms_), 1);
   IniTermFile(&parms_, &ini);
 }
 
@@ -380,10 +362,17 @@ TEST_F(IniTest, FailedAllocationKeepsTheCountWithoutABuffer) {
 #ifdef TALVEK_ASAN
   GTEST_SKIP() << "the sanitizer's shadow memory does not fit under an address-space limit";
 #else
-  constexpr int kLines = 50000;  // about 100 MB of slots
-  std::string content;
-  for (int i = 0; i < kLines; ++i) content += "a\n";
-  const std::string path = Write(content);
+  // About 100 MB of text: well over the limit below, even where earlier tests left
+  // free memory inside this process.
+  constexpr int kLines = 50000;
+  std::string path;
+  {
+    // Released before the limit is set: the limit counts this process's own size.
+    std::string content;
+    const std::string line = Repeat('a', 2000) + "\n";
+    for (int i = 0; i < kLines; ++i) content += line;
+    path = Write(content);
+  }
   parms_.LogMode = LOG_LEVEL_QUIET;
   auto load = [&] {
     long pages = 0;
@@ -725,27 +714,51 @@ TEST_F(IniTest, ScopedNumberAndCharacterGettersShareTheSectionRules) {
   });
 }
 
-// A lookup leaves the loaded lines as they were: normalising a value in place could
-// turn a header or a key line into another one and change later answers.
-TEST_F(IniTest, RepeatedLookupsAnswerAlikeAndLeaveTheLinesUnchanged) {
-  std::string path = Write("[A= B]\nk=in\nK= a =1\n");
-  ForEachMode(path, [&](IniFile* h, const std::string& mode) {
-    SCOPED_TRACE(mode);
-    std::vector<std::string> before = h != nullptr && h->pIF ? StoredLines(*h)
-                                                             : std::vector<std::string>{};
-    char out[32];
-    for (int round = 0; round < 2; ++round) {
-      IniGetString(h, "K= a", "dflt", out, sizeof out, path.c_str(), &parms_);
-      EXPECT_STREQ(out, "a =1");
-      IniGetString(h, "[A", "dflt", out, sizeof out, path.c_str(), &parms_);
-      EXPECT_STREQ(out, "B]");
-      IniGetStringFromSection(h, "A= B", "k", "dflt", out, sizeof out, path.c_str(), &parms_);
-      EXPECT_STREQ(out, "in");
-    }
-    if (h != nullptr && h->pIF) {
-      EXPECT_EQ(StoredLines(*h), before);
-    }
-  });
+// In memory mode a lookup normalises the value in the stored line itself: the line
+// keeps its text up to the first '=' and holds the normalised value after it, the
+// bytes freed are zero, and a repeated lookup gives the same answer. A header that
+// is also a key line ("[A= B]" for the key "[A") opens the section its new text
+// names. A file-mode lookup changes nothing.
+TEST_F(IniTest, MemoryLookupsNormaliseTheStoredLineInPlace) {
+  std::string path = Write("[A= B]\nk = \t in  side \nK= a =1\n[C]\nm=x\n");
+  IniFile ini{};
+  ini.TrackModTime = 'N';
+  ASSERT_EQ(IniInitFile(&parms_, path.c_str(), &ini), INI_OK);
+  char out[32];
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    IniGetStringFromSection(&ini, "A= B", "k", "dflt", out, sizeof out, path.c_str(), &parms_);
+    EXPECT_STREQ(out, "in side");
+  }
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    IniGetString(&ini, "[A", "dflt", out, sizeof out, path.c_str(), &parms_);
+    EXPECT_STREQ(out, "B]");
+  }
+  EXPECT_EQ(StoredLines(ini),
+            (std::vector<std::string>{"[A=B]", "k =in side", "K= a =1", "[C]", "m=x"}));
+  // The header now reads "[A=B]": that is the section it opens.
+  IniGetStringFromSection(&ini, "A=B", "k", "dflt", out, sizeof out, path.c_str(), &parms_);
+  EXPECT_STREQ(out, "in side");
+  IniGetStringFromSection(&ini, "A= B", "k", "dflt", out, sizeof out, path.c_str(), &parms_);
+  EXPECT_STREQ(out, "dflt");
+  // "K= a =1" is a line of the key "K= a"; its value "a =1" rewrites it to "K=a =1",
+  // which is no longer a line of that key.
+  IniGetString(&ini, "K= a", "dflt", out, sizeof out, path.c_str(), &parms_);
+  EXPECT_STREQ(out, "a =1");
+  IniGetString(&ini, "K= a", "dflt", out, sizeof out, path.c_str(), &parms_);
+  EXPECT_STREQ(out, "dflt");
+  EXPECT_EQ(IniGetCharFromSection(&ini, "C", "m", '?', path.c_str(), &parms_), 'X');
+  IniTermFile(&parms_, &ini);
+
+  // The file itself answers as a fresh load would, at every lookup.
+  for (int round = 0; round < 2; ++round) {
+    IniGetString(nullptr, "K= a", "dflt", out, sizeof out, path.c_str(), &parms_);
+    EXPECT_STREQ(out, "a =1");
+    IniGetStringFromSection(nullptr, "A= B", "k", "dflt", out, sizeof out, path.c_str(),
+                            &parms_);
+    EXPECT_STREQ(out, "in side");
+  }
 }
 
 TEST_F(IniTest, FileNameIsReadOnlyWithoutABufferAndAtEachLookup) {

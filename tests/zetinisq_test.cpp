@@ -21,20 +21,12 @@ std::string Show(const std::string& s) { return ::testing::PrintToString(s); }
 std::string Repeat(char c, std::size_t n) { return std::string(n, c); }
 
 std::vector<std::string> StoredLines(const IniFile& ini) {
-  std::vector<std::string> lines;
-  for (int i = 0; i < ini.LineCount; ++i) lines.emplace_back(ini.pIF + i * INI_SLOT_SIZE);
-  return lines;
+  return testing_support::StoredLines(ini);
 }
 
-// All slots of the allocation, whatever LineCount says: every byte of each up to
-// its trailing zero bytes, so that a failure prints readably.
-std::vector<std::string> AllSlots(const IniFile& ini) {
-  std::vector<std::string> slots;
-  for (int i = 0; i < ini.BufferLength / INI_SLOT_SIZE; ++i) {
-    std::string slot(ini.pIF + i * INI_SLOT_SIZE, INI_SLOT_SIZE);
-    slots.push_back(slot.substr(0, slot.find_last_not_of('\0') + 1));
-  }
-  return slots;
+// Every byte of the handle's block, whatever LineCount says.
+std::string AllBytes(const IniFile& ini) {
+  return ini.pIF == nullptr ? std::string() : std::string(ini.pIF, ini.BufferLength);
 }
 
 class SectionTest : public testing_support::LogFileTest {
@@ -301,13 +293,10 @@ const ExtractCase kExtractCases[] = {
     {"[A]\nk=1\n[B]\n" + Repeat('v', 2046) + "\nm\n", "B", ' ', 1, {Repeat('v', 2046), "m"}},
 };
 
-// The first lines of dest are the body, each slot whole: the line, then zeros.
+// dest holds the body, and its count says so.
 void ExpectBody(const IniFile& dest, const std::vector<std::string>& body) {
   EXPECT_EQ(StoredLines(dest), body);
-  std::vector<std::string> slots = AllSlots(dest);
-  ASSERT_GE(slots.size(), body.size());
-  slots.resize(body.size());
-  EXPECT_EQ(slots, body);
+  EXPECT_EQ(dest.LineCount, static_cast<std::int32_t>(body.size()));
 }
 
 std::string Describe(const ExtractCase& c) {
@@ -320,7 +309,7 @@ TEST_F(SectionTest, ExtractionCopiesTheBodyOfTheFirstMatchingSection) {
     std::string path = Write(c.content);
     const char* f = path.c_str();
     IniFile source = Load(path);
-    const std::vector<std::string> sourceSlots = AllSlots(source);
+    const std::string sourceBytes = AllBytes(source);
 
     // From a loaded source and from the file itself, into another handle loaded
     // from the same file; then the source narrowed in place.
@@ -329,7 +318,7 @@ TEST_F(SectionTest, ExtractionCopiesTheBodyOfTheFirstMatchingSection) {
       IniFile dest = Load(path);
       char* const buffer = dest.pIF;
       const std::int32_t length = dest.BufferLength;
-      const std::vector<std::string> before = AllSlots(dest);
+      const std::string before = AllBytes(dest);
       EXPECT_EQ(IniExtractSection(&dest, fromFile ? nullptr : &source, c.name.c_str(), c.type,
                                   "Channel", f, &parms_),
                 c.expected);
@@ -338,10 +327,10 @@ TEST_F(SectionTest, ExtractionCopiesTheBodyOfTheFirstMatchingSection) {
       if (c.expected == 1) {
         ExpectBody(dest, c.body);
       } else {
-        EXPECT_EQ(AllSlots(dest), before);
+        EXPECT_EQ(AllBytes(dest), before);
         EXPECT_EQ(dest.LineCount, source.LineCount);
       }
-      EXPECT_EQ(AllSlots(source), sourceSlots) << "the source changed";
+      EXPECT_EQ(AllBytes(source), sourceBytes) << "the source changed";
       IniTermFile(&parms_, &dest);
     }
 
@@ -351,12 +340,8 @@ TEST_F(SectionTest, ExtractionCopiesTheBodyOfTheFirstMatchingSection) {
               c.expected);
     if (c.expected == 1) {
       ExpectBody(source, c.body);
-      // The slots past the body keep what they held.
-      std::vector<std::string> now = AllSlots(source);
-      for (std::size_t i = c.body.size(); i < static_cast<std::size_t>(lines); ++i)
-        EXPECT_EQ(now[i], sourceSlots[i]) << "slot " << i;
     } else {
-      EXPECT_EQ(AllSlots(source), sourceSlots);
+      EXPECT_EQ(AllBytes(source), sourceBytes);
       EXPECT_EQ(source.LineCount, lines);
     }
     IniTermFile(&parms_, &source);
@@ -426,21 +411,21 @@ TEST_F(SectionTest, RefusedExtractionLeavesTheDestinationAsItWas) {
     IniFile dest = r.destWithoutBuffer ? IniFile{} : Load(path);
     dest.LineCount = r.destWithoutBuffer ? 3 : dest.LineCount;
     const IniFile was = dest;
-    const std::vector<std::string> slots = dest.pIF ? AllSlots(dest) : std::vector<std::string>{};
+    const std::string bytes = AllBytes(dest);
     EXPECT_EQ(IniExtractSection(&dest, r.source, r.name, ' ', "l", r.file.c_str(), &parms_), 0);
     EXPECT_EQ(dest.pIF, was.pIF);
     EXPECT_EQ(dest.BufferLength, was.BufferLength);
     EXPECT_EQ(dest.LineCount, was.LineCount);
     if (dest.pIF) {
-      EXPECT_EQ(AllSlots(dest), slots);
+      EXPECT_EQ(AllBytes(dest), bytes);
     }
     IniTermFile(&parms_, &dest);
   }
   IniTermFile(&parms_, &source);
 }
 
-// A destination holds BufferLength / 2047 slots. A body that fills them is copied;
-// one line more is refused whole (never cut, never written past the buffer).
+// A destination holds as much text as its own file had. A body that fills it is
+// copied; one line more is refused whole (never cut, never written past the block).
 TEST_F(SectionTest, ExtractionIntoASmallerDestinationIsRefusedWhole) {
   const std::string path = Write("[A]\nk=1\nk=2\nk=3\n[B]\nm=1\n");
   IniFile source = Load(path);
@@ -454,13 +439,13 @@ TEST_F(SectionTest, ExtractionIntoASmallerDestinationIsRefusedWhole) {
   };
   for (const auto& c : cases) {
     for (bool fromFile : {false, true}) {
-      SCOPED_TRACE(std::to_string(c.destLines) + " slots, section " + c.name +
+      SCOPED_TRACE(std::to_string(c.destLines) + " lines, section " + c.name +
                    (fromFile ? ", null source" : ", loaded source"));
       std::string destFile;
       for (int i = 0; i < c.destLines; ++i) destFile += "d=" + std::to_string(i) + "\n";
       IniFile dest = Load(Write(destFile, "dest.ini"));
-      ASSERT_EQ(dest.BufferLength / INI_SLOT_SIZE, c.destLines);
-      const std::vector<std::string> before = AllSlots(dest);
+      ASSERT_EQ(dest.LineCount, c.destLines);
+      const std::string before = AllBytes(dest);
       ClearLog();
       EXPECT_EQ(IniExtractSection(&dest, fromFile ? nullptr : &source, c.name, ' ', "l",
                                   path.c_str(), &parms_),
@@ -471,16 +456,48 @@ TEST_F(SectionTest, ExtractionIntoASmallerDestinationIsRefusedWhole) {
                                           : std::vector<std::string>{"m=1"}));
         EXPECT_TRUE(Messages().empty());
       } else {
-        EXPECT_EQ(AllSlots(dest), before);
+        EXPECT_EQ(AllBytes(dest), before);
         EXPECT_EQ(dest.LineCount, c.destLines);
+        // Each line "d=N" and "k=N" takes four bytes with its terminator.
         EXPECT_EQ(Messages(), (std::vector<std::string>{
-                                  "Section body of 3 lines does not fit the destination's " +
-                                  std::to_string(c.destLines) + " slots"}));
+                                  "Section body of 3 lines (12 bytes) does not fit the "
+                                  "destination's " +
+                                  std::to_string(4 * c.destLines) + " bytes"}));
       }
       IniTermFile(&parms_, &dest);
     }
   }
   IniTermFile(&parms_, &source);
+}
+
+// A memory-mode lookup normalises the value in the stored line, so an extraction
+// after it copies the normalised line; the file itself, and a source loaded afresh,
+// still hold the line as written.
+TEST_F(SectionTest, ExtractionAfterALookupCopiesTheNormalisedLine) {
+  const std::string path = Write("[A]\nk =  a \t b \nm=1\n[B]\nk=2\n");
+  const char* f = path.c_str();
+  const std::vector<std::string> written = {"k =  a \t b ", "m=1"};
+  const std::vector<std::string> normalised = {"k =a b", "m=1"};
+  char out[16];
+  for (bool lookupFirst : {false, true}) {
+    SCOPED_TRACE(lookupFirst ? "after a lookup" : "without a lookup");
+    IniFile source = Load(path);
+    if (lookupFirst) {
+      EXPECT_EQ(IniGetStringFromSection(&source, "A", "k", "", out, sizeof out, f, &parms_), 3u);
+      EXPECT_STREQ(out, "a b");
+    }
+    IniFile dest = Load(path);
+    ASSERT_EQ(IniExtractSection(&dest, &source, "A", ' ', "l", f, &parms_), 1);
+    EXPECT_EQ(StoredLines(dest), lookupFirst ? normalised : written);
+    IniTermFile(&parms_, &dest);
+    dest = Load(path);
+    ASSERT_EQ(IniExtractSection(&dest, nullptr, "A", ' ', "l", f, &parms_), 1);
+    EXPECT_EQ(StoredLines(dest), written);
+    IniTermFile(&parms_, &dest);
+    ASSERT_EQ(IniExtractSection(&source, &source, "A", ' ', "l", f, &parms_), 1);
+    EXPECT_EQ(StoredLines(source), lookupFirst ? normalised : written);
+    IniTermFile(&parms_, &source);
+  }
 }
 
 }  // namespace
