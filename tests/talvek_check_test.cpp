@@ -718,10 +718,11 @@ const LintCase kLintCases[] = {
       "the exit reads keys only from a channel's section and [default]"}},
 };
 
-// SIGINT, SIGTERM or SIGHUP while the exit runs: the program still ends by that
-// signal, and its scratch directory is gone.
+// SIGINT, SIGTERM, SIGHUP or SIGPIPE (output to a pipe whose reader has gone, as in
+// "| head", once the report is longer than the output buffer) while the exit runs:
+// the program still ends by that signal, and its scratch directory is gone.
 TEST(TalvekCheckScratch, ASignalRemovesTheScratchDirectory) {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
     SCOPED_TRACE(strsignal(sig));
     TempDir config;
     config.Write("talvek.ini", "AllowRcvr = Y\n");
@@ -732,7 +733,7 @@ TEST(TalvekCheckScratch, ASignalRemovesTheScratchDirectory) {
       int null = open("/dev/null", O_WRONLY);
       dup2(null, 1);
       dup2(null, 2);
-      for (int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
+      for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(s, SIG_DFL);
       setenv("TMPDIR", tmp.path().c_str(), 1);
       setenv("OVERRIDE_EXIT_WAIT", "1", 1);
       unsetenv("TALVEK_HOME");

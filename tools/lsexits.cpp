@@ -27,6 +27,7 @@
 #include "common/zetcmn/encoding.hpp"
 #include "common/zetcmn/text.hpp"
 #include "common/zetio.hpp"
+#include "tools/signals.hpp"
 
 #ifndef TALVEK_EXIT_DIR
 #define TALVEK_EXIT_DIR "/var/mqm/exits64/"
@@ -197,19 +198,6 @@ extern "C" void StopProgramOnSignal(int sig) {
   raise(sig);  // delivered, with the default action, once the handler returns
 }
 
-// Installs StopProgramOnSignal; a signal the caller chose to ignore stays ignored.
-void ArmProgramStop() {
-  struct sigaction sa = {};
-  sa.sa_handler = StopProgramOnSignal;
-  sigemptyset(&sa.sa_mask);
-  for (int sig : kStopSignals) sigaddset(&sa.sa_mask, sig);
-  for (int sig : kStopSignals) {
-    struct sigaction was = {};
-    if (sigaction(sig, nullptr, &was) == 0 && was.sa_handler == SIG_IGN) continue;
-    sigaction(sig, &sa, nullptr);
-  }
-}
-
 // Waits for the child pid (in a process group of its own) to end, at most
 // kLaunchSeconds; past that, kills its whole group. Whatever the program leaves
 // running in its group is killed when it ends: it would hold our standard output
@@ -269,11 +257,7 @@ int LaunchProcess(const char* path) {
   bool stopped = false;
   // Blocked until the group is known to the signal handler, so that no signal ends
   // the tool in between and leaves the program running.
-  sigset_t block;
-  sigset_t old;
-  sigemptyset(&block);
-  for (int sig : kStopSignals) sigaddset(&block, sig);
-  sigprocmask(SIG_BLOCK, &block, &old);
+  const sigset_t old = BlockSignals(kStopSignals);
   pid_t pid = fork();
   if (pid == 0) {
     // Only async-signal-safe calls until exec.
@@ -359,7 +343,7 @@ int main(int argc, char** argv) {
   if (argc == 2 && (std::strcmp(argv[1], "-d") == 0 || std::strcmp(argv[1], "--debug") == 0)) {
     debug = true;
   }
-  ArmProgramStop();
+  CatchSignals(kStopSignals, StopProgramOnSignal);
   HandleByOS(&parms);
   std::fflush(stdout);
   return 0;

@@ -44,6 +44,7 @@
 #include "exit/config_keys.hpp"
 #include "tools/check_report.hpp"
 #include "tools/qmsim.hpp"
+#include "tools/signals.hpp"
 
 #ifndef TALVEK_EXIT_DIR
 #define TALVEK_EXIT_DIR "/var/mqm/exits64/"
@@ -360,9 +361,10 @@ bool WriteNewFile(const std::string& path, const std::string& content) {
   return close(fd) == 0 && written;
 }
 
-// ---- removal of the scratch directory on SIGINT, SIGTERM and SIGHUP ----------------
+// ---- removal of the scratch directory on SIGINT, SIGTERM, SIGHUP and SIGPIPE -------
 
-constexpr int kScratchSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// SIGPIPE: the report written to a pipe whose reader has gone ("| head").
+constexpr int kScratchSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 // The scratch directory for the handler: set, with the signals blocked, once it exists.
 char gScratchPath[kMaxScratchDir + 32];
@@ -414,38 +416,20 @@ extern "C" void RemoveScratchOnSignal(int sig) {
   raise(sig);  // delivered, with the default action, once the handler returns
 }
 
-// Blocks the three signals while the scratch directory is made (restored by
+// The signals stay blocked while the scratch directory is made (restored by
 // ArmScratchRemoval), so that none ends the program between making the directory
 // and arming its removal.
-sigset_t BlockScratchSignals() {
-  sigset_t block;
-  sigset_t old;
-  sigemptyset(&block);
-  for (int sig : kScratchSignals) sigaddset(&block, sig);
-  sigprocmask(SIG_BLOCK, &block, &old);
-  return old;
-}
-
 void ArmScratchRemoval(const std::string& dir, const sigset_t& restore) {
   if (!dir.empty() && dir.size() < sizeof gScratchPath) {
     CopyText(gScratchPath, dir.c_str());
     gScratchArmed = 1;
-    struct sigaction sa = {};
-    sa.sa_handler = RemoveScratchOnSignal;
-    sigemptyset(&sa.sa_mask);
-    for (int sig : kScratchSignals) sigaddset(&sa.sa_mask, sig);
-    for (int sig : kScratchSignals) {
-      struct sigaction was = {};
-      // A signal the caller chose to ignore (nohup) stays ignored.
-      if (sigaction(sig, nullptr, &was) == 0 && was.sa_handler == SIG_IGN) continue;
-      sigaction(sig, &sa, nullptr);
-    }
+    CatchSignals(kScratchSignals, RemoveScratchOnSignal);
   }
   sigprocmask(SIG_SETMASK, &restore, nullptr);
 }
 
 // The scratch directory, removed with everything in it when the object goes or
-// when SIGINT, SIGTERM or SIGHUP ends the program.
+// when SIGINT, SIGTERM, SIGHUP or SIGPIPE ends the program.
 class Scratch {
  public:
   Scratch() = default;
@@ -472,7 +456,7 @@ class Scratch {
     std::string tmpl = base + "/talvek-check.XXXXXX";
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back('\0');
-    const sigset_t restore = BlockScratchSignals();
+    const sigset_t restore = BlockSignals(kScratchSignals);
     if (mkdtemp(buf.data()) == nullptr) {
       const int saved = errno;
       sigprocmask(SIG_SETMASK, &restore, nullptr);
