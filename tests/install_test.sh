@@ -129,15 +129,24 @@ if command -v make >/dev/null; then
 fi
 
 # ---- the exit directory renamed and replaced by a link while install works in it ------
-# A stand-in for mv on PATH runs SWAP once the install list has been moved into place.
-mkdir -p "$work/hook" "$work/swap/qm/exits" "$work/swap/elsewhere"
-printf '%s\n' '#!/bin/sh' 'for last; do :; done' 'command -p mv "$@" || exit' \
-  'if [ "$last" = ../.talvek-install ] && [ -n "${SWAP:-}" ]; then sh -c "$SWAP"; fi' \
-  >"$work/hook/mv"
-chmod 0755 "$work/hook/mv"
-swap="mv '$work/swap/qm/exits' '$work/swap/qm/moved' && ln -s '$work/swap/elsewhere' '$work/swap/qm/exits'"
-PATH="$work/hook:$PATH" SWAP=$swap TALVEK_INSTALL_USER=no-such-user \
-  sh "$script" install "$build" "$work/swap/qm/exits" >/dev/null 2>&1
+# Stand-ins for mv and chown on PATH run the commands SWAP once, after the first call
+# whose words match the pattern HOOK_WHEN.
+mkdir -p "$work/hook"
+for c in mv chown; do
+  printf '%s\n' '#!/bin/sh' 'command -p "${0##*/}" "$@" || exit' \
+    'case "${0##*/} $*" in $HOOK_WHEN) [ -e "$work/hook/done" ] || { : >"$work/hook/done"; sh -c "$SWAP"; } ;; esac' \
+    >"$work/hook/$c"
+  chmod 0755 "$work/hook/$c"
+done
+hooked() {  # hooked PATTERN SWAP COMMAND...
+  local when=$1 swap=$2; shift 2
+  rm -f "$work/hook/done"
+  PATH="$work/hook:$PATH" HOOK_WHEN=$when SWAP=$swap work=$work "$@"
+}
+mkdir -p "$work/swap/qm/exits" "$work/swap/elsewhere"
+hooked "mv * ../.talvek-install" \
+  "mv '$work/swap/qm/exits' '$work/swap/qm/moved' && ln -s '$work/swap/elsewhere' '$work/swap/qm/exits'" \
+  env TALVEK_INSTALL_USER=no-such-user sh "$script" install "$build" "$work/swap/qm/exits" >/dev/null 2>&1
 check "a directory swapped after the files are in place: the install succeeds" [ $? -eq 0 ]
 check "its private directory is removed from the directory it worked in" \
   [ -z "$(ls -A "$work/swap/qm/moved" | grep '^\.talvek-install\.')" ]
@@ -199,6 +208,14 @@ if [ $as_root -eq 1 ]; then
   for f in talvek-check lsexits .talvek-install; do
     check "planted links: $f is now a regular file" sh -c '[ -f "$1" ] && [ ! -L "$1" ]' _ "$ex/$f"
   done
+
+  # Directories that install makes: once the first is the exit's user's, that user
+  # may swap it for a link before the next one is made in it.
+  mkdir -p "$base/made/qm" "$base/made/rootdir"
+  chown "$user:$user" "$base/made/qm"
+  hooked "chown *" "mv '$base/made/qm/a' '$base/made/qm/moved' && ln -s '$base/made/rootdir' '$base/made/qm/a'" \
+    env TALVEK_INSTALL_USER=$user sh "$script" install "$build" "$base/made/qm/a/b/exits" >/dev/null 2>&1
+  check "nothing is made in a directory a swapped link leads to" [ -z "$(ls -A "$base/made/rootdir")" ]
 
   # An exit directory that is itself a link, unless named so on purpose.
   mkdir -p "$base/realdir"

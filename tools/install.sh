@@ -23,6 +23,8 @@
 #   - refuses an exit directory that is itself a symbolic link, unless
 #     TALVEK_EXITDIR_LINK=yes names that on purpose (make ... EXITDIR_LINK=yes);
 #   - works inside the directory it has entered, never through its name again;
+#   - makes missing directories each inside the one before, and gives them to the
+#     exit's user only once all are made;
 #   - builds every file in a fresh private directory (mktemp -d, mode 0700) made
 #     inside the exit directory, where no one else can plant anything, and renames
 #     it into place, so that nothing is ever written, chmodded or chowned through
@@ -174,9 +176,12 @@ on_exit_path() {
   return 1
 }
 
-# Makes the missing directories of $exitdir below $destdir, from the top, each
-# mode 0755 and given to $owner; prints a list line for each. DESTDIR itself and
-# what leads to it are made as needed and not recorded.
+# Makes the missing directories of $exitdir below $destdir, each mode 0755, and
+# prints a list line for each. The first is made in its parent and entered and
+# checked, every other one inside it, so that no one else can put anything in the
+# place of the next; only then are they given to $owner, the deepest first, each
+# through directories that are not yet that owner's. DESTDIR itself and what leads
+# to it are made as needed and not recorded.
 make_dirs() {
   if [ -n "$destdir" ] && [ ! -d "$destdir" ]; then mkdir -p -- "$destdir"; fi
   missing=""
@@ -186,10 +191,21 @@ make_dirs() {
     p=$(dirname -- "$p")
   done
   [ -n "$missing" ] || return 0
+  top=${missing%%"$newline"*}
+  cd -P -- "$destdir$p" || die "cannot enter $destdir$p"
+  parent_id=$(stat -c %d:%i .)
+  mkdir -m 0755 -- "./${top##*/}"  # fails on anything in its place, links included
+  cd -P -- "./${top##*/}"
+  [ "$(stat -c '%u %h' .)" = "$(id -u) 2" ] && [ -z "$(ls -A .)" ] &&
+    [ "$(stat -c %d:%i ..)" = "$parent_id" ] || die "$destdir$top was replaced while it was made"
   say "$missing" | while IFS= read -r p; do
-    mkdir -m 0755 -- "$destdir$p"  # fails on anything in its place, links included
-    [ -z "$owner" ] || chown -h -- "$owner" "$destdir$p"
-    say "d $(stat -c %d:%i -- "$destdir$p") $p"
+    rel=.${p#"$top"}
+    [ "$rel" = . ] || mkdir -m 0755 -- "$rel"
+    say "d $(stat -c %d:%i -- "$rel") $p"
+  done
+  [ -n "$owner" ] || return 0
+  say "$missing" | sort -r | while IFS= read -r p; do
+    chown -h -- "$owner" ".${p#"$top"}"
   done
 }
 
