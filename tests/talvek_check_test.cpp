@@ -777,6 +777,28 @@ TEST(TalvekCheckScratch, AFifoInTheConfigurationIsAUsageError) {
   }
 }
 
+// A configuration file that cannot be looked at (a link loop) is unreadable input:
+// the exit keeps the definition as proposed for it, so the dry run must not read the
+// fallback file instead. A dangling link is no file, to the exit as to the dry run.
+TEST(TalvekCheckScratch, ALinkThatCannotBeFollowedIsUnreadableInput) {
+  TempDir config;
+  config.Write("talvek.ini", "AllowRcvr = Y\nSetMCAUser = Y\n");
+  config.Write("talvek.receiver.ini", "[X]\nMCAUser = FALLBACK\n");
+  const std::string name = config.path() + "qm1.receiver.ini";
+  const std::vector<std::string> args = {"--module", kModule, "--config", config.path(),
+                                         "--channel", "X"};
+  ASSERT_EQ(symlink("qm1.receiver.ini", name.c_str()), 0);
+  RunResult r = RunCheck(args);
+  EXPECT_EQ(r.status, 2) << r.out;
+  EXPECT_THAT(r.err, HasSubstr("cannot read " + name + ": " + std::strerror(ELOOP)));
+
+  ASSERT_EQ(unlink(name.c_str()), 0);
+  ASSERT_EQ(symlink("nowhere.ini", name.c_str()), 0);
+  r = RunCheck(args);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("MCAUserIdentifier: '' -> 'FALLBACK'"));
+}
+
 TEST(TalvekCheckLint, FindsEachMistakeWithItsFileAndLine) {
   for (const LintCase& c : kLintCases) {
     SCOPED_TRACE(c.what);

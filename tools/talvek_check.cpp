@@ -710,17 +710,24 @@ bool CopyConfiguration(const std::string& dir, const std::string& scratch, bool*
   for (const std::string& name : names) {
     struct stat st;
     std::string path = dir + name;
-    if (stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
+    const auto cannotRead = [&path] {
+      std::cerr << "talvek-check: cannot read " << path << ": " << std::strerror(errno) << "\n";
+      return false;
+    };
+    if (stat(path.c_str(), &st) != 0) {
+      // A dangling link is no file to the exit either; one it cannot look at (a link
+      // loop) makes it keep the definition as proposed, which no copy can show.
+      if (errno == ENOENT || errno == ENOTDIR) continue;
+      return cannotRead();
+    }
+    if (S_ISDIR(st.st_mode)) continue;
     if (const char* kind = SpecialFileKind(st)) {
       std::cerr << "talvek-check: " << path << " is " << kind
                 << ", not a regular file; nothing is read from it\n";
       return false;
     }
     std::string content;
-    if (!ReadWholeFile(path, &content)) {
-      std::cerr << "talvek-check: cannot read " << path << ": " << std::strerror(errno) << "\n";
-      return false;
-    }
+    if (!ReadWholeFile(path, &content)) return cannotRead();
     if (name == kIniName) {
       // A copy with too many lines for the exit to load would make it log that
       // before it has read the scratch log file's name.
