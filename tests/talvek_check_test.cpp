@@ -949,6 +949,14 @@ TEST(TalvekCheckLint, UnreadableInputExitsWithTwo) {
   EXPECT_EQ(r.status, 2) << r.out;
   EXPECT_THAT(r.out, HasSubstr("talvek.receiver.ini: file-unreadable: cannot be read (not a "
                                "regular file)"));
+  // One that cannot be looked at, and a dangling link, which is no file.
+  ASSERT_EQ(symlink("qm1.svrconn.ini", (dir.path() + "qm1.svrconn.ini").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere", (dir.path() + "qm1.clussdr.ini").c_str()), 0);
+  r = RunCheck({"--lint", dir.path()});
+  EXPECT_EQ(r.status, 2) << r.out;
+  EXPECT_THAT(r.out, HasSubstr("qm1.svrconn.ini: file-unreadable: cannot be read (" +
+                               std::string(std::strerror(ELOOP)) + ")"));
+  EXPECT_THAT(r.out, Not(HasSubstr("qm1.clussdr.ini")));
 }
 
 }  // namespace

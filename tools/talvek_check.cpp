@@ -860,8 +860,13 @@ bool ChannelFiles(const std::string& dir, std::vector<std::string>* files, std::
     for (const ChlIniFileKind& k : kChlIniFiles) {
       std::size_t n = std::strlen(k.suffix);
       if (name.size() <= n || name.compare(name.size() - n, n, k.suffix) != 0) continue;
+      // A file that cannot be looked at (a link loop) is checked too, and reported as
+      // unreadable: the exit keeps the definitions it would apply to as proposed.
       struct stat st;
-      if (stat((dir + name).c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) files->push_back(name);
+      const bool looked = stat((dir + name).c_str(), &st) == 0;
+      if (looked ? !S_ISDIR(st.st_mode) : errno != ENOENT && errno != ENOTDIR) {
+        files->push_back(name);
+      }
     }
   }
   closedir(d);
