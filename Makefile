@@ -84,14 +84,19 @@ fuzz:
 fuzz-smoke:
 	$(MAKE) fuzz FUZZ_SECONDS=10
 
-# EXITDIR_LINK=yes: EXITDIR is a symbolic link on purpose (refused otherwise).
+# EXITDIR_LINK=yes: EXITDIR is a symbolic link on purpose (refused otherwise). The
+# directories reach the script through the environment, so that the shell reads no
+# character of them (a quote, a '`').
+install uninstall: export DESTDIR := $(DESTDIR)
+install uninstall: export TALVEK_EXITDIR_LINK := $(EXITDIR_LINK)
+install uninstall: export TALVEK_MAKE_BUILD := $(BUILD)/normal
+install uninstall: export TALVEK_MAKE_EXITDIR := $(EXITDIR)
+
 install: all
-	DESTDIR="$(DESTDIR)" TALVEK_EXITDIR_LINK="$(EXITDIR_LINK)" \
-	    sh tools/install.sh install "$(BUILD)/normal" "$(EXITDIR)"
+	sh tools/install.sh install "$$TALVEK_MAKE_BUILD" "$$TALVEK_MAKE_EXITDIR"
 
 uninstall:
-	DESTDIR="$(DESTDIR)" TALVEK_EXITDIR_LINK="$(EXITDIR_LINK)" \
-	    sh tools/install.sh uninstall "$(BUILD)/normal" "$(EXITDIR)"
+	sh tools/install.sh uninstall "$$TALVEK_MAKE_BUILD" "$$TALVEK_MAKE_EXITDIR"
 
 clean:
 	rm -rf $(BUILD)

@@ -97,6 +97,61 @@ check "run directly: installed with a relative EXITDIR and no DESTDIR ($(cat "$w
 (cd "$work/direct" && env -u DESTDIR "$script" uninstall b rel/exits >/dev/null 2>&1)
 check "run directly: uninstall removes what it made" [ ! -e "$work/direct/rel" ]
 
+# ---- EXITDIR with blanks, quotes, glob and backslash characters, or a line feed ----------
+mkdir -p "$work/odd/cwd"
+for exitdir in '/opt/my exits/*?[x]' "/opt/q'\"\$x/-n" '/opt/a\nb\cc/%s \\/exits'; do
+  stage="$work/odd/stage"
+  rm -rf "$stage"
+  (cd "$work/odd/cwd" && DESTDIR="$stage" sh "$script" install "$build" "$exitdir" >/dev/null 2>&1)
+  check "odd EXITDIR '$exitdir': installed there" cmp -s "$build/talvek" "$stage$exitdir/talvek"
+  check "odd EXITDIR '$exitdir': nothing made elsewhere" [ -z "$(ls -A "$work/odd/cwd")" ]
+  (cd "$work/odd/cwd" && DESTDIR="$stage" sh "$script" uninstall "$build" "$exitdir" >/dev/null 2>&1)
+  check "odd EXITDIR '$exitdir': uninstall removes what install made" [ -z "$(ls -A "$stage")" ]
+done
+(cd "$work/odd/cwd" && DESTDIR="$work/odd/nl" sh "$script" install "$build" "/opt/a
+b/exits" >/dev/null 2>&1)
+check "an EXITDIR holding a line feed is refused" [ $? -eq 1 ]
+check "and nothing is made for it" test ! -e "$work/odd/nl" -a -z "$(ls -A "$work/odd/cwd")"
+# Through make, whose recipe the directory must not break or run a command from.
+if command -v make >/dev/null; then
+  mkdir -p "$work/mk"
+  ln -s "$build" "$work/mk/normal"
+  exitdir="/opt/a\"b\`touch $work/odd/INJECTED\`c d"
+  for action in install uninstall; do
+    env -u MAKEFLAGS -u MAKELEVEL make -s -C "$1" -o all "$action" BUILD="$work/mk" \
+      DESTDIR="$work/odd/mk" EXITDIR="$exitdir" >/dev/null 2>&1
+    check "make $action with a quote and a '\`' in EXITDIR" [ $? -eq 0 ]
+    [ "$action" = uninstall ] ||
+      check "make install puts the files there" cmp -s "$build/talvek" "$work/odd/mk$exitdir/talvek"
+  done
+  check "make runs nothing of EXITDIR" [ ! -e "$work/odd/INJECTED" ]
+  check "make uninstall removes what install made" sh -c '[ -d "$1" ] && [ -z "$(ls -A "$1")" ]' _ "$work/odd/mk"
+fi
+
+# ---- the exit directory renamed and replaced by a link while install works in it ------
+# Stand-ins for mv and chown on PATH run the commands SWAP once, after the first call
+# whose words match the pattern HOOK_WHEN.
+mkdir -p "$work/hook"
+for c in mv chown; do
+  printf '%s\n' '#!/bin/sh' 'command -p "${0##*/}" "$@" || exit' \
+    'case "${0##*/} $*" in $HOOK_WHEN) [ -e "$work/hook/done" ] || { : >"$work/hook/done"; sh -c "$SWAP"; } ;; esac' \
+    >"$work/hook/$c"
+  chmod 0755 "$work/hook/$c"
+done
+hooked() {  # hooked PATTERN SWAP COMMAND...
+  local when=$1 swap=$2; shift 2
+  rm -f "$work/hook/done"
+  PATH="$work/hook:$PATH" HOOK_WHEN=$when SWAP=$swap work=$work "$@"
+}
+mkdir -p "$work/swap/qm/exits" "$work/swap/elsewhere"
+hooked "mv * ../.talvek-install" \
+  "mv '$work/swap/qm/exits' '$work/swap/qm/moved' && ln -s '$work/swap/elsewhere' '$work/swap/qm/exits'" \
+  env TALVEK_INSTALL_USER=no-such-user sh "$script" install "$build" "$work/swap/qm/exits" >/dev/null 2>&1
+check "a directory swapped after the files are in place: the install succeeds" [ $? -eq 0 ]
+check "its private directory is removed from the directory it worked in" \
+  [ -z "$(ls -A "$work/swap/qm/moved" | grep '^\.talvek-install\.')" ]
+check "nothing is done through the link" [ -z "$(ls -A "$work/swap/elsewhere")" ]
+
 # ---- the closing message --------------------------------------------------------------
 msg=$(DESTDIR="$work/msg" sh "$script" install "$build" /x 2>&1)
 check "the closing message warns that the default suppresses cluster channels" \
@@ -153,6 +208,14 @@ if [ $as_root -eq 1 ]; then
   for f in talvek-check lsexits .talvek-install; do
     check "planted links: $f is now a regular file" sh -c '[ -f "$1" ] && [ ! -L "$1" ]' _ "$ex/$f"
   done
+
+  # Directories that install makes: once the first is the exit's user's, that user
+  # may swap it for a link before the next one is made in it.
+  mkdir -p "$base/made/qm" "$base/made/rootdir"
+  chown "$user:$user" "$base/made/qm"
+  hooked "chown *" "mv '$base/made/qm/a' '$base/made/qm/moved' && ln -s '$base/made/rootdir' '$base/made/qm/a'" \
+    env TALVEK_INSTALL_USER=$user sh "$script" install "$build" "$base/made/qm/a/b/exits" >/dev/null 2>&1
+  check "nothing is made in a directory a swapped link leads to" [ -z "$(ls -A "$base/made/rootdir")" ]
 
   # An exit directory that is itself a link, unless named so on purpose.
   mkdir -p "$base/realdir"

@@ -3,12 +3,15 @@
 // whole standard output is compared with the expected listing.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -374,6 +377,90 @@ TEST(LsexitsTest, AProgramThatDoesNotAnswerIsStoppedAndNotListed) {
   EXPECT_TRUE(has("Failed [9] execution of " + slow));
   EXPECT_FALSE(has("\t\t" + dir.path() + "hazelvfy"));
   EXPECT_TRUE(has("\t\t" + dir.path() + "hazelqas"));
+}
+
+// Whether process pid still runs (a zombie no longer does).
+bool Running(pid_t pid) {
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t paren = stat.rfind(')');
+  if (paren == std::string::npos || paren + 2 >= stat.size()) return false;
+  const char state = stat[paren + 2];
+  return state != 'Z' && state != 'X';
+}
+
+// Whether pid stops running within a few seconds; kills it when it does not.
+bool StopsRunning(pid_t pid) {
+  for (int i = 0; i < 1000; ++i) {
+    if (!Running(pid)) return true;
+    usleep(10000);
+  }
+  kill(pid, SIGKILL);
+  return false;
+}
+
+// The processes whose parent is pid and whose program file is named program.
+std::vector<pid_t> ChildrenRunning(pid_t pid, const std::string& program) {
+  std::vector<pid_t> children;
+  for (const auto& e : fs::directory_iterator("/proc")) {
+    const std::string name = e.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string stat = ReadFile("/proc/" + name + "/stat");
+    const std::size_t paren = stat.rfind(')');
+    if (paren == std::string::npos) continue;
+    if (std::atoi(stat.c_str() + paren + 4) == pid &&
+        stat.find("(" + program + ")") != std::string::npos) {
+      children.push_back(std::atoi(name.c_str()));
+    }
+  }
+  return children;
+}
+
+// What a program leaves running in its process group ends with it: it would hold
+// the listing's standard output open (a pipe to a pager would not end) and write
+// into it later.
+TEST(LsexitsTest, WhatAProgramLeavesRunningIsStoppedWithIt) {
+  TempDir dir;
+  Copy(Fixture("lsx_mod_v7"), dir.path() + "hazel");
+  Copy(Fixture("lsx_prog_spawn"), dir.path() + "hazelvfy");
+  ToolRun run = RunTool(LSEXITS_TOOL, dir.path(), {});
+  ASSERT_EQ(run.lines.size(), 6u) << ::testing::PrintToString(run.lines);
+  EXPECT_EQ(run.lines[5], "\t\t" + dir.path() + "hazelvfy") << "it answered, so it is listed";
+  std::smatch child;
+  ASSERT_TRUE(std::regex_match(run.lines[4], child, std::regex("child ([0-9]+)"))) << run.lines[4];
+  EXPECT_TRUE(StopsRunning(std::stoi(child[1])));
+}
+
+// SIGINT, SIGTERM or SIGHUP ending the tool also ends the program it waits for,
+// which runs in a process group of its own and so does not get the terminal's
+// signal; the tool still ends by that signal.
+TEST(LsexitsTest, ASignalEndingTheToolStopsTheProgramItRuns) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    TempDir dir;
+    Copy(Fixture("lsx_mod_v7"), dir.path() + "hazel");
+    Copy(Fixture("lsx_prog_slow"), dir.path() + "hazelvfy");  // sleeps 30 seconds
+    pid_t pid = fork();
+    if (pid == 0) {
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      for (int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
+      if (chdir(dir.path().c_str()) != 0) _exit(121);
+      execl(LSEXITS_TOOL, LSEXITS_TOOL, static_cast<char*>(nullptr));
+      _exit(123);
+    }
+    ASSERT_GT(pid, 0);
+    std::vector<pid_t> program;
+    for (int i = 0; i < 1000 && program.empty(); ++i) {
+      program = ChildrenRunning(pid, "hazelvfy");
+      if (program.empty()) usleep(10000);
+    }
+    ASSERT_EQ(program.size(), 1u);
+    kill(pid, sig);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+    EXPECT_TRUE(StopsRunning(program[0]));
+  }
 }
 
 // When the system cannot tell the working directory, the tool lists the standard

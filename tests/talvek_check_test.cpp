@@ -911,10 +911,11 @@ const LintCase kLintCases[] = {
      0},
 };
 
-// SIGINT, SIGTERM or SIGHUP while the exit runs: the program still ends by that
-// signal, and its scratch directory is gone.
+// SIGINT, SIGTERM, SIGHUP or SIGPIPE (output to a pipe whose reader has gone, as in
+// "| head", once the report is longer than the output buffer) while the exit runs:
+// the program still ends by that signal, and its scratch directory is gone.
 TEST(TalvekCheckScratch, ASignalRemovesTheScratchDirectory) {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
     SCOPED_TRACE(strsignal(sig));
     TempDir config;
     config.Write("talvek.ini", "AllowRcvr = Y\n");
@@ -925,7 +926,7 @@ TEST(TalvekCheckScratch, ASignalRemovesTheScratchDirectory) {
       int null = open("/dev/null", O_WRONLY);
       dup2(null, 1);
       dup2(null, 2);
-      for (int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
+      for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(s, SIG_DFL);
       setenv("TMPDIR", tmp.path().c_str(), 1);
       setenv("OVERRIDE_EXIT_WAIT", "1", 1);
       unsetenv("TALVEK_HOME");
@@ -967,6 +968,28 @@ TEST(TalvekCheckScratch, AFifoInTheConfigurationIsAUsageError) {
     EXPECT_THAT(r.err, HasSubstr(fifo + " is a FIFO, not a regular file"));
     EXPECT_TRUE(Snapshot(tmp.path()).empty());
   }
+}
+
+// A configuration file that cannot be looked at (a link loop) is unreadable input:
+// the exit keeps the definition as proposed for it, so the dry run must not read the
+// fallback file instead. A dangling link is no file, to the exit as to the dry run.
+TEST(TalvekCheckScratch, ALinkThatCannotBeFollowedIsUnreadableInput) {
+  TempDir config;
+  config.Write("talvek.ini", "AllowRcvr = Y\nSetMCAUser = Y\n");
+  config.Write("talvek.receiver.ini", "[X]\nMCAUser = FALLBACK\n");
+  const std::string name = config.path() + "qm1.receiver.ini";
+  const std::vector<std::string> args = {"--module", kModule, "--config", config.path(),
+                                         "--channel", "X"};
+  ASSERT_EQ(symlink("qm1.receiver.ini", name.c_str()), 0);
+  RunResult r = RunCheck(args);
+  EXPECT_EQ(r.status, 2) << r.out;
+  EXPECT_THAT(r.err, HasSubstr("cannot read " + name + ": " + std::strerror(ELOOP)));
+
+  ASSERT_EQ(unlink(name.c_str()), 0);
+  ASSERT_EQ(symlink("nowhere.ini", name.c_str()), 0);
+  r = RunCheck(args);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("MCAUserIdentifier: '' -> 'FALLBACK'"));
 }
 
 TEST(TalvekCheckLint, FindsEachMistakeWithItsFileAndLine) {
@@ -1128,6 +1151,14 @@ TEST(TalvekCheckLint, UnreadableInputExitsWithTwo) {
   EXPECT_EQ(r.status, 2) << r.out;
   EXPECT_THAT(r.out, HasSubstr("talvek.receiver.ini: file-unreadable: cannot be read (not a "
                                "regular file)"));
+  // One that cannot be looked at, and a dangling link, which is no file.
+  ASSERT_EQ(symlink("qm1.svrconn.ini", (dir.path() + "qm1.svrconn.ini").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere", (dir.path() + "qm1.clussdr.ini").c_str()), 0);
+  r = RunCheck({"--lint", dir.path()});
+  EXPECT_EQ(r.status, 2) << r.out;
+  EXPECT_THAT(r.out, HasSubstr("qm1.svrconn.ini: file-unreadable: cannot be read (" +
+                               std::string(std::strerror(ELOOP)) + ")"));
+  EXPECT_THAT(r.out, Not(HasSubstr("qm1.clussdr.ini")));
 }
 
 }  // namespace

@@ -23,6 +23,8 @@
 #   - refuses an exit directory that is itself a symbolic link, unless
 #     TALVEK_EXITDIR_LINK=yes names that on purpose (make ... EXITDIR_LINK=yes);
 #   - works inside the directory it has entered, never through its name again;
+#   - makes missing directories each inside the one before, and gives them to the
+#     exit's user only once all are made;
 #   - builds every file in a fresh private directory (mktemp -d, mode 0700) made
 #     inside the exit directory, where no one else can plant anything, and renames
 #     it into place, so that nothing is ever written, chmodded or chowned through
@@ -39,18 +41,24 @@
 set -eu
 umask 022
 
+# Prints its arguments as one line, as they are: the shell's echo would take a
+# backslash in a path for an escape.
+say() {
+  printf '%s\n' "$*"
+}
+
 usage() {
-  echo "usage: $0 install|uninstall BUILD_DIR [EXITDIR]" >&2
+  say "usage: $0 install|uninstall BUILD_DIR [EXITDIR]" >&2
   exit 2
 }
 
 die() {
-  echo "$0: $*" >&2
+  say "$0: $*" >&2
   exit 1
 }
 
 warn() {
-  echo "$0: warning: $*" >&2
+  say "$0: warning: $*" >&2
 }
 
 [ $# -ge 2 ] && [ $# -le 3 ] || usage
@@ -60,6 +68,12 @@ exitdir=${3:-/var/mqm/exits64}
 case "$action" in install | uninstall) ;; *) usage ;; esac
 [ -n "$exitdir" ] || usage
 destdir=${DESTDIR:-}
+newline='
+'
+# The install list holds one directory a line.
+case "$exitdir$destdir" in
+  *"$newline"*) die "EXITDIR and DESTDIR cannot hold a line feed" ;;
+esac
 # One final '/' or none: the directory itself; a run of '/' is one.
 exitdir=$(printf '%s\n' "$exitdir" | tr -s /)
 while [ "${#exitdir}" -gt 1 ] && [ "${exitdir%/}" != "$exitdir" ]; do exitdir=${exitdir%/}; done
@@ -80,8 +94,6 @@ sample="$here/../examples/talvek.ini"
 names="talvek talvek-check lsexits talvek.ini.sample"
 list=.talvek-install
 list_header="# talvek install list: directories made, as 'd DEVICE:INODE PATH'"
-newline='
-'
 
 # Enters $target (cd), refusing a symbolic link unless TALVEK_EXITDIR_LINK=yes, and
 # makes sure that the directory entered is the one the name stands for.
@@ -134,7 +146,7 @@ user_can_enter() {  # user_can_enter USER DIR
 trusted_dirs() {
   [ -e "./$list" ] || [ -L "./$list" ] || return 0
   if [ ! -f "./$list" ] || [ -L "./$list" ]; then
-    echo untrusted
+    say untrusted
     return 0
   fi
   exec 4<"./$list"
@@ -146,10 +158,10 @@ trusted_dirs() {
   i_mode=$((0${i_rest#* }))
   if [ "$i_uid" = "$(id -u)" ] && [ "$i_links" -eq 1 ] && [ $((i_mode & 022)) -eq 0 ] &&
     IFS= read -r first <&4 && [ "$first" = "$list_header" ]; then
-    echo trusted
+    say trusted
     grep '^d ' <&4 || true
   else
-    echo untrusted
+    say untrusted
   fi
   exec 4<&-
 }
@@ -164,9 +176,12 @@ on_exit_path() {
   return 1
 }
 
-# Makes the missing directories of $exitdir below $destdir, from the top, each
-# mode 0755 and given to $owner; prints a list line for each. DESTDIR itself and
-# what leads to it are made as needed and not recorded.
+# Makes the missing directories of $exitdir below $destdir, each mode 0755, and
+# prints a list line for each. The first is made in its parent and entered and
+# checked, every other one inside it, so that no one else can put anything in the
+# place of the next; only then are they given to $owner, the deepest first, each
+# through directories that are not yet that owner's. DESTDIR itself and what leads
+# to it are made as needed and not recorded.
 make_dirs() {
   if [ -n "$destdir" ] && [ ! -d "$destdir" ]; then mkdir -p -- "$destdir"; fi
   missing=""
@@ -176,10 +191,21 @@ make_dirs() {
     p=$(dirname -- "$p")
   done
   [ -n "$missing" ] || return 0
-  echo "$missing" | while IFS= read -r p; do
-    mkdir -m 0755 -- "$destdir$p"  # fails on anything in its place, links included
-    [ -z "$owner" ] || chown -h -- "$owner" "$destdir$p"
-    echo "d $(stat -c %d:%i -- "$destdir$p") $p"
+  top=${missing%%"$newline"*}
+  cd -P -- "$destdir$p" || die "cannot enter $destdir$p"
+  parent_id=$(stat -c %d:%i .)
+  mkdir -m 0755 -- "./${top##*/}"  # fails on anything in its place, links included
+  cd -P -- "./${top##*/}"
+  [ "$(stat -c '%u %h' .)" = "$(id -u) 2" ] && [ -z "$(ls -A .)" ] &&
+    [ "$(stat -c %d:%i ..)" = "$parent_id" ] || die "$destdir$top was replaced while it was made"
+  say "$missing" | while IFS= read -r p; do
+    rel=.${p#"$top"}
+    [ "$rel" = . ] || mkdir -m 0755 -- "$rel"
+    say "d $(stat -c %d:%i -- "$rel") $p"
+  done
+  [ -n "$owner" ] || return 0
+  say "$missing" | sort -r | while IFS= read -r p; do
+    chown -h -- "$owner" ".${p#"$top"}"
   done
 }
 
@@ -189,7 +215,7 @@ in_priv=no
 cleanup() {
   if [ "$in_priv" = yes ]; then
     for n in $names "$list"; do rm -f -- "./$n"; done
-    cd .. && in_priv=no
+    cd -P .. && in_priv=no
   fi
   if [ -n "$priv" ] && [ "$in_priv" = no ]; then rmdir -- "$priv" 2>/dev/null || true; fi
 }
@@ -212,7 +238,7 @@ put() {  # put SOURCE NAME MODE: a copy made privately, renamed into the exit di
   [ -z "$owner" ] || chown -h -- "$owner" "./$2"
   # -T: a directory (or a link to one) of that name is an error, never a destination.
   mv -f -T -- "./$2" "../$2"
-  echo "installed $target/$2"
+  say "installed $target/$2"
 }
 
 do_install() {
@@ -246,25 +272,25 @@ do_install() {
   if [ -f "$build/lsexits" ]; then put "$build/lsexits" lsexits 0755; fi
   put "$sample" talvek.ini.sample 0644
   {
-    echo "$list_header"
+    say "$list_header"
     # Directories recorded by an earlier install stay recorded.
-    if [ -n "$earlier" ]; then echo "$earlier"; fi
-    if [ -n "$created" ]; then echo "$created"; fi
+    if [ -n "$earlier" ]; then say "$earlier"; fi
+    if [ -n "$created" ]; then say "$created"; fi
   } >"./$list"
   chmod 0644 "./$list"
   mv -f -T -- "./$list" "../$list"
-  cd ..
+  cd -P ..
   in_priv=no
   rmdir -- "$priv"
   priv=""
   trap - EXIT HUP INT TERM
 
   if [ ! -e ./talvek.ini ]; then
-    echo "no $target/talvek.ini: every automatic definition is refused until one is written" \
+    say "no $target/talvek.ini: every automatic definition is refused until one is written" \
       "(see talvek.ini.sample)"
   fi
   if [ -n "$destdir" ]; then
-    echo "staged below $destdir: nothing was given to '${TALVEK_INSTALL_USER:-mqm}';" \
+    say "staged below $destdir: nothing was given to '${TALVEK_INSTALL_USER:-mqm}';" \
       "the package sets the owners"
   fi
   cat <<'EOF'
@@ -279,7 +305,7 @@ EOF
 
 do_uninstall() {
   if [ ! -e "$target" ] && [ ! -L "$target" ]; then
-    echo "$0: $target does not exist; nothing removed" >&2
+    say "$0: $target does not exist; nothing removed" >&2
     return 0
   fi
   enter_target
@@ -289,14 +315,14 @@ do_uninstall() {
       dirs=""
       warn "$target/$list is not a list that this user alone wrote; no directory is removed"
       ;;
-    *) dirs=$(echo "$dirs" | sed -n '2,$p') ;;
+    *) dirs=$(say "$dirs" | sed -n '2,$p') ;;
   esac
   for n in $names "$list"; do
     if [ -L "./$n" ]; then
       warn "left $target/$n in place: a symbolic link, not a file install put there"
     elif [ -f "./$n" ]; then
       rm -f -- "./$n"
-      echo "removed $target/$n"
+      say "removed $target/$n"
     elif [ -e "./$n" ]; then
       warn "left $target/$n in place: not a regular file"
     fi
@@ -304,14 +330,14 @@ do_uninstall() {
   cd /
   # Deepest first; a directory that still holds anything (talvek.ini, logs) stays.
   if [ -n "$dirs" ]; then
-    echo "$dirs" | sort -r -k3 | while IFS= read -r line; do
+    say "$dirs" | sort -r -k3 | while IFS= read -r line; do
       rest=${line#d }
       id=${rest%% *}
       p=${rest#* }
       on_exit_path "$p" || continue
       [ -d "$destdir$p" ] && [ ! -L "$destdir$p" ] || continue
       [ "$(stat -c %d:%i -- "$destdir$p")" = "$id" ] || continue
-      if rmdir -- "$destdir$p" 2>/dev/null; then echo "removed $destdir$p"; fi
+      if rmdir -- "$destdir$p" 2>/dev/null; then say "removed $destdir$p"; fi
     done
   fi
 }

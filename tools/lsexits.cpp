@@ -27,6 +27,7 @@
 #include "common/zetcmn/encoding.hpp"
 #include "common/zetcmn/text.hpp"
 #include "common/zetio.hpp"
+#include "tools/signals.hpp"
 
 #ifndef TALVEK_EXIT_DIR
 #define TALVEK_EXIT_DIR "/var/mqm/exits64/"
@@ -179,18 +180,43 @@ bool ListModule(const char* path, char (&version)[kVersionLength + 1]) {
 // How long a program may take to answer "--version" before it is stopped.
 constexpr int kLaunchSeconds = 5;
 
+// The signals that, ending the tool, also end the program it waits for: that runs
+// in a process group of its own, which a terminal's signals do not reach.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// The process group of the program being waited for, 0 when there is none.
+volatile sig_atomic_t gProgramGroup = 0;
+
+// Kills the program's group, then ends the tool by the same signal.
+extern "C" void StopProgramOnSignal(int sig) {
+  const pid_t group = gProgramGroup;
+  if (group > 0) {
+    killpg(group, SIGKILL);
+    kill(group, SIGKILL);  // in case it left its group
+  }
+  signal(sig, SIG_DFL);
+  raise(sig);  // delivered, with the default action, once the handler returns
+}
+
 // Waits for the child pid (in a process group of its own) to end, at most
-// kLaunchSeconds; past that, kills its whole group and reaps it. Returns the wait
-// status, -1 when it cannot be had; *stopped tells whether it was killed.
+// kLaunchSeconds; past that, kills its whole group. Whatever the program leaves
+// running in its group is killed when it ends: it would hold our standard output
+// open and write into it later. The program is reaped only after that, so that its
+// group cannot yet be another's. Returns the wait status, -1 when it cannot be
+// had; *stopped tells whether the program was killed.
 int WaitOrStop(pid_t pid, bool* stopped) {
   *stopped = false;
   constexpr long kStepNanos = 10 * 1000 * 1000;
   constexpr int kSteps = kLaunchSeconds * 100;
-  int status = 0;
   for (int step = 0;; ++step) {
-    pid_t got = waitpid(pid, &status, step < kSteps ? WNOHANG : 0);
-    if (got == pid) return status;
-    if (got < 0 && errno != EINTR) return -1;
+    siginfo_t info = {};
+    const int options = WEXITED | WNOWAIT | (step < kSteps ? WNOHANG : 0);
+    const int got = waitid(P_PID, static_cast<id_t>(pid), &info, options);
+    if (got == 0 && info.si_pid == pid) break;
+    if (got < 0 && errno != EINTR) {
+      gProgramGroup = 0;
+      return -1;
+    }
     if (step == kSteps - 1) {
       *stopped = true;
       killpg(pid, SIGKILL);
@@ -200,6 +226,13 @@ int WaitOrStop(pid_t pid, bool* stopped) {
       nanosleep(&pause, nullptr);
     }
   }
+  killpg(pid, SIGKILL);
+  gProgramGroup = 0;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return status;
 }
 
 }  // namespace
@@ -209,7 +242,9 @@ int WaitOrStop(pid_t pid, bool* stopped) {
 // with ours and its standard error on the null device, and waits for it. The
 // program gets no descriptor of ours beyond 0 to 2 (a module loaded before may have
 // opened some without close-on-exec), runs in a process group of its own, and is
-// killed with that group when it has not ended within kLaunchSeconds. Returns 0
+// killed with that group when it has not ended within kLaunchSeconds or when
+// SIGINT, SIGTERM or SIGHUP ends the tool; what it leaves running in its group is
+// killed when it ends. Returns 0
 // when its wait status is 0, else 8 (with debug after a "Failed" line showing the
 // raw wait status; a program that could not be started shows as status 127 << 8,
 // one that was stopped as 9, preceded by a "Stopped" line).
@@ -220,10 +255,14 @@ int LaunchProcess(const char* path) {
   std::fflush(stdout);  // our buffered lines first, then the program's
   int status = 0;
   bool stopped = false;
+  // Blocked until the group is known to the signal handler, so that no signal ends
+  // the tool in between and leaves the program running.
+  const sigset_t old = BlockSignals(kStopSignals);
   pid_t pid = fork();
   if (pid == 0) {
     // Only async-signal-safe calls until exec.
     setpgid(0, 0);
+    sigprocmask(SIG_SETMASK, &old, nullptr);  // exec sets the caught signals to default
     int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (null >= 0 && null != STDERR_FILENO) {
       dup2(null, STDERR_FILENO);  // the duplicate does not inherit close-on-exec
@@ -239,8 +278,11 @@ int LaunchProcess(const char* path) {
   }
   if (pid < 0) {
     status = -1;
+    sigprocmask(SIG_SETMASK, &old, nullptr);
   } else {
     setpgid(pid, pid);  // also here, so that the group exists before it may be killed
+    gProgramGroup = pid;
+    sigprocmask(SIG_SETMASK, &old, nullptr);
     status = WaitOrStop(pid, &stopped);
   }
   if (status == 0) return kLaunchOk;
@@ -301,6 +343,7 @@ int main(int argc, char** argv) {
   if (argc == 2 && (std::strcmp(argv[1], "-d") == 0 || std::strcmp(argv[1], "--debug") == 0)) {
     debug = true;
   }
+  CatchSignals(kStopSignals, StopProgramOnSignal);
   HandleByOS(&parms);
   std::fflush(stdout);
   return 0;

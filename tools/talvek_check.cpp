@@ -47,6 +47,7 @@
 #include "exit/config_keys.hpp"
 #include "tools/check_report.hpp"
 #include "tools/qmsim.hpp"
+#include "tools/signals.hpp"
 
 #ifndef TALVEK_EXIT_DIR
 #define TALVEK_EXIT_DIR "/var/mqm/exits64/"
@@ -381,9 +382,10 @@ bool WriteNewFile(const std::string& path, const std::string& content) {
   return close(fd) == 0 && written;
 }
 
-// ---- removal of the scratch directory on SIGINT, SIGTERM and SIGHUP ----------------
+// ---- removal of the scratch directory on SIGINT, SIGTERM, SIGHUP and SIGPIPE -------
 
-constexpr int kScratchSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// SIGPIPE: the report written to a pipe whose reader has gone ("| head").
+constexpr int kScratchSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 // The scratch directory for the handler: set, with the signals blocked, once it exists.
 char gScratchPath[kMaxScratchDir + 32];
@@ -435,38 +437,20 @@ extern "C" void RemoveScratchOnSignal(int sig) {
   raise(sig);  // delivered, with the default action, once the handler returns
 }
 
-// Blocks the three signals while the scratch directory is made (restored by
+// The signals stay blocked while the scratch directory is made (restored by
 // ArmScratchRemoval), so that none ends the program between making the directory
 // and arming its removal.
-sigset_t BlockScratchSignals() {
-  sigset_t block;
-  sigset_t old;
-  sigemptyset(&block);
-  for (int sig : kScratchSignals) sigaddset(&block, sig);
-  sigprocmask(SIG_BLOCK, &block, &old);
-  return old;
-}
-
 void ArmScratchRemoval(const std::string& dir, const sigset_t& restore) {
   if (!dir.empty() && dir.size() < sizeof gScratchPath) {
     CopyText(gScratchPath, dir.c_str());
     gScratchArmed = 1;
-    struct sigaction sa = {};
-    sa.sa_handler = RemoveScratchOnSignal;
-    sigemptyset(&sa.sa_mask);
-    for (int sig : kScratchSignals) sigaddset(&sa.sa_mask, sig);
-    for (int sig : kScratchSignals) {
-      struct sigaction was = {};
-      // A signal the caller chose to ignore (nohup) stays ignored.
-      if (sigaction(sig, nullptr, &was) == 0 && was.sa_handler == SIG_IGN) continue;
-      sigaction(sig, &sa, nullptr);
-    }
+    CatchSignals(kScratchSignals, RemoveScratchOnSignal);
   }
   sigprocmask(SIG_SETMASK, &restore, nullptr);
 }
 
 // The scratch directory, removed with everything in it when the object goes or
-// when SIGINT, SIGTERM or SIGHUP ends the program.
+// when SIGINT, SIGTERM, SIGHUP or SIGPIPE ends the program.
 class Scratch {
  public:
   Scratch() = default;
@@ -493,7 +477,7 @@ class Scratch {
     std::string tmpl = base + "/talvek-check.XXXXXX";
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back('\0');
-    const sigset_t restore = BlockScratchSignals();
+    const sigset_t restore = BlockSignals(kScratchSignals);
     if (mkdtemp(buf.data()) == nullptr) {
       const int saved = errno;
       sigprocmask(SIG_SETMASK, &restore, nullptr);
@@ -831,17 +815,23 @@ bool CopyConfiguration(const std::string& dir, const std::string& scratch, bool*
   for (const std::string& name : names) {
     struct stat st;
     std::string path = dir + name;
-    if (stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
+    const auto cannotRead = [&path, error] {
+      *error = "cannot read " + path + ": " + std::strerror(errno);
+      return false;
+    };
+    if (stat(path.c_str(), &st) != 0) {
+      // A dangling link is no file to the exit either; one it cannot look at (a link
+      // loop) makes it keep the definition as proposed, which no copy can show.
+      if (errno == ENOENT || errno == ENOTDIR) continue;
+      return cannotRead();
+    }
+    if (S_ISDIR(st.st_mode)) continue;
     if (const char* kind = SpecialFileKind(st)) {
-      std::cerr << "talvek-check: " << path << " is " << kind
-                << ", not a regular file; nothing is read from it\n";
+      *error = path + " is " + kind + ", not a regular file; nothing is read from it";
       return false;
     }
     std::string content;
-    if (!ReadWholeFile(path, &content)) {
-      *error = "cannot read " + path + ": " + std::strerror(errno);
-      return false;
-    }
+    if (!ReadWholeFile(path, &content)) return cannotRead();
     if (name == kIniName) {
       // A copy with too many lines for the exit to load would make it log that
       // before it has read the scratch log file's name.
@@ -995,8 +985,13 @@ bool IniFiles(const std::string& dir, std::vector<std::string>* files, std::stri
     if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".ini") != 0 || name == kIniName) {
       continue;
     }
+    // A file that cannot be looked at (a link loop) is checked too, and reported as
+    // unreadable: the exit keeps the definitions it would apply to as proposed.
     struct stat st;
-    if (stat((dir + name).c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) files->push_back(name);
+    const bool looked = stat((dir + name).c_str(), &st) == 0;
+    if (looked ? !S_ISDIR(st.st_mode) : errno != ENOENT && errno != ENOTDIR) {
+      files->push_back(name);
+    }
   }
   closedir(d);
   std::sort(files->begin(), files->end());

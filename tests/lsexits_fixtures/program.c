@@ -2,7 +2,8 @@
  * (its argv[0], argument count and first argument), writes a line to standard
  * error, and ends with FIXTURE_STATUS. Built with FIXTURE_LIST_FDS, it also names
  * every descriptor it was started with; with FIXTURE_SLEEP, it first sleeps that
- * many seconds. */
+ * many seconds. With FIXTURE_SPAWN, it leaves a child running that holds its
+ * standard output for 30 seconds, and names that child's process id. */
 #include <dirent.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -13,6 +14,16 @@ int main(int argc, char** argv) {
   sleep(FIXTURE_SLEEP);
 #endif
   printf("%s version 4.5.6.7 argc=%d argv1=[%s]\n", argv[0], argc, argc > 1 ? argv[1] : "");
+#ifdef FIXTURE_SPAWN
+  fflush(stdout);
+  pid_t child = fork();
+  if (child == 0) {
+    sleep(30);
+    printf("late line of the child left running\n");
+    return 0;
+  }
+  printf("child %d\n", (int)child);
+#endif
 #ifdef FIXTURE_LIST_FDS
   DIR* d = opendir("/proc/self/fd");
   if (d == NULL) return 3;
