@@ -131,17 +131,83 @@ int InitExit(PMQCXP parms, PMQCD definition) {
   return result;
 }
 
+namespace {
+
+// The phases of one call of CE. Each sets ExitResponse where the call decides it
+// and returns the block the closing trace line goes to: the instance's own, or the
+// built-in defaults in temp when there is none to trust.
+
+// A call for another kind of exit: closes the channel.
+void RejectExitId(PMQCXP parms, MG* temp) {
+  char name[80];
+  const LogIniFileParms* log = SetupTempMG(temp)->pLogIniFileParms;
+  LOG_IF(log, LOG_ERROR, LABEL_ERROR, "Error: Invalid ExitId of %ld (%s)\n",
+         static_cast<long>(parms->ExitId), GetExitId(parms->ExitId, name));
+  parms->ExitResponse = MQXCC_CLOSE_CHANNEL;
+}
+
+// One of the automatic-definition reasons: decided with the instance's block, or
+// suppressed when the user area holds none.
+MG* OnAutoDefinition(PMQCXP parms, PMQCD definition, MG* block, MG* temp) {
+  if (DumpPointers(parms, block) != EXIT_OK) {
+    parms->ExitResponse = MQXCC_SUPPRESS_FUNCTION;
+    return SetupTempMG(temp);
+  }
+  ProcessAutoDefinition(parms, definition, block);
+  return block;
+}
+
+// MQXR_INIT: creates and initialises the instance's block.
+MG* OnInit(PMQCXP parms, PMQCD definition, MG* temp) {
+  if (InitExit(parms, definition) == EXIT_OK) {
+    parms->ExitResponse = MQXCC_OK;
+    return BlockFromUserArea(parms);
+  }
+  parms->ExitResponse = MQXCC_SUPPRESS_FUNCTION;
+  return SetupTempMG(temp);
+}
+
+// MQXR_TERM: releases the instance's block. Only a block that passes the check is
+// ours to release: anything else in the user area is not something we allocated.
+// No closing trace line follows.
+void OnTerm(PMQCXP parms, MG* block) {
+  bool valid = DumpPointers(parms, block) == EXIT_OK;
+  if (valid) {
+    LOG_IF(block->pLogIniFileParms, LOG_DEBUG, LABEL_INFO, "-*-* MQXR_TERM *-*-\n");
+    LOG_IF(block->pLogIniFileParms, LOG_DEBUG, LABEL_INFO, "--- Leaving Exit ---\n");
+    FreeMemory(block);
+  }
+  parms->ExitResponse = MQXCC_OK;
+}
+
+// Any other reason: closes the channel.
+MG* OnUnsupportedReason(PMQCXP parms, MG* temp) {
+  char name[80];
+  MG* block = SetupTempMG(temp);
+  LOG_IF(block->pLogIniFileParms, LOG_ERROR, LABEL_ERROR,
+         "Unsupported channel exit reason. ExitReason=%ld (%s)\n",
+         static_cast<long>(parms->ExitReason), GetExitReason(parms->ExitReason, name));
+  parms->ExitResponse = MQXCC_CLOSE_CHANNEL;
+  return block;
+}
+
+// The closing trace line of a call, with the response it gives.
+void TraceLeaving(PMQCXP parms, const MG* block) {
+  if (!IsValidBlock(block)) return;
+  char name[80];
+  LOG_IF(block->pLogIniFileParms, LOG_DEBUG, LABEL_INFO,
+         "--- Leaving Exit : ExitResponse=%ld (%s)\n", static_cast<long>(parms->ExitResponse),
+         GetExitResponse(parms->ExitResponse, name));
+}
+
+}  // namespace
+
 extern "C" void MQStart(void) {}
 
 extern "C" void CE(PMQCXP parms, PMQCD definition) {
   MG temp;
-  char name[80];
-
   if (parms->ExitId != MQXT_CHANNEL_AUTO_DEF_EXIT) {
-    const LogIniFileParms* log = SetupTempMG(&temp)->pLogIniFileParms;
-    LOG_IF(log, LOG_ERROR, LABEL_ERROR, "Error: Invalid ExitId of %ld (%s)\n",
-           static_cast<long>(parms->ExitId), GetExitId(parms->ExitId, name));
-    parms->ExitResponse = MQXCC_CLOSE_CHANNEL;
+    RejectExitId(parms, &temp);
     return;
   }
 
@@ -152,50 +218,17 @@ extern "C" void CE(PMQCXP parms, PMQCD definition) {
     case MQXR_AUTO_RECEIVER:
     case MQXR_AUTO_SVRCONN:
     case MQXR_AUTO_CLUSRCVR:
-      if (DumpPointers(parms, block) != EXIT_OK) {
-        parms->ExitResponse = MQXCC_SUPPRESS_FUNCTION;
-        block = SetupTempMG(&temp);
-      } else {
-        ProcessAutoDefinition(parms, definition, block);
-      }
+      block = OnAutoDefinition(parms, definition, block, &temp);
       break;
-
     case MQXR_INIT:
-      if (InitExit(parms, definition) == EXIT_OK) {
-        parms->ExitResponse = MQXCC_OK;
-        block = BlockFromUserArea(parms);
-      } else {
-        parms->ExitResponse = MQXCC_SUPPRESS_FUNCTION;
-        block = SetupTempMG(&temp);
-      }
+      block = OnInit(parms, definition, &temp);
       break;
-
-    case MQXR_TERM: {
-      // Only a block that passes the check is ours to release: anything else in
-      // the user area is not something we allocated.
-      bool valid = DumpPointers(parms, block) == EXIT_OK;
-      if (valid) {
-        LOG_IF(block->pLogIniFileParms, LOG_DEBUG, LABEL_INFO, "-*-* MQXR_TERM *-*-\n");
-        LOG_IF(block->pLogIniFileParms, LOG_DEBUG, LABEL_INFO, "--- Leaving Exit ---\n");
-        FreeMemory(block);
-      }
-      parms->ExitResponse = MQXCC_OK;
+    case MQXR_TERM:
+      OnTerm(parms, block);
       return;
-    }
-
-    default: {
-      block = SetupTempMG(&temp);
-      LOG_IF(block->pLogIniFileParms, LOG_ERROR, LABEL_ERROR,
-             "Unsupported channel exit reason. ExitReason=%ld (%s)\n",
-             static_cast<long>(parms->ExitReason), GetExitReason(parms->ExitReason, name));
-      parms->ExitResponse = MQXCC_CLOSE_CHANNEL;
+    default:
+      block = OnUnsupportedReason(parms, &temp);
       break;
-    }
   }
-
-  if (IsValidBlock(block)) {
-    LOG_IF(block->pLogIniFileParms, LOG_DEBUG, LABEL_INFO,
-           "--- Leaving Exit : ExitResponse=%ld (%s)\n", static_cast<long>(parms->ExitResponse),
-           GetExitResponse(parms->ExitResponse, name));
-  }
+  TraceLeaving(parms, block);
 }
