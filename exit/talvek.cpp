@@ -133,9 +133,8 @@ int InitExit(PMQCXP parms, PMQCD definition) {
 
 namespace {
 
-// The phases of one call of CE. Each sets ExitResponse where the call decides it
-// and returns the block the closing trace line goes to: the instance's own, or the
-// built-in defaults in temp when there is none to trust.
+// The phases of one call of CE. Each sets ExitResponse where the call decides it;
+// CE writes the closing trace line after every phase but MQXR_TERM.
 
 // A call for another kind of exit: closes the channel.
 void RejectExitId(PMQCXP parms, MG* temp) {
@@ -147,7 +146,8 @@ void RejectExitId(PMQCXP parms, MG* temp) {
 }
 
 // One of the automatic-definition reasons: decided with the instance's block, or
-// suppressed when the user area holds none.
+// suppressed when the user area holds none. Returns the block the closing trace
+// line goes to: the instance's own, or the built-in defaults set up in temp.
 MG* OnAutoDefinition(PMQCXP parms, PMQCD definition, MG* block, MG* temp) {
   if (DumpPointers(parms, block) != EXIT_OK) {
     parms->ExitResponse = MQXCC_SUPPRESS_FUNCTION;
@@ -157,7 +157,9 @@ MG* OnAutoDefinition(PMQCXP parms, PMQCD definition, MG* block, MG* temp) {
   return block;
 }
 
-// MQXR_INIT: creates and initialises the instance's block.
+// MQXR_INIT: creates and initialises the instance's block. Returns the block the
+// closing trace line goes to: the new block, or the built-in defaults set up in
+// temp when none could be made.
 MG* OnInit(PMQCXP parms, PMQCD definition, MG* temp) {
   if (InitExit(parms, definition) == EXIT_OK) {
     parms->ExitResponse = MQXCC_OK;
@@ -180,20 +182,17 @@ void OnTerm(PMQCXP parms, MG* block) {
   parms->ExitResponse = MQXCC_OK;
 }
 
-// Any other reason: closes the channel.
-MG* OnUnsupportedReason(PMQCXP parms, MG* temp) {
+// Any other reason: closes the channel, logging through block (the defaults).
+void OnUnsupportedReason(PMQCXP parms, const MG* block) {
   char name[80];
-  MG* block = SetupTempMG(temp);
   LOG_IF(block->pLogIniFileParms, LOG_ERROR, LABEL_ERROR,
          "Unsupported channel exit reason. ExitReason=%ld (%s)\n",
          static_cast<long>(parms->ExitReason), GetExitReason(parms->ExitReason, name));
   parms->ExitResponse = MQXCC_CLOSE_CHANNEL;
-  return block;
 }
 
-// The closing trace line of a call, with the response it gives.
+// The closing trace line of a call through a valid block, with its response.
 void TraceLeaving(PMQCXP parms, const MG* block) {
-  if (!IsValidBlock(block)) return;
   char name[80];
   LOG_IF(block->pLogIniFileParms, LOG_DEBUG, LABEL_INFO,
          "--- Leaving Exit : ExitResponse=%ld (%s)\n", static_cast<long>(parms->ExitResponse),
@@ -227,8 +226,9 @@ extern "C" void CE(PMQCXP parms, PMQCD definition) {
       OnTerm(parms, block);
       return;
     default:
-      block = OnUnsupportedReason(parms, &temp);
+      block = SetupTempMG(&temp);
+      OnUnsupportedReason(parms, block);
       break;
   }
-  TraceLeaving(parms, block);
+  if (IsValidBlock(block)) TraceLeaving(parms, block);
 }
