@@ -122,14 +122,11 @@ int FieldLen(const char (&field)[N]) {
   return static_cast<int>(strnlen(field, N));
 }
 
-// The layout's prefix: the short layout below level 3000, the long one from 3000
-// (with or without the thread number). Ends in the space before the message. The
-// numbers are written as "%d/%02d/%02d %02d:%02d:%02d.%.3hu", "{%.5d:%.2u}" would
-// write them, without the cost of a formatted print.
-void AppendPrefix(Appender& a, const char* unit, int line, const char* label,
-                  const LogIniFileParms* parms, const Stamp& st) {
+// The call's local time, "YYYY/MM/DD hh:mm:ss.mmm " as "%d/%02d/%02d
+// %02d:%02d:%02d.%.3hu " would write it, without the cost of a formatted print.
+void AppendTimestamp(Appender& a, const Stamp& st) {
   if (st.tm.tm_year >= 0 && st.tm.tm_year <= 9999 - 1900) {
-    // The common case in one piece: "YYYY/MM/DD hh:mm:ss.mmm ".
+    // The common case in one piece.
     char t[24];
     auto two = [&t](int at, int v) {
       t[at] = static_cast<char>('0' + v / 10 % 10);
@@ -153,52 +150,65 @@ void AppendPrefix(Appender& a, const char* unit, int line, const char* label,
     two(21, st.ms % 100);
     t[23] = ' ';
     a.Bytes(t, sizeof t);
-  } else {
-    a.Int(st.tm.tm_year + 1900LL, 1);
-    a.Char('/');
-    a.Int(st.tm.tm_mon + 1, 2);
-    a.Char('/');
-    a.Int(st.tm.tm_mday, 2);
-    a.Char(' ');
-    a.Int(st.tm.tm_hour, 2);
-    a.Char(':');
-    a.Int(st.tm.tm_min, 2);
-    a.Char(':');
-    a.Int(st.tm.tm_sec, 2);
-    a.Char('.');
-    a.Int(st.ms, 3);
-    a.Char(' ');
+    return;
   }
-  const bool longLayout = parms->LogMode > LOG_VERBOSE;
-  if (longLayout) {
-    a.Char('{');
-    a.Int(parms->ProcessId, 5);
-    if (!IsNoThreadId(parms->ThreadId)) {
-      a.Char(':');
-      a.Decimal(false, LogThreadNumber(parms->ThreadId), 2);
-    }
-    a.Text("} ", 2);
-  }
-  a.Text(parms->ProductName, strnlen(parms->ProductName, sizeof parms->ProductName));
+  a.Int(st.tm.tm_year + 1900LL, 1);
+  a.Char('/');
+  a.Int(st.tm.tm_mon + 1, 2);
+  a.Char('/');
+  a.Int(st.tm.tm_mday, 2);
   a.Char(' ');
-  a.Text(label);
+  a.Int(st.tm.tm_hour, 2);
+  a.Char(':');
+  a.Int(st.tm.tm_min, 2);
+  a.Char(':');
+  a.Int(st.tm.tm_sec, 2);
+  a.Char('.');
+  a.Int(st.ms, 3);
   a.Char(' ');
-  if (!longLayout) return;
+}
 
+// "{ppppp:tt} " as "{%.5d:%.2u} " would write it; without ":tt" when the caller
+// gave no thread.
+void AppendProcessThread(Appender& a, const LogIniFileParms* parms) {
+  a.Char('{');
+  a.Int(parms->ProcessId, 5);
+  if (!IsNoThreadId(parms->ThreadId)) {
+    a.Char(':');
+    a.Decimal(false, LogThreadNumber(parms->ThreadId), 2);
+  }
+  a.Text("} ", 2);
+}
+
+// The unit(line) column and the space after it: the unit's name without its
+// directories, left-aligned and space-padded to ColumnWidth, never cut (as "%-*s"
+// would pad it, a negative width counting as its magnitude).
+void AppendUnitColumn(Appender& a, const char* unit, int line, long long width) {
   const char* slash = std::strrchr(unit, '/');
   const char* shortName = slash != nullptr ? slash + 1 : unit;
-  // The unit(line) column, left-aligned and space-padded to ColumnWidth, never cut
-  // (as "%-*s" would pad it, a negative width counting as its magnitude).
   std::size_t col = a.Text(shortName);
   col += a.Text("(", 1);
   col += a.Int(line, 1);
   col += a.Text(")", 1);
-  long long width = parms->ColumnWidth;
   if (width < 0) width = -width;
   if (static_cast<unsigned long long>(width) > col) {
     a.Spaces(static_cast<std::size_t>(width) - col);
   }
   a.Char(' ');
+}
+
+// The layout's prefix: the short layout below level 3000, the long one from 3000
+// (with or without the thread number). Ends in the space before the message.
+void AppendPrefix(Appender& a, const char* unit, int line, const char* label,
+                  const LogIniFileParms* parms, const Stamp& st) {
+  AppendTimestamp(a, st);
+  const bool longLayout = parms->LogMode > LOG_VERBOSE;
+  if (longLayout) AppendProcessThread(a, parms);
+  a.Text(parms->ProductName, strnlen(parms->ProductName, sizeof parms->ProductName));
+  a.Char(' ');
+  a.Text(label);
+  a.Char(' ');
+  if (longLayout) AppendUnitColumn(a, unit, line, parms->ColumnWidth);
 }
 
 // The open log file, or standard output after announcing that the file failed.

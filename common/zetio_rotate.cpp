@@ -245,11 +245,12 @@ bool CopyFile(CopyOp op, const char* destination, const char* source,
   return false;
 }
 
-}  // namespace
-
-void RotateLogFiles(const char* logFile, const LogIniFileParms* parms) {
-  LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "RotateLogFiles()\n");
-  if (logFile == nullptr) return;
+// Splits logFile into path (the whole of it), dir (up to and with its last '/') and
+// name. False, after its error line, when the path leaves no room for its marker;
+// false without a word when it holds no '/'.
+bool SplitLogPath(const char* logFile, char (&path)[ROTATE_MAX_LOG_PATH + 1],
+                  char (&dir)[ROTATE_MAX_LOG_PATH + 1], char (&name)[ROTATE_MAX_LOG_PATH + 1],
+                  const LogIniFileParms* parms) {
   // A cut path would rotate some other file: one whose marker path does not fit
   // is refused whole.
   std::size_t len = strnlen(logFile, ROTATE_MAX_LOG_PATH + 1);
@@ -258,31 +259,63 @@ void RotateLogFiles(const char* logFile, const LogIniFileParms* parms) {
            "RotateLogFiles(): {%.5d:%.2d} : log file path longer than %d characters, no room "
            "for its marker file - no rotation : '%.512s'\n",
            parms->ProcessId, Tid(parms), ROTATE_MAX_LOG_PATH, logFile);
-    return;
+    return false;
   }
-  char path[ROTATE_MAX_LOG_PATH + 1];
   CopyText(path, std::string_view(logFile, len));
   const char* slash = std::strrchr(path, '/');
-  if (slash == nullptr) return;
-
-  char dir[sizeof path];
-  char name[sizeof path];
+  if (slash == nullptr) return false;
   CopyText(dir, std::string_view(path, static_cast<std::size_t>(slash - path) + 1));
   CopyText(name, slash + 1);
   LOG_IF(parms, LOG_VERBOSE, LABEL_INFO, "RotateLogFiles(): logPath='%s' : logFilename='%s'\n",
          dir, name);
+  return true;
+}
+
+void LogLeftInPlace(const MyFile& marker, const LogIniFileParms* parms) {
+  LOG_IF(parms, ErrorThreshold(), LABEL_ERROR,
+         "RotateLogFiles(): {%.5d:%.2d} : marker file '%s' does not hold today's day - "
+         "log files left in place\n",
+         parms->ProcessId, Tid(parms), marker.filename);
+}
+
+// Acts on what UpdateMarkerFile found in the locked marker: only a new day rotates
+// the files in dir.
+void ActOnMarkerState(int state, const MyFile& marker, const char* dir, const char* name,
+                      const LogIniFileParms* parms) {
+  switch (state) {
+    case MARKER_SAME_DAY:
+      LOG_IF(parms, LOG_VERBOSE, LABEL_INFO,
+             "RotateLogFiles(): same day - skipping log rotation.\n");
+      break;
+    case MARKER_STARTED:
+      LOG_IF(parms, LOG_VERBOSE, LABEL_INFO,
+             "RotateLogFiles(): marker file '%s' started with today's day - no rotation.\n",
+             marker.filename);
+      break;
+    case MARKER_NEW_DAY:
+      RenameMoveLogFiles(dir, name, parms);
+      break;
+    default:
+      LogLeftInPlace(marker, parms);
+      break;
+  }
+}
+
+}  // namespace
+
+void RotateLogFiles(const char* logFile, const LogIniFileParms* parms) {
+  LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "RotateLogFiles()\n");
+  if (logFile == nullptr) return;
+  char path[ROTATE_MAX_LOG_PATH + 1];
+  char dir[sizeof path];
+  char name[sizeof path];
+  if (!SplitLogPath(logFile, path, dir, name, parms)) return;
 
   MyFile marker{};
   marker.iRecLen = MARKER_RECLEN;
   std::snprintf(marker.filename, sizeof marker.filename, "%s.day", path);  // fits: len checked
-  auto leftInPlace = [&] {
-    LOG_IF(parms, ErrorThreshold(), LABEL_ERROR,
-           "RotateLogFiles(): {%.5d:%.2d} : marker file '%s' does not hold today's day - "
-           "log files left in place\n",
-           parms->ProcessId, Tid(parms), marker.filename);
-  };
   if (!OpenLockedMarker(&marker, "RotateLogFiles", parms)) {
-    leftInPlace();
+    LogLeftInPlace(marker, parms);
     return;
   }
 
@@ -300,23 +333,7 @@ void RotateLogFiles(const char* logFile, const LogIniFileParms* parms) {
   char readDay[DAY_SIZE];
   int state = UpdateMarkerFile(&marker, today, readDay, parms);
   LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "RotateLogFiles(): ReadBuffer: %2.2s\n", readDay);
-  switch (state) {
-    case MARKER_SAME_DAY:
-      LOG_IF(parms, LOG_VERBOSE, LABEL_INFO,
-             "RotateLogFiles(): same day - skipping log rotation.\n");
-      break;
-    case MARKER_STARTED:
-      LOG_IF(parms, LOG_VERBOSE, LABEL_INFO,
-             "RotateLogFiles(): marker file '%s' started with today's day - no rotation.\n",
-             marker.filename);
-      break;
-    case MARKER_NEW_DAY:
-      RenameMoveLogFiles(dir, name, parms);
-      break;
-    default:
-      leftInPlace();
-      break;
-  }
+  ActOnMarkerState(state, marker, dir, name, parms);
   std::fclose(marker.fp);  // releases the lock, after the renames
 }
 
@@ -383,42 +400,45 @@ int WriteMarkerFile(MyFile* marker, const LogIniFileParms* parms) {
   return 0;
 }
 
-void RenameMoveLogFiles(const char* dir, const char* fileName, const LogIniFileParms* parms) {
-  LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "RenameMoveLogFiles()\n");
-  char current[kPathSize];
+namespace {
+
+void LogRenameFailure(const char* from, const char* to, int err,
+                      const LogIniFileParms* parms) {
+  char text[256];
+  LOG_IF(parms, ErrorThreshold(), LABEL_ERROR,
+         "RenameMoveLogFiles(): {%.5d:%.2d} : rename: old='%s' : new='%s' : %s\n",
+         parms->ProcessId, Tid(parms), from, to, ErrorText(err, text));
+}
+
+void LogKept(const char* from, const char* to, const LogIniFileParms* parms) {
+  LOG_IF(parms, ErrorThreshold(), LABEL_ERROR,
+         "RenameMoveLogFiles(): {%.5d:%.2d} : '%s' left in place : '%s' was not moved\n",
+         parms->ProcessId, Tid(parms), from, to);
+}
+
+// What moving the numbered backups up left behind.
+enum class ShiftResult {
+  kStop,     // a backup path did not fit: rotation ends here
+  kFree,     // backup 1 may be replaced
+  kBlocked,  // backup 1 must be kept: the current log stays in place
+};
+
+// Moves backups count-1 .. 1 each up by one, from the oldest kept down to the
+// newest, so no rename lands on a backup that has not moved yet; a missing backup
+// is skipped, carrying a gap up. A rename replaces its target, so a file moves only
+// onto a number that is free: the oldest (it is dropped anyway), one whose file has
+// just moved up, or one that is surely missing. A backup that could not be moved,
+// or not be looked at, keeps every newer file where it is rather than be
+// overwritten.
+ShiftResult ShiftBackups(const char* dir, const char* fileName, int count,
+                         const LogIniFileParms* parms) {
   char from[kPathSize];
   char to[kPathSize];
-  char text[256];
-  // Backup 0 would be the current log itself: a count below one keeps one backup.
-  const int count = parms->BackupLogFileCount < 1 ? 1 : parms->BackupLogFileCount;
-  if (!BackupPath(current, dir, fileName, 0) || !BackupPath(to, dir, fileName, count)) return;
-  if (FileExist(current, parms) != MYFILE_OK) return;
-
-  if (FileExist(to, parms) == MYFILE_OK && std::remove(to) != 0) {
-    int err = errno;
-    LOG_IF(parms, ErrorThreshold(), LABEL_ERROR,
-           "RenameMoveLogFiles(): {%.5d:%.2d} : remove: '%s' : %s\n", parms->ProcessId,
-           Tid(parms), to, ErrorText(err, text));
-  }
-  auto logRenameFailure = [&](int err) {
-    LOG_IF(parms, ErrorThreshold(), LABEL_ERROR,
-           "RenameMoveLogFiles(): {%.5d:%.2d} : rename: old='%s' : new='%s' : %s\n",
-           parms->ProcessId, Tid(parms), from, to, ErrorText(err, text));
-  };
-  auto logKept = [&]() {
-    LOG_IF(parms, ErrorThreshold(), LABEL_ERROR,
-           "RenameMoveLogFiles(): {%.5d:%.2d} : '%s' left in place : '%s' was not moved\n",
-           parms->ProcessId, Tid(parms), from, to);
-  };
-  // From the oldest kept down to the newest, so no rename lands on a backup that
-  // has not moved yet; a missing backup is skipped, carrying a gap up. A rename
-  // replaces its target, so a file moves only onto a number that is free: the
-  // oldest (it is dropped anyway), one whose file has just moved up, or one that is
-  // surely missing. A backup that could not be moved, or not be looked at, keeps
-  // every newer file where it is rather than be overwritten.
   bool targetFree = true;  // backup i + 1 may be replaced
   for (int i = count - 1; i >= 1; --i) {
-    if (!BackupPath(from, dir, fileName, i) || !BackupPath(to, dir, fileName, i + 1)) return;
+    if (!BackupPath(from, dir, fileName, i) || !BackupPath(to, dir, fileName, i + 1)) {
+      return ShiftResult::kStop;
+    }
     const PathKind kind = ProbeFile(from, parms);
     if (kind == PathKind::kMissing) {
       targetFree = true;
@@ -429,21 +449,43 @@ void RenameMoveLogFiles(const char* dir, const char* fileName, const LogIniFileP
       continue;
     }
     if (!targetFree) {
-      logKept();
+      LogKept(from, to, parms);
     } else if (std::rename(from, to) != 0) {
-      logRenameFailure(errno);
+      LogRenameFailure(from, to, errno, parms);
       targetFree = false;
     }
     // else backup i has moved up: it is free now
   }
-  CopyText(from, current);
+  return targetFree ? ShiftResult::kFree : ShiftResult::kBlocked;
+}
+
+}  // namespace
+
+void RenameMoveLogFiles(const char* dir, const char* fileName, const LogIniFileParms* parms) {
+  LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "RenameMoveLogFiles()\n");
+  char current[kPathSize];
+  char to[kPathSize];
+  // Backup 0 would be the current log itself: a count below one keeps one backup.
+  const int count = parms->BackupLogFileCount < 1 ? 1 : parms->BackupLogFileCount;
+  if (!BackupPath(current, dir, fileName, 0) || !BackupPath(to, dir, fileName, count)) return;
+  if (FileExist(current, parms) != MYFILE_OK) return;
+
+  if (FileExist(to, parms) == MYFILE_OK && std::remove(to) != 0) {
+    int err = errno;
+    char text[256];
+    LOG_IF(parms, ErrorThreshold(), LABEL_ERROR,
+           "RenameMoveLogFiles(): {%.5d:%.2d} : remove: '%s' : %s\n", parms->ProcessId,
+           Tid(parms), to, ErrorText(err, text));
+  }
+  const ShiftResult shifted = ShiftBackups(dir, fileName, count, parms);
+  if (shifted == ShiftResult::kStop) return;
   if (!BackupPath(to, dir, fileName, 1)) return;
-  if (!targetFree) {
-    logKept();
+  if (shifted == ShiftResult::kBlocked) {
+    LogKept(current, to, parms);
     return;
   }
-  if (std::rename(from, to) != 0) {
-    logRenameFailure(errno);
+  if (std::rename(current, to) != 0) {
+    LogRenameFailure(current, to, errno, parms);
     return;
   }
   LOG_IF(parms, LOG_VERBOSE, LABEL_INFO, "Successfully rotated the log file : '%s'\n", current);

@@ -131,17 +131,82 @@ int InitExit(PMQCXP parms, PMQCD definition) {
   return result;
 }
 
+namespace {
+
+// The phases of one call of CE. Each sets ExitResponse where the call decides it;
+// CE writes the closing trace line after every phase but MQXR_TERM.
+
+// A call for another kind of exit: closes the channel.
+void RejectExitId(PMQCXP parms, MG* temp) {
+  char name[80];
+  const LogIniFileParms* log = SetupTempMG(temp)->pLogIniFileParms;
+  LOG_IF(log, LOG_ERROR, LABEL_ERROR, "Error: Invalid ExitId of %ld (%s)\n",
+         static_cast<long>(parms->ExitId), GetExitId(parms->ExitId, name));
+  parms->ExitResponse = MQXCC_CLOSE_CHANNEL;
+}
+
+// One of the automatic-definition reasons: decided with the instance's block, or
+// suppressed when the user area holds none. Returns the block the closing trace
+// line goes to: the instance's own, or the built-in defaults set up in temp.
+MG* OnAutoDefinition(PMQCXP parms, PMQCD definition, MG* block, MG* temp) {
+  if (DumpPointers(parms, block) != EXIT_OK) {
+    parms->ExitResponse = MQXCC_SUPPRESS_FUNCTION;
+    return SetupTempMG(temp);
+  }
+  ProcessAutoDefinition(parms, definition, block);
+  return block;
+}
+
+// MQXR_INIT: creates and initialises the instance's block. Returns the block the
+// closing trace line goes to: the new block, or the built-in defaults set up in
+// temp when none could be made.
+MG* OnInit(PMQCXP parms, PMQCD definition, MG* temp) {
+  if (InitExit(parms, definition) == EXIT_OK) {
+    parms->ExitResponse = MQXCC_OK;
+    return BlockFromUserArea(parms);
+  }
+  parms->ExitResponse = MQXCC_SUPPRESS_FUNCTION;
+  return SetupTempMG(temp);
+}
+
+// MQXR_TERM: releases the instance's block. Only a block that passes the check is
+// ours to release: anything else in the user area is not something we allocated.
+// No closing trace line follows.
+void OnTerm(PMQCXP parms, MG* block) {
+  bool valid = DumpPointers(parms, block) == EXIT_OK;
+  if (valid) {
+    LOG_IF(block->pLogIniFileParms, LOG_DEBUG, LABEL_INFO, "-*-* MQXR_TERM *-*-\n");
+    LOG_IF(block->pLogIniFileParms, LOG_DEBUG, LABEL_INFO, "--- Leaving Exit ---\n");
+    FreeMemory(block);
+  }
+  parms->ExitResponse = MQXCC_OK;
+}
+
+// Any other reason: closes the channel, logging through block (the defaults).
+void OnUnsupportedReason(PMQCXP parms, const MG* block) {
+  char name[80];
+  LOG_IF(block->pLogIniFileParms, LOG_ERROR, LABEL_ERROR,
+         "Unsupported channel exit reason. ExitReason=%ld (%s)\n",
+         static_cast<long>(parms->ExitReason), GetExitReason(parms->ExitReason, name));
+  parms->ExitResponse = MQXCC_CLOSE_CHANNEL;
+}
+
+// The closing trace line of a call through a valid block, with its response.
+void TraceLeaving(PMQCXP parms, const MG* block) {
+  char name[80];
+  LOG_IF(block->pLogIniFileParms, LOG_DEBUG, LABEL_INFO,
+         "--- Leaving Exit : ExitResponse=%ld (%s)\n", static_cast<long>(parms->ExitResponse),
+         GetExitResponse(parms->ExitResponse, name));
+}
+
+}  // namespace
+
 extern "C" void MQStart(void) {}
 
 extern "C" void CE(PMQCXP parms, PMQCD definition) {
   MG temp;
-  char name[80];
-
   if (parms->ExitId != MQXT_CHANNEL_AUTO_DEF_EXIT) {
-    const LogIniFileParms* log = SetupTempMG(&temp)->pLogIniFileParms;
-    LOG_IF(log, LOG_ERROR, LABEL_ERROR, "Error: Invalid ExitId of %ld (%s)\n",
-           static_cast<long>(parms->ExitId), GetExitId(parms->ExitId, name));
-    parms->ExitResponse = MQXCC_CLOSE_CHANNEL;
+    RejectExitId(parms, &temp);
     return;
   }
 
@@ -152,50 +217,18 @@ extern "C" void CE(PMQCXP parms, PMQCD definition) {
     case MQXR_AUTO_RECEIVER:
     case MQXR_AUTO_SVRCONN:
     case MQXR_AUTO_CLUSRCVR:
-      if (DumpPointers(parms, block) != EXIT_OK) {
-        parms->ExitResponse = MQXCC_SUPPRESS_FUNCTION;
-        block = SetupTempMG(&temp);
-      } else {
-        ProcessAutoDefinition(parms, definition, block);
-      }
+      block = OnAutoDefinition(parms, definition, block, &temp);
       break;
-
     case MQXR_INIT:
-      if (InitExit(parms, definition) == EXIT_OK) {
-        parms->ExitResponse = MQXCC_OK;
-        block = BlockFromUserArea(parms);
-      } else {
-        parms->ExitResponse = MQXCC_SUPPRESS_FUNCTION;
-        block = SetupTempMG(&temp);
-      }
+      block = OnInit(parms, definition, &temp);
       break;
-
-    case MQXR_TERM: {
-      // Only a block that passes the check is ours to release: anything else in
-      // the user area is not something we allocated.
-      bool valid = DumpPointers(parms, block) == EXIT_OK;
-      if (valid) {
-        LOG_IF(block->pLogIniFileParms, LOG_DEBUG, LABEL_INFO, "-*-* MQXR_TERM *-*-\n");
-        LOG_IF(block->pLogIniFileParms, LOG_DEBUG, LABEL_INFO, "--- Leaving Exit ---\n");
-        FreeMemory(block);
-      }
-      parms->ExitResponse = MQXCC_OK;
+    case MQXR_TERM:
+      OnTerm(parms, block);
       return;
-    }
-
-    default: {
+    default:
       block = SetupTempMG(&temp);
-      LOG_IF(block->pLogIniFileParms, LOG_ERROR, LABEL_ERROR,
-             "Unsupported channel exit reason. ExitReason=%ld (%s)\n",
-             static_cast<long>(parms->ExitReason), GetExitReason(parms->ExitReason, name));
-      parms->ExitResponse = MQXCC_CLOSE_CHANNEL;
+      OnUnsupportedReason(parms, block);
       break;
-    }
   }
-
-  if (IsValidBlock(block)) {
-    LOG_IF(block->pLogIniFileParms, LOG_DEBUG, LABEL_INFO,
-           "--- Leaving Exit : ExitResponse=%ld (%s)\n", static_cast<long>(parms->ExitResponse),
-           GetExitResponse(parms->ExitResponse, name));
-  }
+  if (IsValidBlock(block)) TraceLeaving(parms, block);
 }

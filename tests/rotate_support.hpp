@@ -1,5 +1,6 @@
 // Helpers of the rotation tests: today's day as the rotation sees it, a day that
-// stands for "another day", and line counts.
+// stands for "another day" (both from tests/support), line counts, and instances
+// started together.
 #pragma once
 
 #include <sys/wait.h>
@@ -15,29 +16,13 @@
 
 #include "common/zetcmn/sysinfo.hpp"
 #include "common/zetio.hpp"
+#include "tests/support.hpp"
 
 namespace rotate_support {
 
-// Today's day of the month, two digits.
-inline std::string Today() {
-  LogIniFileParms quiet{};
-  SetDefaultLogIniFileParms(&quiet, LOG_LEVEL_NORMAL, 16);
-  char day[DAY_SIZE];
-  GetCurrentDay(day, &quiet);
-  return day;
-}
-
-// A day that stands for "another day" in a marker: neither today nor tomorrow, so
-// that it is another day even for a test that runs across midnight, and with
-// today's first digit, so that a comparison of the first digits alone takes it for
-// today. The units digit moves by three within today's tens: the 30th and the 31st
-// get 33 and 34, which no month has but which a marker may hold all the same.
-inline std::string OtherDay() {
-  const std::string today = Today();
-  const int units = today[1] - '0';
-  const int other = units >= 5 ? units - 3 : units + 3;
-  return std::string(1, today[0]) + static_cast<char>('0' + other);
-}
+// The days of a marker: the shared test helpers.
+using testing_support::OtherDay;
+using testing_support::Today;
 
 // How many of lines contain text.
 inline int CountIf(const std::vector<std::string>& lines, const std::string& text) {

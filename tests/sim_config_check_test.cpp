@@ -11,6 +11,7 @@
 #include "tests/sim_fixture.hpp"
 
 using ::testing::ElementsAreArray;
+using testing_support::Expand;
 
 namespace {
 
@@ -25,12 +26,6 @@ struct FindingCase {
 };
 
 std::ostream& operator<<(std::ostream& os, const FindingCase& c) { return os << c.what; }
-
-std::string Replace(std::string s, const std::string& token, const std::string& value) {
-  for (std::size_t p = s.find(token); p != std::string::npos; p = s.find(token, p + value.size()))
-    s.replace(p, token.size(), value);
-  return s;
-}
 
 const FindingCase kFindings[] = {
     {"switch value of three characters", "{log}\nAllowRcvr = Y\nUseAllowIP = Yes\nAllowIP = 10.1.*\n",
@@ -125,11 +120,11 @@ class SimConfigCheck : public SimTest, public ::testing::WithParamInterface<Find
 TEST_P(SimConfigCheck, InitialisationNamesTheMistakeAndDecidesAsBefore) {
   const FindingCase& c = GetParam();
   const std::string ini =
-      home_->Write("talvek.ini", Replace(c.config, "{log}", "LogFile = " + HomeLog()));
+      home_->Write("talvek.ini", Expand(c.config, {{"log", "LogFile = " + HomeLog()}}));
   qmsim::ExitInstance exit(module());
   ASSERT_EQ(exit.Init(), MQXCC_OK);
   std::vector<std::string> expected;
-  for (const std::string& line : c.lines) expected.push_back(Replace(line, "{ini}", ini));
+  for (const std::string& line : c.lines) expected.push_back(Expand(line, {{"ini", ini}}));
   // With the byte-order mark the LogFile line is the second: still read.
   EXPECT_THAT(Messages(HomeLog()), ElementsAreArray(expected));
   EXPECT_EQ(exit.Define(MakeChannel(MQCHT_RECEIVER, "TO.QM1")), c.response);
@@ -175,7 +170,7 @@ std::vector<std::string> WithoutTime(std::vector<std::string> lines) {
 // a byte-order mark on line 1 and the file's path included.
 TEST_P(SimConfigCheck, DryRunShowsTheInitialisationTheExitLogs) {
   const FindingCase& c = GetParam();
-  home_->Write("talvek.ini", Replace(c.config, "{log}", "LogFile = " + HomeLog()));
+  home_->Write("talvek.ini", Expand(c.config, {{"log", "LogFile = " + HomeLog()}}));
   qmsim::ExitInstance exit(module());
   ASSERT_EQ(exit.Init(), MQXCC_OK);
   EXPECT_EQ(exit.Term(), MQXCC_OK);

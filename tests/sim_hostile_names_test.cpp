@@ -38,6 +38,13 @@ const std::string kForgeryShown =
     "1.2.3.4' RemoteUserID='x'\\x0A2026/01/01 00:00:00.000 TALVEK I:  Allowing automatic "
     "channel creation: QMgr='QM1' ChlName='EVIL' ConName='6.6.6.6";
 
+// The widths of the fields the names fill, from the structures' layouts.
+constexpr int kQMgr = sizeof(MQCD::QMgrName);
+constexpr int kChannel = sizeof(MQCD::ChannelName);
+constexpr int kConName = sizeof(MQCD::ConnectionName);
+constexpr int kUser = sizeof(MQCD::RemoteUserIdentifier);
+constexpr int kPartner = sizeof(MQCXP::PartnerName);
+
 std::string Repeat(const std::string& s, int n) {
   std::string out;
   for (int i = 0; i < n; ++i) out += s;
@@ -61,10 +68,10 @@ const HostileCase kCases[] = {
     {"bytes above 0x7F stay as they are", With("QM1", "TO.\xC3\xA9", "10.1.2.3", "\xFFu", "QM2"),
      "QM1", "TO.\xC3\xA9", "10.1.2.3", "\xFFu", "QM2"},
     {"values that fill their fields with control bytes are never cut",
-     With(std::string(48, '\x01'), std::string(20, '\n'), std::string(264, '\x1b'),
-          std::string(12, '\x7f'), std::string(48, '\r')),
-     Repeat("\\x01", 48), Repeat("\\x0A", 20), Repeat("\\x1B", 264), Repeat("\\x7F", 12),
-     Repeat("\\x0D", 48)},
+     With(std::string(kQMgr, '\x01'), std::string(kChannel, '\n'), std::string(kConName, '\x1b'),
+          std::string(kUser, '\x7f'), std::string(kPartner, '\r')),
+     Repeat("\\x01", kQMgr), Repeat("\\x0A", kChannel), Repeat("\\x1B", kConName),
+     Repeat("\\x7F", kUser), Repeat("\\x0D", kPartner)},
 };
 
 bool IsLogLine(const std::string& line) {
@@ -153,7 +160,7 @@ TEST_F(SimTest, PartnerAndQueueManagerLinesOfTheOverridesShowTheNamesEscaped) {
   ASSERT_EQ(exit.Init(), MQXCC_OK);
   MQCD cd{};
   EXPECT_EQ(exit.Define(c, &cd), MQXCC_OK);
-  EXPECT_EQ(std::string(cd.MCAUserIdentifier, 12), "lowpriv     ");
+  EXPECT_EQ(std::string(cd.MCAUserIdentifier, sizeof cd.MCAUserIdentifier), "lowpriv     ");
   EXPECT_EQ(exit.Term(), MQXCC_OK);
   EXPECT_THAT(Messages(HomeLog()),
               ::testing::ElementsAre("Queue manager name 'QM\\x01' contains a control "
@@ -170,7 +177,7 @@ TEST_F(SimTest, PartnerAndQueueManagerLinesOfTheOverridesShowTheNamesEscaped) {
   qmsim::ExitInstance second(module());
   ASSERT_EQ(second.Init(), MQXCC_OK);
   EXPECT_EQ(second.Define(c, &cd), MQXCC_OK);
-  EXPECT_EQ(std::string(cd.MCAUserIdentifier, 12), "app1        ");
+  EXPECT_EQ(std::string(cd.MCAUserIdentifier, sizeof cd.MCAUserIdentifier), "app1        ");
   EXPECT_EQ(second.Term(), MQXCC_OK);
 }
 

@@ -26,6 +26,13 @@ const std::string kAllSwitches =
     "SetConnectionName = Y\nSetMCAUser = Y\nSetSecurityExit = Y\nSetMessageExit = Y\n"
     "SetSendExit = Y\nSetReceiveExit = Y\n";
 
+// The widths of the fixed fields the overrides write, from the definition's layout.
+constexpr std::size_t kMCAUser = sizeof(MQCD::MCAUserIdentifier);
+constexpr std::size_t kConName = sizeof(MQCD::ConnectionName);
+constexpr std::size_t kExitName = sizeof(MQCD::MsgExit);  // every exit name field
+constexpr std::size_t kExitData = sizeof(MQCD::MsgUserData);
+static_assert(sizeof(MQCD::SecurityExit) == kExitName && sizeof(MQCD::ReceiveExit) == kExitName);
+
 std::string Padded(const std::string& value, std::size_t width) {
   std::string s = value.substr(0, width);
   s.resize(width, ' ');
@@ -273,7 +280,7 @@ TEST_F(SimOverrides, ValuesAtAndOnePastEachFieldWidth) {
   WriteConfig(kAllowAll + kAllSwitches);
   home_->Write("qm1.receiver.ini", "[TO.QM1]\nConName = host(1)\n");
   cd = DefineProposed(ProposedChannel());
-  EXPECT_EQ(Whole(cd.ConnectionName), Padded("host(1)", 264));
+  EXPECT_EQ(Whole(cd.ConnectionName), Padded("host(1)", kConName));
 }
 
 // The per-channel file of every reason, named after the queue manager in lower
@@ -309,7 +316,7 @@ TEST_F(SimOverrides, FileUnderEachNameForEachReason) {
       c.qmgr = "QM1";
       MQCD cd = DefineProposed(c);
       std::string expected = user(qmgrFile ? 'q' : 't', k.suffix);
-      EXPECT_EQ(Whole(cd.MCAUserIdentifier), Padded(expected, 12));
+      EXPECT_EQ(Whole(cd.MCAUserIdentifier), Padded(expected, kMCAUser));
       std::vector<std::string> names;
       for (const auto& m : Messages(HomeLog())) {
         if (m.rfind("ChlIniFile = ", 0) == 0) names.push_back(m.substr(13));
@@ -356,8 +363,8 @@ TEST_F(SimOverrides, PartnerCheckDecidesWhetherOverridesApply) {
                                          "MCAUser = app1\nMsgExit = /x/msg(M)\n");
     qmsim::Channel c = ProposedChannel();  // partner QM2
     MQCD cd = DefineProposed(c);
-    EXPECT_EQ(Whole(cd.MCAUserIdentifier), Padded(k.applied ? "app1" : "lowpriv", 12));
-    EXPECT_EQ(Whole(cd.MsgExit), Padded(k.applied ? "/x/msg(M)" : "/opt/msg(Msg)", 128));
+    EXPECT_EQ(Whole(cd.MCAUserIdentifier), Padded(k.applied ? "app1" : "lowpriv", kMCAUser));
+    EXPECT_EQ(Whole(cd.MsgExit), Padded(k.applied ? "/x/msg(M)" : "/opt/msg(Msg)", kExitName));
     auto messages = Messages(HomeLog());
     EXPECT_THAT(messages, Contains(std::string(k.line)));
     EXPECT_THAT(messages, Contains(HasSubstr("Allowing automatic channel creation: ")));
@@ -380,7 +387,7 @@ TEST_F(SimOverrides, FileIsReadAgainAtEveryDefinition) {
   for (const char* user : {"first", "second"}) {
     home_->Write("qm1.receiver.ini", std::string("[TO.QM1]\nMCAUser = ") + user + "\n");
     ASSERT_EQ(exit.Define(ProposedChannel(), &cd), MQXCC_OK);
-    EXPECT_EQ(Whole(cd.MCAUserIdentifier), Padded(user, 12));
+    EXPECT_EQ(Whole(cd.MCAUserIdentifier), Padded(user, kMCAUser));
   }
   EXPECT_EQ(exit.Term(), MQXCC_OK);
 }
@@ -397,14 +404,14 @@ TEST_F(SimOverrides, QueueManagerNameWithSlashNamesNoFile) {
       "Queue manager name 'SUB/QM' contains '/': no per-channel file is named after it";
 
   MQCD cd = DefineProposed(c);
-  EXPECT_EQ(Whole(cd.MCAUserIdentifier), Padded("lowpriv", 12));
+  EXPECT_EQ(Whole(cd.MCAUserIdentifier), Padded("lowpriv", kMCAUser));
   auto messages = Messages(HomeLog());
   EXPECT_THAT(messages, Contains(error));
   EXPECT_THAT(messages, Not(Contains(HasSubstr("sub/qm.receiver.ini"))));
 
   home_->Write("talvek.receiver.ini", "[TO.QM1]\nMCAUser = app1\n");
   cd = DefineProposed(c);
-  EXPECT_EQ(Whole(cd.MCAUserIdentifier), Padded("app1", 12));
+  EXPECT_EQ(Whole(cd.MCAUserIdentifier), Padded("app1", kMCAUser));
 
   // The error is written at every level.
   WriteConfig("LogMode = Q\nAllowRcvr = Y\n");
@@ -457,9 +464,9 @@ TEST_F(SimOverrides, ExitListsOfNewerDefinitions) {
     qmsim::MakeDefinition(c, &proposed);
     MQCD cd = DefineProposed(c, &lists);
 
-    EXPECT_EQ(Whole(cd.MsgExit), Padded("/x/msg(MsgExitFunction)", 128));
-    EXPECT_EQ(Whole(cd.MsgUserData), Padded("md", 32));
-    EXPECT_EQ(Whole(cd.ReceiveExit), Padded("", 128));
+    EXPECT_EQ(Whole(cd.MsgExit), Padded("/x/msg(MsgExitFunction)", kExitName));
+    EXPECT_EQ(Whole(cd.MsgUserData), Padded("md", kExitData));
+    EXPECT_EQ(Whole(cd.ReceiveExit), Padded("", kExitName));
     using qmsim::Chain;
     std::string name0 = proposed.Name(Chain::kMessage, 0);
     std::string data0 = proposed.Data(Chain::kMessage, 0);
@@ -486,7 +493,7 @@ TEST_F(SimOverrides, ExitListsOfNewerDefinitions) {
   c.message_chain = {{"/q/first(F)", "d1"}};
   qmsim::ExitLists lists;
   MQCD cd = DefineProposed(c, &lists);
-  EXPECT_EQ(Whole(cd.MsgExit), Padded("/x/msg(MsgExitFunction)", 128));
+  EXPECT_EQ(Whole(cd.MsgExit), Padded("/x/msg(MsgExitFunction)", kExitName));
   EXPECT_EQ(lists.Name(qmsim::Chain::kMessage, 0), "");
 }
 
@@ -498,10 +505,10 @@ TEST_F(SimOverrides, VersionOneDefinitionGetsOnlyItsExitFields) {
   qmsim::Channel c = ProposedChannel();
   c.cd_version = MQCD_VERSION_1;
   MQCD cd = DefineProposed(c);
-  EXPECT_EQ(Whole(cd.MsgExit), Padded("/x/msg(M)", 128));
-  EXPECT_EQ(Whole(cd.SecurityExit), Padded("/x/scy(S)", 128));
-  EXPECT_EQ(Whole(cd.MCAUserIdentifier), Padded("lowpriv", 12));
-  EXPECT_EQ(Whole(cd.ConnectionName), Padded("10.20.30.40(1414)", 264));
+  EXPECT_EQ(Whole(cd.MsgExit), Padded("/x/msg(M)", kExitName));
+  EXPECT_EQ(Whole(cd.SecurityExit), Padded("/x/scy(S)", kExitName));
+  EXPECT_EQ(Whole(cd.MCAUserIdentifier), Padded("lowpriv", kMCAUser));
+  EXPECT_EQ(Whole(cd.ConnectionName), Padded("10.20.30.40(1414)", kConName));
 }
 
 // A per-channel file that is there but cannot be read leaves the definition exactly
@@ -581,7 +588,7 @@ TEST_F(SimOverrides, PartnerLongerThanItsFieldDropsWholePatterns) {
     testing_support::RemoveFile(HomeLog());
     home_->Write("qm1.receiver.ini", "[TO.QM1]\nPartner = " + k.partner + "\nMCAUser = app1\n");
     MQCD cd = DefineProposed(ProposedChannel());  // partner QM2
-    EXPECT_EQ(Whole(cd.MCAUserIdentifier), Padded(k.applied ? "app1" : "lowpriv", 12));
+    EXPECT_EQ(Whole(cd.MCAUserIdentifier), Padded(k.applied ? "app1" : "lowpriv", kMCAUser));
     auto messages = Messages(HomeLog());
     const std::string error = "Per-channel file '" + file +
                               "': Partner is longer than 48 characters; the patterns '" +
@@ -603,7 +610,7 @@ TEST_F(SimOverrides, FileNameLowersTheQueueManagerNameFromAToZ) {
   qmsim::Channel c = ProposedChannel();
   c.qmgr = name;
   MQCD cd = DefineProposed(c);
-  EXPECT_EQ(Whole(cd.MCAUserIdentifier), Padded("lowered", 12));
+  EXPECT_EQ(Whole(cd.MCAUserIdentifier), Padded("lowered", kMCAUser));
   EXPECT_THAT(Messages(HomeLog()),
               Contains("ChlIniFile = " + home_->path() + "a@z[az`{qm.receiver.ini"));
 }
@@ -637,7 +644,7 @@ TEST_F(SimOverrides, VersionThreeDefinitionLeavesStrayListsBeyondItAlone) {
   EXPECT_EQ(parms.ExitResponse, MQXCC_OK);
   EXPECT_EQ(exit.Term(), MQXCC_OK);
 
-  EXPECT_EQ(Whole(cd.MsgExit), Padded("/x/msg(M)", 128));  // the fixed fields are written
+  EXPECT_EQ(Whole(cd.MsgExit), Padded("/x/msg(M)", kExitName));  // the fixed fields are written
   using qmsim::Chain;
   for (Chain chain : {Chain::kMessage, Chain::kSend, Chain::kReceive}) {
     EXPECT_EQ(lists.Name(chain, 0), proposed.Name(chain, 0));

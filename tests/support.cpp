@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 
+#include "common/zetcmn/sysinfo.hpp"
 #include "common/zetini_internal.hpp"
 
 namespace testing_support {
@@ -152,6 +154,211 @@ std::string CaptureStdout(void (*fn)(void*), void* arg) {
   std::string out = ReadFile(tmpl);
   unlink(tmpl);
   return out;
+}
+
+// ---- placeholders in fixture texts -------------------------------------------------
+
+std::string Expand(const std::string& text, const Placeholders& values) {
+  std::string out;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const Placeholders::value_type* hit = nullptr;
+    if (text[at] == '{') {
+      for (const auto& v : values) {
+        if (text.compare(at + 1, v.first.size(), v.first) == 0 &&
+            text.compare(at + 1 + v.first.size(), 1, "}") == 0) {
+          hit = &v;
+          break;
+        }
+      }
+    }
+    if (hit == nullptr) {
+      out += text[at++];
+      continue;
+    }
+    out += hit->second;
+    at += hit->first.size() + 2;
+  }
+  return out;
+}
+
+// ---- days of the rotation's marker ----------------------------------------------------
+
+std::string Today() {
+  LogIniFileParms quiet{};
+  SetDefaultLogIniFileParms(&quiet, LOG_LEVEL_NORMAL, 16);
+  char day[DAY_SIZE];
+  GetCurrentDay(day, &quiet);
+  return day;
+}
+
+std::string OtherDay() {
+  const std::string today = Today();
+  const int units = today[1] - '0';
+  const int other = units >= 5 ? units - 3 : units + 3;
+  return std::string(1, today[0]) + static_cast<char>('0' + other);
+}
+
+// ---- a strict JSON reader ---------------------------------------------------------
+
+const Json& Json::operator[](const std::string& key) const {
+  static const Json kMissing;
+  auto it = members.find(key);
+  return it == members.end() ? kMissing : it->second;
+}
+
+namespace {
+
+class JsonReader {
+ public:
+  explicit JsonReader(const std::string& s) : s_(s) {}
+
+  // True when s holds exactly one JSON value (and blanks around it).
+  bool Parse(Json* out) {
+    if (!Value(out, 0)) return false;
+    Blanks();
+    return i_ == s_.size();
+  }
+
+ private:
+  void Blanks() {
+    while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\n' || s_[i_] == '\t' || s_[i_] == '\r')) ++i_;
+  }
+  bool Literal(const char* word) {
+    std::size_t n = std::strlen(word);
+    if (s_.compare(i_, n, word) != 0) return false;
+    i_ += n;
+    return true;
+  }
+  // The elements of an object or array after its opening bracket, read by element,
+  // separated by ',' and closed by close; empty when close follows at once.
+  template <typename Element>
+  bool Sequence(char close, const Element& element) {
+    ++i_;
+    Blanks();
+    if (i_ < s_.size() && s_[i_] == close) return ++i_, true;
+    for (;;) {
+      if (!element()) return false;
+      Blanks();
+      if (i_ >= s_.size()) return false;
+      if (s_[i_] == ',') { ++i_; continue; }
+      if (s_[i_] == close) return ++i_, true;
+      return false;
+    }
+  }
+  bool Value(Json* out, int depth) {
+    if (depth > 32) return false;
+    Blanks();
+    if (i_ >= s_.size()) return false;
+    char c = s_[i_];
+    if (c == '{') {
+      out->type = Json::kObject;
+      return Sequence('}', [&] {
+        Blanks();
+        std::string key;
+        if (!String(&key)) return false;
+        Blanks();
+        if (i_ >= s_.size() || s_[i_++] != ':') return false;
+        if (out->members.count(key)) return false;  // duplicate keys are a fault here
+        return Value(&out->members[key], depth + 1);
+      });
+    }
+    if (c == '[') {
+      out->type = Json::kArray;
+      return Sequence(']', [&] {
+        out->items.emplace_back();
+        return Value(&out->items.back(), depth + 1);
+      });
+    }
+    if (c == '"') {
+      out->type = Json::kString;
+      return String(&out->text);
+    }
+    if (Literal("true") || Literal("false")) return out->type = Json::kBool, true;
+    if (Literal("null")) return true;
+    std::size_t start = i_;
+    if (i_ < s_.size() && s_[i_] == '-') ++i_;
+    std::size_t digits = i_;
+    while (i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '9') ++i_;
+    if (i_ == digits || (s_[digits] == '0' && i_ - digits > 1)) return false;
+    out->type = Json::kNumber;
+    out->text = s_.substr(start, i_ - start);
+    return true;
+  }
+  // A string; \uXXXX below 0x80 decodes to its byte, above it to UTF-8.
+  bool String(std::string* out) {
+    if (i_ >= s_.size() || s_[i_] != '"') return false;
+    ++i_;
+    while (i_ < s_.size()) {
+      unsigned char c = static_cast<unsigned char>(s_[i_++]);
+      if (c == '"') return true;
+      if (c < 0x20) return false;
+      if (c >= 0x80) {  // must be valid UTF-8
+        int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC2 ? 1 : -1;
+        if (more < 0 || c > 0xF4) return false;
+        *out += static_cast<char>(c);
+        for (int k = 0; k < more; ++k) {
+          if (i_ >= s_.size() || (static_cast<unsigned char>(s_[i_]) & 0xC0) != 0x80) return false;
+          *out += s_[i_++];
+        }
+        continue;
+      }
+      if (c != '\\') {
+        *out += static_cast<char>(c);
+        continue;
+      }
+      if (i_ >= s_.size()) return false;
+      char e = s_[i_++];
+      switch (e) {
+        case '"': *out += '"'; break;
+        case '\\': *out += '\\'; break;
+        case '/': *out += '/'; break;
+        case 'b': *out += '\b'; break;
+        case 'f': *out += '\f'; break;
+        case 'n': *out += '\n'; break;
+        case 'r': *out += '\r'; break;
+        case 't': *out += '\t'; break;
+        case 'u': {
+          if (i_ + 4 > s_.size()) return false;
+          unsigned v = 0;
+          for (int k = 0; k < 4; ++k) {
+            char h = s_[i_++];
+            v <<= 4;
+            if (h >= '0' && h <= '9') v |= static_cast<unsigned>(h - '0');
+            else if (h >= 'a' && h <= 'f') v |= static_cast<unsigned>(h - 'a' + 10);
+            else if (h >= 'A' && h <= 'F') v |= static_cast<unsigned>(h - 'A' + 10);
+            else return false;
+          }
+          if (v < 0x80) {
+            *out += static_cast<char>(v);
+          } else if (v < 0x800) {
+            *out += static_cast<char>(0xC0 | (v >> 6));
+            *out += static_cast<char>(0x80 | (v & 0x3F));
+          } else {
+            *out += static_cast<char>(0xE0 | (v >> 12));
+            *out += static_cast<char>(0x80 | ((v >> 6) & 0x3F));
+            *out += static_cast<char>(0x80 | (v & 0x3F));
+          }
+          break;
+        }
+        default: return false;
+      }
+    }
+    return false;
+  }
+
+  const std::string& s_;
+  std::size_t i_ = 0;
+};
+
+}  // namespace
+
+bool ReadJson(const std::string& text, Json* out) { return JsonReader(text).Parse(out); }
+
+Json ParseJson(const std::string& text) {
+  Json j;
+  EXPECT_TRUE(ReadJson(text, &j)) << "not one JSON value:\n" << text;
+  return j;
 }
 
 }  // namespace testing_support

@@ -1,11 +1,14 @@
-// Shared test fixtures: temporary directories, whole-file reads, and log lines with
-// their timestamps and process numbers masked.
+// Shared test fixtures: temporary directories, whole-file reads, log lines with
+// their timestamps and process numbers masked, placeholders in fixture texts, the
+// day a marker holds, and a JSON reader for the tools' output.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/zetini.hpp"
@@ -78,5 +81,48 @@ int OpenDescriptors();
 
 // Runs fn with standard output captured; returns what it printed.
 std::string CaptureStdout(void (*fn)(void*), void* arg);
+
+// ---- placeholders in fixture texts -------------------------------------------------
+
+// The one placeholder form of the fixtures: "{name}". Pairs of a name (without the
+// braces) and the text that stands in for it.
+using Placeholders = std::vector<std::pair<std::string, std::string>>;
+
+// text with every "{name}" of values replaced by its value. text is scanned once from
+// the start; what a value brings in is never scanned again, and a "{...}" that names
+// no placeholder stays as it is.
+std::string Expand(const std::string& text, const Placeholders& values);
+
+// ---- days of the rotation's marker ----------------------------------------------------
+
+// Today's day of the month, two digits, as the rotation reads it.
+std::string Today();
+
+// A day that stands for "another day" in a marker: neither today nor tomorrow, so
+// that it is another day even for a test that runs across midnight, and with
+// today's first digit, so that a comparison of the first digits alone takes it for
+// today. The units digit moves by three within today's tens: the 30th and the 31st
+// get 33 and 34, which no month has but which a marker may hold all the same.
+std::string OtherDay();
+
+// ---- a strict JSON reader, enough to check a tool's output's shape and values --------
+
+struct Json {
+  enum Type { kNull, kBool, kNumber, kString, kArray, kObject } type = kNull;
+  std::string text;  // string value, or number text
+  std::vector<Json> items;
+  std::map<std::string, Json> members;
+
+  // The member key, or a null value when there is none.
+  const Json& operator[](const std::string& key) const;
+};
+
+// True when text holds exactly one JSON value (and blanks around it), read into out.
+// Strict: a duplicate key, a control character in a string, invalid UTF-8 or a number
+// with a leading zero is not accepted; \uXXXX decodes to UTF-8.
+bool ReadJson(const std::string& text, Json* out);
+
+// The value text holds; a test failure when it is not exactly one JSON value.
+Json ParseJson(const std::string& text);
 
 }  // namespace testing_support

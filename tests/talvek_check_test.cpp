@@ -24,167 +24,12 @@
 
 namespace {
 
+using testing_support::Json;
+using testing_support::ParseJson;
 using testing_support::ReadFile;
 using testing_support::TempDir;
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-// ---- a strict JSON reader, enough to check the output's shape and values ----------
-
-struct Json {
-  enum Type { kNull, kBool, kNumber, kString, kArray, kObject } type = kNull;
-  std::string text;  // string value, or number text
-  std::vector<Json> items;
-  std::map<std::string, Json> members;
-
-  const Json& operator[](const std::string& key) const {
-    static const Json kMissing;
-    auto it = members.find(key);
-    return it == members.end() ? kMissing : it->second;
-  }
-};
-
-class JsonReader {
- public:
-  explicit JsonReader(const std::string& s) : s_(s) {}
-
-  // True when s holds exactly one JSON value (and blanks around it).
-  bool Parse(Json* out) {
-    if (!Value(out, 0)) return false;
-    Blanks();
-    return i_ == s_.size();
-  }
-
- private:
-  void Blanks() {
-    while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\n' || s_[i_] == '\t' || s_[i_] == '\r')) ++i_;
-  }
-  bool Literal(const char* word) {
-    std::size_t n = std::strlen(word);
-    if (s_.compare(i_, n, word) != 0) return false;
-    i_ += n;
-    return true;
-  }
-  bool Value(Json* out, int depth) {
-    if (depth > 32) return false;
-    Blanks();
-    if (i_ >= s_.size()) return false;
-    char c = s_[i_];
-    if (c == '{') {
-      out->type = Json::kObject;
-      ++i_;
-      Blanks();
-      if (i_ < s_.size() && s_[i_] == '}') return ++i_, true;
-      for (;;) {
-        Blanks();
-        std::string key;
-        if (!String(&key)) return false;
-        Blanks();
-        if (i_ >= s_.size() || s_[i_++] != ':') return false;
-        if (out->members.count(key)) return false;  // duplicate keys are a fault here
-        if (!Value(&out->members[key], depth + 1)) return false;
-        Blanks();
-        if (i_ >= s_.size()) return false;
-        if (s_[i_] == ',') { ++i_; continue; }
-        if (s_[i_] == '}') return ++i_, true;
-        return false;
-      }
-    }
-    if (c == '[') {
-      out->type = Json::kArray;
-      ++i_;
-      Blanks();
-      if (i_ < s_.size() && s_[i_] == ']') return ++i_, true;
-      for (;;) {
-        out->items.emplace_back();
-        if (!Value(&out->items.back(), depth + 1)) return false;
-        Blanks();
-        if (i_ >= s_.size()) return false;
-        if (s_[i_] == ',') { ++i_; continue; }
-        if (s_[i_] == ']') return ++i_, true;
-        return false;
-      }
-    }
-    if (c == '"') {
-      out->type = Json::kString;
-      return String(&out->text);
-    }
-    if (Literal("true") || Literal("false")) return out->type = Json::kBool, true;
-    if (Literal("null")) return true;
-    std::size_t start = i_;
-    if (i_ < s_.size() && s_[i_] == '-') ++i_;
-    std::size_t digits = i_;
-    while (i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '9') ++i_;
-    if (i_ == digits || (s_[digits] == '0' && i_ - digits > 1)) return false;
-    out->type = Json::kNumber;
-    out->text = s_.substr(start, i_ - start);
-    return true;
-  }
-  // A string; \uXXXX below 0x80 decodes to its byte, above it to UTF-8.
-  bool String(std::string* out) {
-    if (i_ >= s_.size() || s_[i_] != '"') return false;
-    ++i_;
-    while (i_ < s_.size()) {
-      unsigned char c = static_cast<unsigned char>(s_[i_++]);
-      if (c == '"') return true;
-      if (c < 0x20) return false;
-      if (c >= 0x80) {  // must be valid UTF-8
-        int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC2 ? 1 : -1;
-        if (more < 0 || c > 0xF4) return false;
-        *out += static_cast<char>(c);
-        for (int k = 0; k < more; ++k) {
-          if (i_ >= s_.size() || (static_cast<unsigned char>(s_[i_]) & 0xC0) != 0x80) return false;
-          *out += s_[i_++];
-        }
-        continue;
-      }
-      if (c != '\\') {
-        *out += static_cast<char>(c);
-        continue;
-      }
-      if (i_ >= s_.size()) return false;
-      char e = s_[i_++];
-      switch (e) {
-        case '"': *out += '"'; break;
-        case '\\': *out += '\\'; break;
-        case '/': *out += '/'; break;
-        case 'b': *out += '\b'; break;
-        case 'f': *out += '\f'; break;
-        case 'n': *out += '\n'; break;
-        case 'r': *out += '\r'; break;
-        case 't': *out += '\t'; break;
-        case 'u': {
-          if (i_ + 4 > s_.size()) return false;
-          unsigned v = 0;
-          for (int k = 0; k < 4; ++k) {
-            char h = s_[i_++];
-            v <<= 4;
-            if (h >= '0' && h <= '9') v |= static_cast<unsigned>(h - '0');
-            else if (h >= 'a' && h <= 'f') v |= static_cast<unsigned>(h - 'a' + 10);
-            else if (h >= 'A' && h <= 'F') v |= static_cast<unsigned>(h - 'A' + 10);
-            else return false;
-          }
-          if (v < 0x80) {
-            *out += static_cast<char>(v);
-          } else if (v < 0x800) {
-            *out += static_cast<char>(0xC0 | (v >> 6));
-            *out += static_cast<char>(0x80 | (v & 0x3F));
-          } else {
-            *out += static_cast<char>(0xE0 | (v >> 12));
-            *out += static_cast<char>(0x80 | ((v >> 6) & 0x3F));
-            *out += static_cast<char>(0x80 | (v & 0x3F));
-          }
-          break;
-        }
-        default: return false;
-      }
-    }
-    return false;
-  }
-
-  const std::string& s_;
-  std::size_t i_ = 0;
-};
 
 // ---- running the program --------------------------------------------------------------
 
@@ -225,12 +70,6 @@ RunResult RunCheck(const std::vector<std::string>& args, const std::string& tmpd
   r.out = ReadFile(outPath);
   r.err = ReadFile(errPath);
   return r;
-}
-
-Json ParseJson(const std::string& text) {
-  Json j;
-  EXPECT_TRUE(JsonReader(text).Parse(&j)) << "not one JSON value:\n" << text;
-  return j;
 }
 
 // Every file below dir (recursively) with its content and modification time.
@@ -602,10 +441,8 @@ TEST(TalvekCheckScratch, LongLogFileLineKeepsWhatFollowsOnIt) {
 // ---- --lint --------------------------------------------------------------------------
 
 // Replaces every "{dir}" of text by dir.
-std::string WithDir(std::string text, const std::string& dir) {
-  for (std::size_t p = text.find("{dir}"); p != std::string::npos; p = text.find("{dir}", p))
-    text.replace(p, 5, dir);
-  return text;
+std::string WithDir(const std::string& text, const std::string& dir) {
+  return testing_support::Expand(text, {{"dir", dir}});
 }
 
 std::vector<std::string> OutputLines(const std::string& out) {

@@ -145,22 +145,22 @@ struct FailCase {
   enum { kMissing, kContent, kLongName } kind;
   std::string content;
   int level;
-  std::vector<std::string> log;  // "%s" stands for the file name
+  std::vector<std::string> log;  // "{path}" stands for the file name, "{path512}" for its first 512 characters
 };
 
 TEST_F(IniTest, RefusedLoadsGiveEightAnEmptyHandleAndTheirErrorLines) {
   const std::string tooLong = "IniFile name is too long (more than 512 characters): ";
   const FailCase cases[] = {
       {"missing file, level N", FailCase::kMissing, "", LOG_LEVEL_NORMAL,
-       {"<E> IniFile cannot be found: %s"}},
+       {"<E> IniFile cannot be found: {path}"}},
       {"missing file, level Q", FailCase::kMissing, "", LOG_LEVEL_QUIET,
-       {"<E> IniFile cannot be found: %s"}},
+       {"<E> IniFile cannot be found: {path}"}},
       {"empty file", FailCase::kContent, "", LOG_LEVEL_QUIET,
-       {"<E> No valid lines in the IniFile=%s", "<E> pINI->pIF is NULL"}},
+       {"<E> No valid lines in the IniFile={path}", "<E> pINI->pIF is NULL"}},
       {"comments and blank lines only", FailCase::kContent, "#a\n;b\n\n\r\n\r", LOG_LEVEL_QUIET,
-       {"<E> No valid lines in the IniFile=%s", "<E> pINI->pIF is NULL"}},
+       {"<E> No valid lines in the IniFile={path}", "<E> pINI->pIF is NULL"}},
       {"name of 513 characters", FailCase::kLongName, "", LOG_LEVEL_QUIET,
-       {"<E> " + tooLong + "%512..."}},
+       {"<E> " + tooLong + "{path512}..."}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -179,10 +179,9 @@ TEST_F(IniTest, RefusedLoadsGiveEightAnEmptyHandleAndTheirErrorLines) {
     EXPECT_EQ(ini.pIF, nullptr);
     EXPECT_EQ(ini.LineCount, 0);
     std::vector<std::string> expected;
-    for (std::string l : c.log) {
-      if (auto p = l.find("%512"); p != std::string::npos) l.replace(p, 4, path.substr(0, 512));
-      if (auto p = l.find("%s"); p != std::string::npos) l.replace(p, 2, path);
-      expected.push_back(l);
+    for (const std::string& l : c.log) {
+      expected.push_back(
+          testing_support::Expand(l, {{"path512", path.substr(0, 512)}, {"path", path}}));
     }
     EXPECT_EQ(Logged(), expected);
     EXPECT_EQ(IniGetInt(&ini, "k", -5, path.c_str(), &parms_), -5);

@@ -105,35 +105,31 @@ class RotateTest : public testing_support::LogFileTest {
 struct ScenarioCase {
   const char* name;
   int backups;
-  Files before;  // besides the marker; "{OTHER}" and "{TODAY}" stand for days
+  Files before;  // besides the marker; "{other}" and "{today}" stand for days
   const char* marker;  // nullptr: no marker
   Files after;          // besides the marker, which then holds today's day
 };
 
-std::string Days(std::string s) {
-  for (auto [token, day] : {std::pair<std::string, std::string>{"{OTHER}", OtherDay()},
-                            {"{TODAY}", Today()}}) {
-    for (std::size_t p; (p = s.find(token)) != std::string::npos;) s.replace(p, token.size(), day);
-  }
-  return s;
+std::string Days(const std::string& s) {
+  return testing_support::Expand(s, {{"other", OtherDay()}, {"today", Today()}});
 }
 
 TEST_F(RotateTest, Scenarios) {
   const ScenarioCase kCases[] = {
       {"backups shift up, the log becomes .1", 3,
-       {{"x.log", "L"}, {"x.log.1", "A"}, {"x.log.2", "B"}}, "{OTHER}\n",
+       {{"x.log", "L"}, {"x.log.1", "A"}, {"x.log.2", "B"}}, "{other}\n",
        {{"x.log.1", "L"}, {"x.log.2", "A"}, {"x.log.3", "B"}}},
       {"the oldest is removed first", 3,
-       {{"x.log", "L"}, {"x.log.1", "A"}, {"x.log.2", "B"}, {"x.log.3", "C"}}, "{OTHER}\n",
+       {{"x.log", "L"}, {"x.log.1", "A"}, {"x.log.2", "B"}, {"x.log.3", "C"}}, "{other}\n",
        {{"x.log.1", "L"}, {"x.log.2", "A"}, {"x.log.3", "B"}}},
       {"gaps are carried up", 9, {{"x.log", "L"}, {"x.log.1", "A"}, {"x.log.3", "C"}},
-       "{OTHER}\n", {{"x.log.1", "L"}, {"x.log.2", "A"}, {"x.log.4", "C"}}},
+       "{other}\n", {{"x.log.1", "L"}, {"x.log.2", "A"}, {"x.log.4", "C"}}},
       {"one backup replaces .1, leaves what lies beyond", 1,
-       {{"x.log", "L"}, {"x.log.1", "A"}, {"x.log.2", "Z"}}, "{OTHER}\n",
+       {{"x.log", "L"}, {"x.log.1", "A"}, {"x.log.2", "Z"}}, "{other}\n",
        {{"x.log.1", "L"}, {"x.log.2", "Z"}}},
       {"a count below one keeps one backup, never removes the log", 0,
-       {{"x.log", "L"}, {"x.log.1", "A"}}, "{OTHER}\n", {{"x.log.1", "L"}}},
-      {"same day moves nothing", 3, {{"x.log", "L"}, {"x.log.1", "A"}}, "{TODAY}\n",
+       {{"x.log", "L"}, {"x.log.1", "A"}}, "{other}\n", {{"x.log.1", "L"}}},
+      {"same day moves nothing", 3, {{"x.log", "L"}, {"x.log.1", "A"}}, "{today}\n",
        {{"x.log", "L"}, {"x.log.1", "A"}}},
       {"no marker: created, nothing moves", 3, {{"x.log", std::string(100000, 'L')}}, nullptr,
        {{"x.log", std::string(100000, 'L')}}},
@@ -143,8 +139,8 @@ TEST_F(RotateTest, Scenarios) {
        "\n", {{"x.log.1", "L"}}},
       {"a day of one digit is another day", 3, {{"x.log", "L"}}, "7\n", {{"x.log.1", "L"}}},
       {"a longer marker is cut back to three bytes", 3, {{"x.log", "L"}},
-       "{OTHER}\nrest of an old marker", {{"x.log.1", "L"}}},
-      {"no current log: nothing moves", 3, {{"x.log.1", "A"}}, "{OTHER}\n", {{"x.log.1", "A"}}},
+       "{other}\nrest of an old marker", {{"x.log.1", "L"}}},
+      {"no current log: nothing moves", 3, {{"x.log.1", "A"}}, "{other}\n", {{"x.log.1", "A"}}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -348,13 +344,13 @@ TEST_F(RotateTest, MarkerOperationsGivenNoStreamOpenTheMarkerThemselves) {
     const char* before;  // nullptr: no marker; "@LINK": a link to a file "victim"
     const char* file;    // the marker's name in the test's directory
     const char* after;   // the marker's content afterwards
-    std::string error;   // "" for none; %M the marker's path
+    std::string error;   // "" for none; {marker} the marker's path
   } const kWrites[] = {
       {"creates a missing marker", nullptr, "x.log.day", "17\n", ""},
       {"rewrites a longer marker to three bytes", "05\nrest of it", "x.log.day", "17\n", ""},
-      {"refuses a link", "@LINK", "x.log.day", "victim\n", "Cannot open file '%M" + kLoop},
+      {"refuses a link", "@LINK", "x.log.day", "victim\n", "Cannot open file '{marker}" + kLoop},
       {"reports a missing directory", nullptr, "nodir/x.log.day", "",
-       "Cannot open file '%M' : No such file or directory"},
+       "Cannot open file '{marker}' : No such file or directory"},
   };
   for (const auto& c : kWrites) {
     SCOPED_TRACE(c.name);
@@ -376,8 +372,7 @@ TEST_F(RotateTest, MarkerOperationsGivenNoStreamOpenTheMarkerThemselves) {
 
     EXPECT_EQ(file.fp, nullptr);
     EXPECT_EQ(ReadFile(marker), c.after);
-    std::string error = c.error;
-    if (auto p = error.find("%M"); p != std::string::npos) error.replace(p, 2, marker);
+    const std::string error = testing_support::Expand(c.error, {{"marker", marker}});
     EXPECT_EQ(Messages(), error.empty() ? std::vector<std::string>{}
                                         : std::vector<std::string>{"WriteMarkerFile(): "
                                                                    "{00123:07} : " + error});
@@ -560,7 +555,7 @@ TEST_F(RotateTest, CopiesAndTheirFailures) {
     Files before;
     const char* dest;  // relative to the test's directory
     Files after;
-    std::string error;  // "" for none; %S source path, %D destination path
+    std::string error;  // "" for none; {src} source path, {dst} destination path
   } const kCases[] = {
       {"move copies whole blocks and removes the source", true, {{"x.log.s", big}}, "x.log.d",
        {{"x.log.d", big}}, ""},
@@ -568,10 +563,10 @@ TEST_F(RotateTest, CopiesAndTheirFailures) {
        "x.log.d", {{"x.log.d", "new"}}, ""},
       {"move into a missing directory keeps the source", true, {{"x.log.s", "S"}},
        "nodir/x.log.d", {{"x.log.s", "S"}},
-       "MoveOneFile(): {00123:07} : Cannot open file '%D' for writing [2 : No such file or "
+       "MoveOneFile(): {00123:07} : Cannot open file '{dst}' for writing [2 : No such file or "
        "directory]"},
       {"move of a missing source", true, {}, "x.log.d", {},
-       "MoveOneFile(): {00123:07} : cannot open file '%S' for reading [2 : No such file or "
+       "MoveOneFile(): {00123:07} : cannot open file '{src}' for reading [2 : No such file or "
        "directory]"},
       {"append adds to the end and keeps the source", false,
        {{"x.log.s", big}, {"x.log.d", "head\n"}}, "x.log.d",
@@ -580,10 +575,10 @@ TEST_F(RotateTest, CopiesAndTheirFailures) {
        {{"x.log.s", "S"}, {"x.log.d", "S"}}, ""},
       {"append into a missing directory", false, {{"x.log.s", "S"}}, "nodir/x.log.d",
        {{"x.log.s", "S"}},
-       "AppendFileToAnother(): {00123:07} : cannot open file '%D' for writing [2 : No such "
+       "AppendFileToAnother(): {00123:07} : cannot open file '{dst}' for writing [2 : No such "
        "file or directory]"},
       {"append of a missing source", false, {}, "x.log.d", {},
-       "AppendFileToAnother(): {00123:07} : cannot open file '%S' for reading [2 : No such "
+       "AppendFileToAnother(): {00123:07} : cannot open file '{src}' for reading [2 : No such "
        "file or directory]"},
   };
   for (const auto& c : kCases) {
@@ -599,9 +594,7 @@ TEST_F(RotateTest, CopiesAndTheirFailures) {
       AppendFileToAnother(dst.c_str(), src.c_str(), &parms_);
     }
     EXPECT_EQ(State(), c.after);
-    std::string error = c.error;
-    if (auto p = error.find("%S"); p != std::string::npos) error.replace(p, 2, src);
-    if (auto p = error.find("%D"); p != std::string::npos) error.replace(p, 2, dst);
+    const std::string error = testing_support::Expand(c.error, {{"src", src}, {"dst", dst}});
     EXPECT_EQ(Messages(), error.empty() ? std::vector<std::string>{}
                                         : std::vector<std::string>{error});
   }

@@ -43,7 +43,7 @@ using Files = std::vector<std::pair<const char*, const char*>>;  // name, conten
 // state of the log directory every run starts from (empty: the log is only
 // emptied) and the channels to define, with the answers of a run without faults
 // (INIT, one per channel, TERM) and, where given, the override fields of each
-// definition after its call. In file contents "@TODAY@" and "@OTHER@" stand for
+// definition after its call. In file contents "{today}" and "{other}" stand for
 // today's day of the month and another one.
 struct Scenario {
   const char* name;
@@ -103,9 +103,9 @@ const Scenario kScenarios[] = {
     {"level V", "LogMode = V\n", kChannels, {0, 0, -1, -1, -1, 0, 0}},
     {"no configuration", nullptr, kChannels, {0, -1, -1, -1, -1, -1, 0}},
     {"rotation due", kRotation, kChannels, {0, 0, -1, -1, -1, 0, 0}, {},
-     WithMarker("@OTHER@\n")},
+     WithMarker("{other}\n")},
     {"rotation same day", kRotation, kChannels, {0, 0, -1, -1, -1, 0, 0}, {},
-     WithMarker("@TODAY@\n")},
+     WithMarker("{today}\n")},
     {"overrides", kOverrides, kOverrideChannels, {0, 0, -1, 0}, kChannelFiles, {},
      {"10.7.7.7(1415)|app1|ok/scy(S)|osd|def/msg(M)|omd|ok/snd(S)|ond|ok/rcv(R)|ord",
       "10.1.2.3(1414)|" + kProposed}},
@@ -170,15 +170,8 @@ const Row kRows[] = {
 using rotate_support::OtherDay;
 using rotate_support::Today;
 
-std::string Expand(std::string text, const std::string& home) {
-  for (auto [token, value] : {std::pair<std::string, std::string>{"@TODAY@", Today()},
-                              {"@OTHER@", OtherDay()},
-                              {"@HOME@", home}}) {
-    for (std::size_t at; (at = text.find(token)) != std::string::npos;) {
-      text.replace(at, token.size(), value);
-    }
-  }
-  return text;
+std::string Expand(const std::string& text, const std::string& home) {
+  return testing_support::Expand(text, {{"today", Today()}, {"other", OtherDay()}, {"home", home}});
 }
 
 // A log line with what differs between runs masked: time, process and thread
@@ -447,7 +440,7 @@ TEST_F(FaultTest, CleanRunsAnswerAsConfiguredAndLeakNothing) {
 // rotation at midnight left it.
 TEST_F(FaultTest, InstanceDelayedAcrossMidnightDoesNotRotateAgain) {
   const Scenario s = {"rotated at midnight", kRotation, kChannels, {0, 0, -1, -1, -1, 0, 0},
-                      {}, WithMarker("@TODAY@\n")};
+                      {}, WithMarker("{today}\n")};
   Prepare(s);
   const Report r = RunDriver("", 0, "", 1, {"TALVEK_FI_CLOCK_SHIFT=-86400"});
   EXPECT_EQ(r.answers, s.answers);
