@@ -22,7 +22,7 @@
 #include "common/zetini.hpp"
 #include "common/zetio.hpp"
 #include "common/zetlogini.hpp"
-#include "exit/config_keys.hpp"
+#include "exit/schema.hpp"
 
 namespace {
 
@@ -46,12 +46,11 @@ struct KnownKey {
   const char* choices;
   char fallback;
   std::size_t capacity;
+  bool directory;  // refused, not cut, when it leaves no room for the file names
 };
 
-constexpr std::size_t kKeyCount = LOG_INI_KEYS_SIZE + 2 + std::size(kOverrideSwitches) +
-                                  std::size(kAdmissionSwitches) + 2 * std::size(kPatternLists);
+constexpr std::size_t kKeyCount = LOG_INI_KEYS_SIZE + kIniKeyCount;
 constexpr std::size_t kLogFileCapacity = sizeof(LogIniFileParms::LogFile) - 1;
-constexpr std::size_t kChadPathCapacity = kMaxChadIniFilePath;
 
 // Every key the exit reads from talvek.ini, from the tables that the reading itself
 // uses.
@@ -59,37 +58,31 @@ constexpr std::array<KnownKey, kKeyCount> MakeKnownKeys() {
   std::array<KnownKey, kKeyCount> keys{};
   std::size_t n = 0;
   for (const LogIniKey& k : LOG_INI_KEYS) {
-    keys[n++] = {k.key, k.choices, k.fallback, &k == &LOG_KEY_LOG_FILE ? kLogFileCapacity : 0};
+    keys[n++] = {k.key, k.choices, k.fallback, &k == &LOG_KEY_LOG_FILE ? kLogFileCapacity : 0,
+                 false};
   }
-  keys[n++] = {kChadPathSwitch.key, kSwitchChoices, kSwitchFallback, 0};
-  keys[n++] = {kChadPathKey, nullptr, 0, kChadPathCapacity};
-  for (const SwitchKey& s : kOverrideSwitches) {
-    keys[n++] = {s.key, kSwitchChoices, kSwitchFallback, 0};
-  }
-  for (const SwitchKey& s : kAdmissionSwitches) {
-    keys[n++] = {s.key, kSwitchChoices, kSwitchFallback, 0};
-  }
-  for (const PatternListKey* list : kPatternLists) {
-    keys[n++] = {list->onSwitch.key, kSwitchChoices, kSwitchFallback, 0};
-    keys[n++] = {list->listKey, nullptr, 0, sizeof(MG::AllowIP) - 1};
+  for (const IniKeyRow& k : kIniKeys) {
+    if (k.kind == KEY_SWITCH) {
+      keys[n++] = {k.name, kSwitchChoices, kSwitchFallback, 0, false};
+    } else {
+      keys[n++] = {k.name, nullptr, 0, k.capacity, k.kind == KEY_DIRECTORY};
+    }
   }
   return keys;
 }
 
 constexpr std::array<KnownKey, kKeyCount> kKnownKeys = MakeKnownKeys();
 
-constexpr std::size_t kChannelKeyCount = std::size(kChannelFileKeys);
-
-// The keys of a channel's section, in the order of kChannelFileKeys.
+// The keys of a channel's section, in the order of kChannelKeys.
 constexpr std::array<KnownKey, kChannelKeyCount> MakeChannelKeys() {
   std::array<KnownKey, kChannelKeyCount> keys{};
   for (std::size_t i = 0; i < kChannelKeyCount; ++i) {
-    keys[i] = {kChannelFileKeys[i].key, nullptr, 0, kChannelFileKeys[i].capacity};
+    keys[i] = {kChannelKeys[i].name, nullptr, 0, kChannelKeys[i].capacity, false};
   }
   return keys;
 }
 
-constexpr std::array<KnownKey, kChannelKeyCount> kChannelKeys = MakeChannelKeys();
+constexpr std::array<KnownKey, kChannelKeyCount> kChannelKnownKeys = MakeChannelKeys();
 
 // The keys of one kind of file.
 struct KeySet {
@@ -98,7 +91,7 @@ struct KeySet {
 };
 
 constexpr KeySet kConfigKeySet = {kKnownKeys.data(), kKnownKeys.size()};
-constexpr KeySet kChannelKeySet = {kChannelKeys.data(), kChannelKeys.size()};
+constexpr KeySet kChannelKeySet = {kChannelKnownKeys.data(), kChannelKnownKeys.size()};
 
 // What the first line of a key held (only the first line of a key counts).
 struct KeySeen {
@@ -584,21 +577,22 @@ class ConfigChecker : public Checker {
   // Pattern rules switched on with nothing to match: the lookup's default "*"
   // admits every name. Otherwise each pattern of the list in effect.
   void CheckPatternLists() {
-    for (std::size_t l = 0; l < std::size(kPatternLists); ++l) {
-      const PatternListKey* list = kPatternLists[l];
-      const KeySeen& on = Seen(list->onSwitch.key);
-      const KeySeen& values = Seen(list->listKey);
+    for (const AdmissionRule& rule : kAdmissionRules) {
+      if (rule.key == nullptr) continue;
+      const KeySeen& on = Seen(rule.onSwitch);
+      const KeySeen& values = Seen(rule.key);
       if (on.line == 0 || on.setting != 'Y') continue;
+      const bool addresses = rule.id == RULE_ALLOW_IP;
       if (values.hasValue) {
         char portTypes[64] = "";
-        if (list == &kAllowIP) PortTypes(portTypes);
-        CheckPatternList(lists_[l], values.line, list->listKey, list == &kAllowIP, portTypes);
+        if (addresses) PortTypes(portTypes);
+        CheckPatternList(lists_[rule.id], values.line, rule.key, addresses, portTypes);
         continue;
       }
-      Report(CONFIG_EMPTY_PATTERN_LIST, values.line != 0 ? values.line : on.line, list->listKey,
-             "%s is Y but %s is %s; the pattern \"%s\" admits every %s", list->onSwitch.key,
-             list->listKey, values.line != 0 ? "empty" : "missing", kMatchEverything,
-             list->subject);
+      Report(CONFIG_EMPTY_PATTERN_LIST, values.line != 0 ? values.line : on.line, rule.key,
+             "%s is Y but %s is %s; the pattern \"%s\" admits every %s", rule.onSwitch, rule.key,
+             values.line != 0 ? "empty" : "missing", kMatchEverything,
+             kIniKeys[FindIniKey(rule.key)].subject);
     }
   }
 
@@ -606,13 +600,9 @@ class ConfigChecker : public Checker {
   // exit is called for suppressed, and a suppressed channel cannot start: a note for
   // each, whether the switch says N, is missing or has a value the exit takes as N.
   void CheckClusterSwitches() {
-    static constexpr struct {
-      MQLONG reason;
-      const char* channels;
-    } kClusterTypes[] = {{MQXR_AUTO_CLUSSDR, "cluster-sender"},
-                         {MQXR_AUTO_CLUSRCVR, "cluster-receiver"}};
-    for (const auto& type : kClusterTypes) {
-      const char* key = AdmissionSwitchFor(type.reason)->key;
+    for (const AutoReasonRow& type : kAutoReasons) {
+      if (type.channelType != MQCHT_CLUSSDR && type.channelType != MQCHT_CLUSRCVR) continue;
+      const char* key = type.switchKey;
       if (Setting(key) != 'N') continue;
       const int line = Seen(key).line;
       Report(CONFIG_CLUSTER_SUPPRESSED, line, key,
@@ -626,12 +616,13 @@ class ConfigChecker : public Checker {
   // connection name is an address without a port.
   void PortTypes(char (&out)[64]) const {
     std::size_t w = 0;
-    for (const SwitchKey& s : kAdmissionSwitches) {
-      if (std::string_view(s.key) == AdmissionSwitchFor(MQXR_AUTO_CLUSSDR)->key ||
-          Setting(s.key) != 'Y') {
+    for (const IniKeyRow& s : kIniKeys) {
+      if ((s.flags & KEY_ADMISSION) == 0 ||
+          std::string_view(s.name) == FindAutoReason(MQXR_AUTO_CLUSSDR)->switchKey ||
+          Setting(s.name) != 'Y') {
         continue;
       }
-      const int n = std::snprintf(out + w, sizeof out - w, "%s%s", w > 0 ? ", " : "", s.key);
+      const int n = std::snprintf(out + w, sizeof out - w, "%s%s", w > 0 ? ", " : "", s.name);
       if (n > 0 && w + static_cast<std::size_t>(n) < sizeof out) w += static_cast<std::size_t>(n);
     }
   }
@@ -644,13 +635,12 @@ class ConfigChecker : public Checker {
   }
 
   void Settings(ConfigCheckSettings* out) const {
-    static_assert(std::size(kOverrideSwitches) == sizeof out->overrides);
-    static_assert(std::size(kAdmissionSwitches) == sizeof out->admissions);
-    for (std::size_t i = 0; i < std::size(kOverrideSwitches); ++i) {
-      out->overrides[i] = Setting(kOverrideSwitches[i].key);
-    }
-    for (std::size_t i = 0; i < std::size(kAdmissionSwitches); ++i) {
-      out->admissions[i] = Setting(kAdmissionSwitches[i].key);
+    for (const IniKeyRow& k : kIniKeys) {
+      if ((k.flags & KEY_OVERRIDE) != 0) {
+        out->overrides[IniKeyOrdinal(k.name, KEY_OVERRIDE)] = Setting(k.name);
+      } else if ((k.flags & KEY_ADMISSION) != 0) {
+        out->admissions[IniKeyOrdinal(k.name, KEY_ADMISSION)] = Setting(k.name);
+      }
     }
     out->logFileLine = Seen(LOG_KEY_LOG_FILE.key).line;
   }
@@ -709,13 +699,13 @@ class ConfigChecker : public Checker {
   // The first value of a key that is not a switch: kept for the rules of Finish,
   // and checked against what the exit keeps of it.
   void TextKeyLine(const KnownKey& k, std::string_view v, int lineNo, bool fullRecord) {
-    for (std::size_t l = 0; l < std::size(kPatternLists); ++l) {
-      if (std::string_view(k.key) == kPatternLists[l]->listKey) CopyText(lists_[l], v);
+    for (const AdmissionRule& rule : kAdmissionRules) {
+      if (rule.key != nullptr && std::string_view(k.key) == rule.key) CopyText(lists_[rule.id], v);
     }
     // Keys are told apart by their text: the same key name reached through two
     // tables need not be one address once the compiler has folded the tables.
     if (std::string_view(k.key) == LOG_KEY_BACKUPS.key) CopyText(backups_, v);
-    if (std::string_view(k.key) == kChadPathKey && !fullRecord) {
+    if (k.directory && !fullRecord) {
       // A directory with no room left for its final '/' and the per-channel file
       // names after it is refused, not cut.
       const std::size_t needed = v.size() + (v.back() != '/' ? 1 : 0);
@@ -738,7 +728,7 @@ class ConfigChecker : public Checker {
   }
 
   KeySeen seen_[kKeyCount] = {};
-  char lists_[std::size(kPatternLists)][INI_SLOT_SIZE] = {};
+  char lists_[std::size(kAdmissionRules)][INI_SLOT_SIZE] = {};  // by rule: its list
   char backups_[32] = {};
 };
 
@@ -766,58 +756,58 @@ class ChannelChecker : public Checker {
       return;
     }
     const std::size_t k = static_cast<std::size_t>(i);
-    const ChannelFileKey& key = kChannelFileKeys[k];
+    const ChannelKeyRow& key = kChannelKeys[k];
     if (section_ == kNone) {
-      Report(CONFIG_KEY_OUTSIDE_SECTION, lineNo, key.key,
+      Report(CONFIG_KEY_OUTSIDE_SECTION, lineNo, key.name,
              "%s is outside any section; the exit reads keys only from a channel's section and "
              "[%s]",
-             key.key, kChlDefaultSection);
+             key.name, kChlDefaultSection);
       return;
     }
-    if (section_ == kDefault && !key.inDefault) {
-      Report(CONFIG_UNKNOWN_KEY, lineNo, key.key,
-             "%s is not read from [%s], only from a channel's own section", key.key,
+    if (section_ == kDefault && (key.flags & CHL_IN_DEFAULT) == 0) {
+      Report(CONFIG_UNKNOWN_KEY, lineNo, key.name,
+             "%s is not read from [%s], only from a channel's own section", key.name,
              kChlDefaultSection);
       return;
     }
     if (seen_[k] != 0) {
-      Report(CONFIG_DUPLICATE_KEY, lineNo, key.key,
+      Report(CONFIG_DUPLICATE_KEY, lineNo, key.name,
              "%s is given again in this section; line %d counts and this line is ignored",
-             key.key, seen_[k]);
+             key.name, seen_[k]);
       return;
     }
     seen_[k] = lineNo;
     char value[INI_SLOT_SIZE];
     std::string_view v = IniKeyLineValue(record, value);
-    if (v.empty()) NoEquals(kChannelKeys[k], record, lineNo);
+    if (v.empty()) NoEquals(kChannelKnownKeys[k], record, lineNo);
     const char setting = OverrideSetting(key.setSwitch);
     if (setting != 'Y') {
-      Report(CONFIG_OVERRIDE_OFF, lineNo, key.key,
-             "%s is given, but %s is %c in talvek.ini: the exit never writes it", key.key,
-             OverrideSwitch(key.setSwitch)->key, setting);
+      Report(CONFIG_OVERRIDE_OFF, lineNo, key.name,
+             "%s is given, but %s is %c in talvek.ini: the exit never writes it", key.name,
+             key.setSwitch, setting);
     }
     if (v.empty()) return;
     if (section_ == kDefault) defaultGives_[k] = true;
     if (fullRecord || v.size() <= key.capacity) {
-      CheckLength(kChannelKeys[k], v, lineNo, fullRecord);
-    } else if (key.patterns) {
+      CheckLength(kChannelKnownKeys[k], v, lineNo, fullRecord);
+    } else if ((key.flags & CHL_PATTERNS) != 0) {
       const std::string_view dropped = DroppedPatterns(v, FitPatternList(v, key.capacity));
-      Report(CONFIG_VALUE_CUT, lineNo, key.key,
+      Report(CONFIG_VALUE_CUT, lineNo, key.name,
              "%s is %d characters long, more than the %d of its field; the exit drops the "
              "patterns after its last ';' that fits: '%.*s'",
-             key.key, static_cast<int>(v.size()), static_cast<int>(key.capacity),
+             key.name, static_cast<int>(v.size()), static_cast<int>(key.capacity),
              Shown(dropped), dropped.data());
     } else {
-      Report(CONFIG_VALUE_CUT, lineNo, key.key,
+      Report(CONFIG_VALUE_CUT, lineNo, key.name,
              "%s is %d characters long, more than the %d of its field; the exit does not use "
              "it and what it sets stays as proposed",
-             key.key, static_cast<int>(v.size()), static_cast<int>(key.capacity));
+             key.name, static_cast<int>(v.size()), static_cast<int>(key.capacity));
     }
     CheckForType(key, lineNo);
-    if (key.patterns) {
+    if ((key.flags & CHL_PATTERNS) != 0) {
       // The filter sees what the field keeps: the patterns that fit whole.
       value[FitPatternList(v, key.capacity)] = '\0';
-      CheckPatternList(value, lineNo, key.key, false);
+      CheckPatternList(value, lineNo, key.name, false);
     }
   }
 
@@ -826,37 +816,25 @@ class ChannelChecker : public Checker {
   void Finish() {
     if (settings_ == nullptr) return;
     for (std::size_t k = 0; k < kChannelKeyCount; ++k) {
-      const ChannelFileKey& key = kChannelFileKeys[k];
-      const std::string_view name(key.key);
-      if (name != kMsgExitKey && name != kSendExitKey && name != kRcvExitKey) continue;
+      const ChannelKeyRow& key = kChannelKeys[k];
+      if ((key.flags & CHL_BLANKS_EXIT) == 0) continue;
       if (OverrideSetting(key.setSwitch) != 'Y' || defaultGives_[k]) continue;
-      const ChannelFileKey& data = kChannelFileKeys[k + 1];
-      Report(CONFIG_EXIT_BLANKED, defaultLine_, key.key,
+      const ChannelKeyRow& data = kChannelKeys[k + 1];
+      Report(CONFIG_EXIT_BLANKED, defaultLine_, key.name,
              "%s is Y and [%s] gives no %s: every channel whose own section gives none has %s "
              "and %s blanked",
-             OverrideSwitch(key.setSwitch)->key, kChlDefaultSection, key.key, key.key, data.key);
+             key.setSwitch, kChlDefaultSection, key.name, key.name, data.name);
     }
   }
 
  private:
   enum Section { kNone, kChannel, kDefault, kUnmatchable };
 
-  // The override switch for the field sw, or null.
-  static const SwitchKey* OverrideSwitch(char MG::*sw) {
-    for (const SwitchKey& s : kOverrideSwitches) {
-      if (sw != nullptr && s.field == sw) return &s;
-    }
-    return nullptr;
-  }
-
-  // The letter of the switch for sw as talvek.ini sets it; 'Y' when the key has no
-  // switch or the settings are not known.
-  char OverrideSetting(char MG::*sw) const {
+  // The letter of the override switch sw as talvek.ini sets it; 'Y' when the key
+  // has no switch or the settings are not known.
+  char OverrideSetting(const char* sw) const {
     if (settings_ == nullptr || sw == nullptr) return 'Y';
-    for (std::size_t i = 0; i < std::size(kOverrideSwitches); ++i) {
-      if (kOverrideSwitches[i].field == sw) return settings_->overrides[i];
-    }
-    return 'Y';
+    return settings_->overrides[IniKeyOrdinal(sw, KEY_OVERRIDE)];
   }
 
   // A section whose header is "[name]"; the lookups match the header exactly and
@@ -908,29 +886,26 @@ class ChannelChecker : public Checker {
 
   // The automatic-definition reason whose files end as path does, or 0.
   static MQLONG FileReason(const char* path) {
-    const std::string_view name(path);
-    for (const ChlIniFileKind& f : kChlIniFiles) {
-      if (name.ends_with(f.suffix)) return f.reason;
-    }
-    return 0;
+    const AutoReasonRow* row = FindAutoReasonBySuffix(path);
+    return row != nullptr ? row->reason : 0;
   }
 
   // What a key with a value means for the file's channel type. A server-connection
   // channel takes no message exit, and its partner name is the client's logged-on
   // user identifier (said once per file).
-  void CheckForType(const ChannelFileKey& key, int lineNo) {
+  void CheckForType(const ChannelKeyRow& key, int lineNo) {
     if (reason_ != MQXR_AUTO_SVRCONN) return;
-    if (std::string_view(key.key) == kMsgExitKey) {
-      Report(CONFIG_NOT_FOR_TYPE, lineNo, key.key,
+    if ((key.flags & CHL_NOT_SVRCONN) != 0) {
+      Report(CONFIG_NOT_FOR_TYPE, lineNo, key.name,
              "%s in a svrconn file: a message exit is not valid on a server-connection channel",
-             key.key);
-    } else if (std::string_view(key.key) == kPartnerKey && !partnerNoted_) {
+             key.name);
+    } else if (std::string_view(key.name) == kPartnerKey && !partnerNoted_) {
       partnerNoted_ = true;
-      Report(CONFIG_PARTNER_USER, lineNo, key.key,
+      Report(CONFIG_PARTNER_USER, lineNo, key.name,
              "%s in a svrconn file matches user identifiers: the partner name of a "
              "server-connection channel is the client's logged-on user identifier, not a queue "
              "manager name",
-             key.key);
+             key.name);
     }
   }
 
