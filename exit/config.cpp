@@ -71,7 +71,8 @@ void ReadChadIniFilePath(MG* block, IniFile* ini) {
   // One byte more than the field, so that a value too long for it is seen.
   char value[sizeof(block->ChadIniFilePath) + 1];
   std::size_t length =
-      IniGetString(ini, BindingOf("ChadIniFilePath").row->name, block->ExitPath, value, sizeof(value),
+      IniGetString(ini, BindingOf("ChadIniFilePath").row->name, block->ExitPath, value,
+                   sizeof(value),
                    block->IniFileName, block->pLogIniFileParms);
   bool needsSlash = length > 0 && value[length - 1] != '/';
   if (length + (needsSlash ? 1 : 0) > kMaxChadIniFilePath) {

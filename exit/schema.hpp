@@ -14,6 +14,7 @@
 #include "common/zetini.hpp"
 #include "common/zetlogini.hpp"
 #include "mq/mqi.hpp"
+#include "mq/zetmq.hpp"
 
 // ---- Field widths -----------------------------------------------------------------
 // Characters of a pattern list the exit keeps (AllowIP, NamingStandard): one kept
@@ -37,15 +38,23 @@ struct AutoReasonRow {
   const char* channels;    // the channels in a sentence
 };
 
+// The MQ layer's name of reason.
+constexpr const char* MqReasonName(MQLONG reason) {
+  for (const IntStringPair& p : EXIT_REASONS) {
+    if (p.value == reason) return p.name;
+  }
+  return nullptr;
+}
+
 inline constexpr AutoReasonRow kAutoReasons[] = {
-    {MQXR_AUTO_CLUSSDR, MQCHT_CLUSSDR, "MQXR_AUTO_CLUSSDR", "AllowClusSdr", ".clussdr.ini",
-     "CLUSSDR", nullptr, "-*-* MQXR_AUTO_CLUSSDR *-*-\n", "cluster-sender"},
-    {MQXR_AUTO_CLUSRCVR, MQCHT_CLUSRCVR, "MQXR_AUTO_CLUSRCVR", "AllowClusRcvr", ".clusrcvr.ini",
-     "CLUSRCVR", nullptr, "-*-* MQXR_AUTO_CLUSRCVR *-*-\n", "cluster-receiver"},
-    {MQXR_AUTO_RECEIVER, MQCHT_RECEIVER, "MQXR_AUTO_RECEIVER", "AllowRcvr", ".receiver.ini",
-     "RCVR", "RECEIVER", "-*-* MQXR_AUTO_RECEIVER *-*-\n", "receiver"},
-    {MQXR_AUTO_SVRCONN, MQCHT_SVRCONN, "MQXR_AUTO_SVRCONN", "AllowSvrConn", ".svrconn.ini",
-     "SVRCONN", nullptr, "-*-* MQXR_AUTO_SVRCONN *-*-\n", "server-connection"},
+    {MQXR_AUTO_CLUSSDR, MQCHT_CLUSSDR, MqReasonName(MQXR_AUTO_CLUSSDR), "AllowClusSdr",
+     ".clussdr.ini", "CLUSSDR", nullptr, "-*-* MQXR_AUTO_CLUSSDR *-*-\n", "cluster-sender"},
+    {MQXR_AUTO_CLUSRCVR, MQCHT_CLUSRCVR, MqReasonName(MQXR_AUTO_CLUSRCVR), "AllowClusRcvr",
+     ".clusrcvr.ini", "CLUSRCVR", nullptr, "-*-* MQXR_AUTO_CLUSRCVR *-*-\n", "cluster-receiver"},
+    {MQXR_AUTO_RECEIVER, MQCHT_RECEIVER, MqReasonName(MQXR_AUTO_RECEIVER), "AllowRcvr",
+     ".receiver.ini", "RCVR", "RECEIVER", "-*-* MQXR_AUTO_RECEIVER *-*-\n", "receiver"},
+    {MQXR_AUTO_SVRCONN, MQCHT_SVRCONN, MqReasonName(MQXR_AUTO_SVRCONN), "AllowSvrConn",
+     ".svrconn.ini", "SVRCONN", nullptr, "-*-* MQXR_AUTO_SVRCONN *-*-\n", "server-connection"},
 };
 
 // The row of reason, or null for a reason that is no automatic definition.
@@ -192,6 +201,9 @@ constexpr bool IniKeysConsistent() {
   for (const AutoReasonRow& r : kAutoReasons) {
     if (IniKeyOrdinal(r.switchKey, KEY_ADMISSION) < 0) return false;
   }
+  for (const AutoReasonRow& r : kAutoReasons) {
+    if (r.reasonName == nullptr) return false;
+  }
   return kAdmissionSwitchCount == std::size(kAutoReasons);
 }
 static_assert(IniKeysConsistent());
@@ -307,7 +319,8 @@ static_assert(FitPatternList("a;bb;ccc", 8) == 8 && FitPatternList("a;bb;ccc", 7
 #define TALVEK_REFUSAL_IDENTITY "QMgr='%s' ChlName='%s' ConName='%s' RemoteUserID='%s'\n"
 #define TALVEK_REFUSAL_TYPE_OFF \
   "Automatic channel creation for %s is turned off: " TALVEK_REFUSAL_IDENTITY
-#define TALVEK_REFUSAL_PATTERN(label) "Failed " label " Regular Expression for " TALVEK_REFUSAL_IDENTITY
+#define TALVEK_REFUSAL_PATTERN(label) \
+  "Failed " label " Regular Expression for " TALVEK_REFUSAL_IDENTITY
 #define TALVEK_REFUSAL_ALLOW_IP TALVEK_REFUSAL_PATTERN("IP Address")
 #define TALVEK_REFUSAL_NAMING_STANDARD TALVEK_REFUSAL_PATTERN("NamingStandard")
 
@@ -346,7 +359,8 @@ constexpr bool RulesInOrder() {
   }
   return true;
 }
-static_assert(RulesInOrder(), "each rule sits at its id and its list is a key read under its switch");
+static_assert(RulesInOrder(),
+              "each rule sits at its id and its list is a key read under its switch");
 
 // The key that names rule for a channel of reason: the list key, or the reason's
 // type switch ("" for a reason that is no automatic definition).
