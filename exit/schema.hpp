@@ -11,6 +11,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "common/zetcmn/pattern.hpp"
 #include "common/zetini.hpp"
 #include "common/zetlogini.hpp"
 #include "mq/mqi.hpp"
@@ -286,7 +287,7 @@ static_assert(ChannelKeysConsistent());
 // ---- Pattern lists -------------------------------------------------------------------
 // A list switched on without a list, or with an empty one, uses this pattern, which
 // matches every name.
-inline constexpr char kMatchEverything[] = "*";
+inline constexpr const char* kMatchEverything = PATTERN_MATCH_EVERYTHING;
 
 // The length of the ';'-separated pattern list to keep so that it holds at most
 // capacity characters: list.size() when it fits, else the position of the last ';'
