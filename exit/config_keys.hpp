@@ -19,29 +19,35 @@ struct KeyBinding {
   std::size_t size;
 };
 
-constexpr KeyBinding SwitchField(int row, char MG::*flag) { return {&kIniKeys[row], flag, 0, 0}; }
-#define TALVEK_TEXT_FIELD(row, field) \
-  KeyBinding { &kIniKeys[row], nullptr, offsetof(MG, field), sizeof(MG::field) }
+constexpr KeyBinding SwitchField(const char* name, char MG::*flag) {
+  return {&kIniKeys[FindIniKey(name)], flag, 0, 0};
+}
+// A field and the key of the same name.
+#define TALVEK_SWITCH_FIELD(field) SwitchField(#field, &MG::field)
+#define TALVEK_TEXT_FIELD(field) \
+  KeyBinding { &kIniKeys[FindIniKey(#field)], nullptr, offsetof(MG, field), sizeof(MG::field) }
 
-// In the order of kIniKeys.
+// In the order of kIniKeys; each field of the block bears its key's name (a field
+// whose name is no key does not compile).
 inline constexpr KeyBinding kKeyBindings[] = {
-    SwitchField(0, &MG::UseChadIniFilePath),
-    TALVEK_TEXT_FIELD(1, ChadIniFilePath),
-    SwitchField(2, &MG::SetConnectionName),
-    SwitchField(3, &MG::SetMCAUser),
-    SwitchField(4, &MG::SetSecurityExit),
-    SwitchField(5, &MG::SetMessageExit),
-    SwitchField(6, &MG::SetSendExit),
-    SwitchField(7, &MG::SetReceiveExit),
-    SwitchField(8, &MG::AllowClusRcvr),
-    SwitchField(9, &MG::AllowClusSdr),
-    SwitchField(10, &MG::AllowRcvr),
-    SwitchField(11, &MG::AllowSvrConn),
-    SwitchField(12, &MG::UseAllowIP),
-    TALVEK_TEXT_FIELD(13, AllowIP),
-    SwitchField(14, &MG::UseNamingStandard),
-    TALVEK_TEXT_FIELD(15, NamingStandard),
+    TALVEK_SWITCH_FIELD(UseChadIniFilePath),
+    TALVEK_TEXT_FIELD(ChadIniFilePath),
+    TALVEK_SWITCH_FIELD(SetConnectionName),
+    TALVEK_SWITCH_FIELD(SetMCAUser),
+    TALVEK_SWITCH_FIELD(SetSecurityExit),
+    TALVEK_SWITCH_FIELD(SetMessageExit),
+    TALVEK_SWITCH_FIELD(SetSendExit),
+    TALVEK_SWITCH_FIELD(SetReceiveExit),
+    TALVEK_SWITCH_FIELD(AllowClusRcvr),
+    TALVEK_SWITCH_FIELD(AllowClusSdr),
+    TALVEK_SWITCH_FIELD(AllowRcvr),
+    TALVEK_SWITCH_FIELD(AllowSvrConn),
+    TALVEK_SWITCH_FIELD(UseAllowIP),
+    TALVEK_TEXT_FIELD(AllowIP),
+    TALVEK_SWITCH_FIELD(UseNamingStandard),
+    TALVEK_TEXT_FIELD(NamingStandard),
 };
+#undef TALVEK_SWITCH_FIELD
 #undef TALVEK_TEXT_FIELD
 
 // Every row bound once, in order; a switch to a letter, a text to a field that holds

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 
+#include "common/zetini.hpp"
 #include "common/zetio.hpp"
 #include "exit/schema.hpp"
 #include "mq/mqi.hpp"
@@ -69,7 +70,7 @@ struct MG {
   char SetReceiveExit;
   LogIniFileParms* pLogIniFileParms;  // always &LogParms
   LogIniFileParms LogParms;
-  char IniFileName[513];
+  char IniFileName[INI_MAX_FILE_NAME + 1];
   char ExitPath[kExitPathSize];
   char ChadIniFilePath[kChadIniFilePathSize];
   char ChlIniFile[kChadIniFilePathSize - 1 + MQ_Q_MGR_NAME_LENGTH + kLongestChlSuffix + 1];
