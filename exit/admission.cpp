@@ -15,27 +15,6 @@ namespace {
 
 constexpr char kUnit[] = "talvek";
 
-// The automatic-definition reasons and their banners; the switch that governs each
-// is AdmissionSwitchFor.
-struct AutoReason {
-  MQLONG reason;
-  const char* banner;
-};
-
-constexpr AutoReason kAutoReasons[] = {
-    {MQXR_AUTO_CLUSSDR, "-*-* MQXR_AUTO_CLUSSDR *-*-\n"},
-    {MQXR_AUTO_CLUSRCVR, "-*-* MQXR_AUTO_CLUSRCVR *-*-\n"},
-    {MQXR_AUTO_RECEIVER, "-*-* MQXR_AUTO_RECEIVER *-*-\n"},
-    {MQXR_AUTO_SVRCONN, "-*-* MQXR_AUTO_SVRCONN *-*-\n"},
-};
-
-const AutoReason* FindAutoReason(MQLONG reason) {
-  for (const AutoReason& r : kAutoReasons) {
-    if (r.reason == reason) return &r;
-  }
-  return nullptr;
-}
-
 // The call's names as its log lines show them, escaped once per call: a byte that a
 // partner sends can neither start a line nor reach a terminal as it is. Sized so
 // that no name is ever cut.
@@ -63,12 +42,42 @@ const char* ShowField(char (&shown)[N], const MQCHAR (&field)[M]) {
   return shown;
 }
 
-void Refuse(PMQCXP parms, const MG* block, const ShownNames& shown, const char* rule) {
+// Refuses the call after the refusal line of rule, which names reason's switch for
+// the type switch.
+const AdmissionRule* Refuse(PMQCXP parms, const MG* block, const ShownNames& shown,
+                            const AdmissionRule& rule) {
   parms->ExitResponse = MQXCC_SUPPRESS_FUNCTION;
-  LOG_IF(block->pLogIniFileParms, LOG_ERROR, LABEL_ERROR,
-         "Failed %s Regular Expression for QMgr='%s' ChlName='%s' ConName='%s' "
-         "RemoteUserID='%s'\n",
-         rule, shown.QMgrName, shown.ChannelName, shown.ConName, shown.RemoteUserId);
+  const LogIniFileParms* log = block->pLogIniFileParms;
+  switch (rule.id) {
+    case RULE_TYPE_SWITCH: {
+      char reasonName[64];
+      LOG_IF(log, LOG_ERROR, LABEL_ERROR, TALVEK_REFUSAL_TYPE_OFF,
+             GetExitReason(parms->ExitReason, reasonName), shown.QMgrName, shown.ChannelName,
+             shown.ConName, shown.RemoteUserId);
+      break;
+    }
+    case RULE_ALLOW_IP:
+      LOG_IF(log, LOG_ERROR, LABEL_ERROR, TALVEK_REFUSAL_ALLOW_IP, shown.QMgrName,
+             shown.ChannelName, shown.ConName, shown.RemoteUserId);
+      break;
+    case RULE_NAMING_STANDARD:
+      LOG_IF(log, LOG_ERROR, LABEL_ERROR, TALVEK_REFUSAL_NAMING_STANDARD, shown.QMgrName,
+             shown.ChannelName, shown.ConName, shown.RemoteUserId);
+      break;
+  }
+  return &rule;
+}
+
+// True when rule admits the call: its switch is off, or what it matches passes.
+bool Admits(const AdmissionRule& rule, PMQCXP parms, MG* block) {
+  if (rule.id == RULE_TYPE_SWITCH) {
+    const AutoReasonRow* reason = FindAutoReason(parms->ExitReason);
+    return reason != nullptr && SwitchNamed(block, reason->switchKey) == 'Y';
+  }
+  if (SwitchNamed(block, rule.onSwitch) != 'Y') return true;
+  const char* subject = rule.id == RULE_ALLOW_IP ? block->ConName : block->ChannelName;
+  return FilterStringAgainstPattern(subject, TextOf(block, BindingOf(rule.key)), rule.filterLabel,
+                                    block->pLogIniFileParms) == 0;
 }
 
 // GetExitInfo, with the names also escaped into shown for the call's lines.
@@ -76,7 +85,7 @@ void CaptureIdentity(PMQCXP parms, PMQCD definition, MG* block, ShownNames* show
   const LogIniFileParms* log = block->pLogIniFileParms;
   if (log->LogMode > LOG_DEBUG) {
     LOG_IF(log, LOG_DEBUG, LABEL_INFO, "GetExitInfo()\n");
-    if (const AutoReason* r = FindAutoReason(parms->ExitReason)) {
+    if (const AutoReasonRow* r = FindAutoReason(parms->ExitReason)) {
       LOG_IF(log, LOG_DEBUG, LABEL_INFO, "%s", r->banner);
     }
   }
@@ -125,33 +134,15 @@ int GetExitInfo(PMQCXP parms, PMQCD definition, MG* block) {
   return EXIT_OK;
 }
 
-void ProcessAutoDefinition(PMQCXP parms, PMQCD definition, MG* block) {
+const AdmissionRule* ProcessAutoDefinition(PMQCXP parms, PMQCD definition, MG* block) {
   ShownNames shown;
   CaptureIdentity(parms, definition, block, &shown);
   const LogIniFileParms* log = block->pLogIniFileParms;
 
-  // CE only sends the four automatic-definition reasons here.
-  const SwitchKey* allow = AdmissionSwitchFor(parms->ExitReason);
-  if (allow == nullptr || block->*allow->field != 'Y') {
-    char reasonName[64];
-    parms->ExitResponse = MQXCC_SUPPRESS_FUNCTION;
-    LOG_IF(log, LOG_ERROR, LABEL_ERROR,
-           "Automatic channel creation for %s is turned off: QMgr='%s' ChlName='%s' "
-           "ConName='%s' RemoteUserID='%s'\n",
-           GetExitReason(parms->ExitReason, reasonName), shown.QMgrName, shown.ChannelName,
-           shown.ConName, shown.RemoteUserId);
-    return;
-  }
-  if (block->UseAllowIP == 'Y' &&
-      FilterStringAgainstPattern(block->ConName, block->AllowIP, "IP Address", log) != 0) {
-    Refuse(parms, block, shown, "IP Address");
-    return;
-  }
-  if (block->UseNamingStandard == 'Y' &&
-      FilterStringAgainstPattern(block->ChannelName, block->NamingStandard, "ChannelName", log) !=
-          0) {
-    Refuse(parms, block, shown, "NamingStandard");
-    return;
+  // CE only sends the automatic-definition reasons here; the first rule that refuses
+  // decides.
+  for (const AdmissionRule& rule : kAdmissionRules) {
+    if (!Admits(rule, parms, block)) return Refuse(parms, block, shown, rule);
   }
 
   ProcessChad(parms, definition, block);
@@ -160,4 +151,5 @@ void ProcessAutoDefinition(PMQCXP parms, PMQCD definition, MG* block) {
          "RemoteUserID='%s'\n",
          shown.QMgrName, shown.ChannelName, shown.ConName, shown.RemoteUserId);
   parms->ExitResponse = MQXCC_OK;
+  return nullptr;
 }

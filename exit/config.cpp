@@ -40,20 +40,18 @@ bool KeyLineFillsRecord(const char* fileName, const char* key, const LogIniFileP
   return full;
 }
 
-void ReadPatternList(MG* block, IniFile* ini, const PatternListKey& list) {
-  char value = ReadSwitch(block, ini, list.onSwitch.key);
-  block->*list.onSwitch.field = value;
-  if (value != 'Y') return;
-  char(&field)[2047] = block->*list.listField;
-  const std::size_t length = IniGetString(ini, list.listKey, kMatchEverything, field,
-                                          sizeof(field), block->IniFileName,
+// Reads a pattern list whose switch is on.
+void ReadPatternList(MG* block, IniFile* ini, const KeyBinding& list) {
+  char* field = TextOf(block, list);
+  const std::size_t length = IniGetString(ini, list.row->name, kMatchEverything, field,
+                                          list.size, block->IniFileName,
                                           block->pLogIniFileParms);
   // A line longer than a record ends the value inside its last pattern, which would
   // then admit more than written (10.9.*.77(1414) read as 10.9.*): the list is cut
   // at its last ';', so that each pattern is kept whole or dropped whole. (The
   // value's length does not tell: runs of blanks in it are read as one.)
   if (length == 0 ||
-      !KeyLineFillsRecord(block->IniFileName, list.listKey, block->pLogIniFileParms)) {
+      !KeyLineFillsRecord(block->IniFileName, list.row->name, block->pLogIniFileParms)) {
     return;
   }
   const std::string_view whole(field, length);
@@ -62,7 +60,7 @@ void ReadPatternList(MG* block, IniFile* ini, const PatternListKey& list) {
   LOG_IF(block->pLogIniFileParms, LOG_ERROR, LABEL_ERROR,
          "%s: the line is longer than %d characters; the list is cut at its last ';' and the "
          "patterns '%.*s' and the rest of the line are dropped\n",
-         list.listKey, MYFILE_MAX_RECLEN, static_cast<int>(dropped.size()), dropped.data());
+         list.row->name, MYFILE_MAX_RECLEN, static_cast<int>(dropped.size()), dropped.data());
   field[kept] = '\0';
 }
 
@@ -73,7 +71,8 @@ void ReadChadIniFilePath(MG* block, IniFile* ini) {
   // One byte more than the field, so that a value too long for it is seen.
   char value[sizeof(block->ChadIniFilePath) + 1];
   std::size_t length =
-      IniGetString(ini, kChadPathKey, block->ExitPath, value, sizeof(value),
+      IniGetString(ini, BindingOf("ChadIniFilePath").row->name, block->ExitPath, value,
+                   sizeof(value),
                    block->IniFileName, block->pLogIniFileParms);
   bool needsSlash = length > 0 && value[length - 1] != '/';
   if (length + (needsSlash ? 1 : 0) > kMaxChadIniFilePath) {
@@ -147,25 +146,28 @@ int GetIniFileParms(MG* block) {
   GetLogIniFileParms(LOG_LEVEL_NORMAL, block->pLogIniFileParms, &tokens, &ini,
                      block->IniFileName, block->ExitPath);
 
-  block->UseChadIniFilePath = ReadSwitch(block, &ini, kChadPathSwitch.key);
-  if (block->UseChadIniFilePath == 'Y') {
-    ReadChadIniFilePath(block, &ini);
-  } else {
-    CopyText(block->ChadIniFilePath, block->ExitPath);
+  for (const KeyBinding& key : kKeyBindings) {
+    const bool on = key.row->readUnder == nullptr || SwitchNamed(block, key.row->readUnder) == 'Y';
+    switch (key.row->kind) {
+      case KEY_SWITCH:
+        SwitchOf(block, key) = ReadSwitch(block, &ini, key.row->name);
+        break;
+      case KEY_DIRECTORY:
+        // Off, the per-channel files lie in the exit's own directory.
+        if (on) {
+          ReadChadIniFilePath(block, &ini);
+        } else {
+          CopyText(block->ChadIniFilePath, block->ExitPath);
+        }
+        break;
+      case KEY_PATTERN_LIST:
+        if (on) ReadPatternList(block, &ini, key);
+        break;
+    }
   }
-  for (const SwitchKey& s : kOverrideSwitches) block->*s.field = ReadSwitch(block, &ini, s.key);
-  for (const SwitchKey& s : kAdmissionSwitches) block->*s.field = ReadSwitch(block, &ini, s.key);
-  GetAllowIPIniFileParms(block, &ini);
-  GetNamingStandardIniFileParms(block, &ini);
 
   IniTermFile(block->pLogIniFileParms, &ini);
   return EXIT_OK;
-}
-
-void GetAllowIPIniFileParms(MG* block, IniFile* ini) { ReadPatternList(block, ini, kAllowIP); }
-
-void GetNamingStandardIniFileParms(MG* block, IniFile* ini) {
-  ReadPatternList(block, ini, kNamingStandard);
 }
 
 void PrintIniFileParms(MG* block) {
@@ -176,20 +178,20 @@ void PrintIniFileParms(MG* block) {
   LOG_IF(log, LOG_VERBOSE, LABEL_INFO, "ExitPath = %s\n", block->ExitPath);
   LOG_IF(log, LOG_VERBOSE, LABEL_INFO, "IniFile = %s\n", block->IniFileName);
   PrintLogIniFileParms(log);
-  LOG_IF(log, LOG_VERBOSE, LABEL_INFO, "%s = %c\n", kChadPathSwitch.key,
-         block->*kChadPathSwitch.field);
-  LOG_IF(log, LOG_VERBOSE, LABEL_INFO, "%s = %s\n", kChadPathKey, block->ChadIniFilePath);
-  for (const SwitchKey& s : kAdmissionSwitches) {
-    LOG_IF(log, LOG_VERBOSE, LABEL_INFO, "%s = %c\n", s.key, block->*s.field);
-  }
-  for (const PatternListKey* list : kPatternLists) {
-    LOG_IF(log, LOG_VERBOSE, LABEL_INFO, "%s = %c\n", list->onSwitch.key,
-           block->*list->onSwitch.field);
-    if (block->*list->onSwitch.field == 'Y') {
-      LOG_IF(log, LOG_VERBOSE, LABEL_INFO, "%s = %s\n", list->listKey, block->*list->listField);
+  // Every key as the exit works with it, the override switches last; a key read
+  // under a switch that is off is not shown (the per-channel directory always is).
+  for (bool overrides : {false, true}) {
+    for (const KeyBinding& key : kKeyBindings) {
+      if (((key.row->flags & KEY_OVERRIDE) != 0) != overrides) continue;
+      if (key.row->readUnder != nullptr && (key.row->flags & KEY_SHOWN_OFF) == 0 &&
+          SwitchNamed(block, key.row->readUnder) != 'Y') {
+        continue;
+      }
+      if (key.row->kind == KEY_SWITCH) {
+        LOG_IF(log, LOG_VERBOSE, LABEL_INFO, "%s = %c\n", key.row->name, SwitchOf(block, key));
+      } else {
+        LOG_IF(log, LOG_VERBOSE, LABEL_INFO, "%s = %s\n", key.row->name, TextOf(block, key));
+      }
     }
-  }
-  for (const SwitchKey& s : kOverrideSwitches) {
-    LOG_IF(log, LOG_VERBOSE, LABEL_INFO, "%s = %c\n", s.key, block->*s.field);
   }
 }

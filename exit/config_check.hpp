@@ -9,6 +9,8 @@
 // the common library; it allocates nothing.
 #pragma once
 
+#include "exit/schema.hpp"
+
 struct LogIniFileParms;
 
 // What a finding is about. New kinds go at the end of the list, each with its row
@@ -132,12 +134,12 @@ using FindingSink = void (*)(void* ctx, const ConfigFinding& finding);
 int CheckConfigFile(const char* path, FindingSink sink, void* ctx, const LogIniFileParms* parms);
 
 // What the check read from talvek.ini, as the exit works with it, for the checks
-// that weigh a per-channel file against it: the override switches in the order of
-// kOverrideSwitches, the admission switches in the order of kAdmissionSwitches
-// (each 'Y' or 'N'), and the line of the LogFile that counts (0: none).
+// that weigh a per-channel file against it: the override switches (KEY_OVERRIDE)
+// and the admission switches (KEY_ADMISSION), each in the order of kIniKeys and
+// 'Y' or 'N', and the line of the LogFile that counts (0: none).
 struct ConfigCheckSettings {
-  char overrides[6];
-  char admissions[4];
+  char overrides[kOverrideSwitchCount];
+  char admissions[kAdmissionSwitchCount];
   int logFileLine;
 };
 // CheckConfigFile that also fills *settings (not null).

@@ -1,167 +1,94 @@
-// The exit's own keys of talvek.ini: each written once here, with the field of the
-// block it fills. Read by the configuration (config.cpp) and checked by the
-// configuration check (config_check.cpp); header-only, so that a tool can use it
-// without the module.
+// The module's binding of the schema's rows (exit/schema.hpp) to the fields of its
+// block: each key of talvek.ini with the field it fills, checked at compile time
+// against the rows. Module side only; the tools read the schema.
 #pragma once
 
+#include <cstddef>
+#include <iterator>
 #include <string_view>
 
-#include "common/zetini.hpp"
+#include "exit/schema.hpp"
 #include "exit/talvek.hpp"
 
-// A single-character switch of the block and its key. Every switch of the exit
-// accepts Y or N and takes N for anything else.
-struct SwitchKey {
-  const char* key;
-  char MG::*field;
+// A key of talvek.ini and the field of the block it fills: a switch's letter, or a
+// text of size characters at offset.
+struct KeyBinding {
+  const IniKeyRow* row;
+  char MG::*flag;       // a switch; null for a text
+  std::size_t offset;   // a text: its field in the block
+  std::size_t size;
 };
 
-inline constexpr char kSwitchChoices[] = "YN";
-inline constexpr char kSwitchFallback = 'N';
+constexpr KeyBinding SwitchField(const char* name, char MG::*flag) {
+  return {&kIniKeys[FindIniKey(name)], flag, 0, 0};
+}
+// A field and the key of the same name.
+#define TALVEK_SWITCH_FIELD(field) SwitchField(#field, &MG::field)
+#define TALVEK_TEXT_FIELD(field) \
+  KeyBinding { &kIniKeys[FindIniKey(#field)], nullptr, offsetof(MG, field), sizeof(MG::field) }
 
-// Where the per-channel files lie: the switch, then the directory read when it is Y.
-inline constexpr SwitchKey kChadPathSwitch = {"UseChadIniFilePath", &MG::UseChadIniFilePath};
-inline constexpr char kChadPathKey[] = "ChadIniFilePath";
-// The longest per-channel directory, its final '/' included: one that leaves room
-// for every per-channel file name (a 48-character queue manager name and the longest
-// suffix) within the file names the configuration engine opens.
-inline constexpr std::size_t kMaxChadIniFilePath =
-    INI_MAX_FILE_NAME - (sizeof(MG::QMgrName) - 1) - kLongestChlSuffix;
+// In the order of kIniKeys; each field of the block bears its key's name (a field
+// whose name is no key does not compile).
+inline constexpr KeyBinding kKeyBindings[] = {
+    TALVEK_SWITCH_FIELD(UseChadIniFilePath),
+    TALVEK_TEXT_FIELD(ChadIniFilePath),
+    TALVEK_SWITCH_FIELD(SetConnectionName),
+    TALVEK_SWITCH_FIELD(SetMCAUser),
+    TALVEK_SWITCH_FIELD(SetSecurityExit),
+    TALVEK_SWITCH_FIELD(SetMessageExit),
+    TALVEK_SWITCH_FIELD(SetSendExit),
+    TALVEK_SWITCH_FIELD(SetReceiveExit),
+    TALVEK_SWITCH_FIELD(AllowClusRcvr),
+    TALVEK_SWITCH_FIELD(AllowClusSdr),
+    TALVEK_SWITCH_FIELD(AllowRcvr),
+    TALVEK_SWITCH_FIELD(AllowSvrConn),
+    TALVEK_SWITCH_FIELD(UseAllowIP),
+    TALVEK_TEXT_FIELD(AllowIP),
+    TALVEK_SWITCH_FIELD(UseNamingStandard),
+    TALVEK_TEXT_FIELD(NamingStandard),
+};
+#undef TALVEK_SWITCH_FIELD
+#undef TALVEK_TEXT_FIELD
+
+// Every row bound once, in order; a switch to a letter, a text to a field that holds
+// its capacity (a directory: the value read before its check).
+constexpr bool BindingsMatchSchema() {
+  if (std::size(kKeyBindings) != kIniKeyCount) return false;
+  for (std::size_t i = 0; i < kIniKeyCount; ++i) {
+    const KeyBinding& b = kKeyBindings[i];
+    if (b.row != &kIniKeys[i]) return false;
+    if ((b.row->kind == KEY_SWITCH) != (b.flag != nullptr)) return false;
+    if (b.row->kind == KEY_PATTERN_LIST && b.size != b.row->capacity + 1) return false;
+    if (b.row->kind == KEY_DIRECTORY && b.size != kChadIniFilePathSize) return false;
+  }
+  return true;
+}
+static_assert(BindingsMatchSchema());
+
+inline char& SwitchOf(MG* block, const KeyBinding& b) { return block->*b.flag; }
+inline char SwitchOf(const MG* block, const KeyBinding& b) { return block->*b.flag; }
+inline char* TextOf(MG* block, const KeyBinding& b) {
+  return reinterpret_cast<char*>(block) + b.offset;
+}
+inline const char* TextOf(const MG* block, const KeyBinding& b) {
+  return reinterpret_cast<const char*>(block) + b.offset;
+}
+
+// The binding of the key named name.
+constexpr const KeyBinding& BindingOf(std::string_view name) {
+  return kKeyBindings[FindIniKey(name)];
+}
+
+// The letter of the switch named name in block.
+inline char SwitchNamed(const MG* block, std::string_view name) {
+  return SwitchOf(block, BindingOf(name));
+}
+
+// The per-channel values hold each key's capacity.
+static_assert(sizeof(ChannelExitValues::Partner) == MQ_PARTNER_NAME_LENGTH + 1 &&
+              sizeof(ChannelExitValues::ConName) == MQ_CONN_NAME_LENGTH + 1 &&
+              sizeof(ChannelExitValues::MCAUser) == MQ_USER_ID_LENGTH + 1 &&
+              sizeof(ChannelExitValues::ScyExit) == MQ_EXIT_NAME_LENGTH + 1 &&
+              sizeof(ChannelExitValues::ScyData) == MQ_EXIT_DATA_LENGTH + 1);
+static_assert(sizeof(MG::ExitPath) == kExitPathSize);
 static_assert(kMaxChadIniFilePath < sizeof(MG::ChadIniFilePath));
-
-// The override switches, in the order they are read and reported.
-inline constexpr SwitchKey kOverrideSwitches[] = {
-    {"SetConnectionName", &MG::SetConnectionName}, {"SetMCAUser", &MG::SetMCAUser},
-    {"SetSecurityExit", &MG::SetSecurityExit},     {"SetMessageExit", &MG::SetMessageExit},
-    {"SetSendExit", &MG::SetSendExit},             {"SetReceiveExit", &MG::SetReceiveExit},
-};
-
-// The admission switches, in the order they are read and reported.
-inline constexpr SwitchKey kAdmissionSwitches[] = {
-    {"AllowClusRcvr", &MG::AllowClusRcvr},
-    {"AllowClusSdr", &MG::AllowClusSdr},
-    {"AllowRcvr", &MG::AllowRcvr},
-    {"AllowSvrConn", &MG::AllowSvrConn},
-};
-
-// The admission switch that governs the automatic definitions of reason, or null
-// for a reason that is not an automatic definition.
-constexpr const SwitchKey* AdmissionSwitchFor(MQLONG reason) {
-  switch (reason) {
-    case MQXR_AUTO_CLUSRCVR: return &kAdmissionSwitches[0];
-    case MQXR_AUTO_CLUSSDR: return &kAdmissionSwitches[1];
-    case MQXR_AUTO_RECEIVER: return &kAdmissionSwitches[2];
-    case MQXR_AUTO_SVRCONN: return &kAdmissionSwitches[3];
-    default: return nullptr;
-  }
-}
-
-// A pattern list and the switch that turns its check on; subject names what the
-// list is matched against.
-struct PatternListKey {
-  SwitchKey onSwitch;
-  const char* listKey;
-  char (MG::*listField)[2047];
-  const char* subject;
-};
-
-inline constexpr PatternListKey kAllowIP = {
-    {"UseAllowIP", &MG::UseAllowIP}, "AllowIP", &MG::AllowIP, "connection name"};
-inline constexpr PatternListKey kNamingStandard = {{"UseNamingStandard", &MG::UseNamingStandard},
-                                                   "NamingStandard", &MG::NamingStandard,
-                                                   "channel name"};
-inline constexpr const PatternListKey* kPatternLists[] = {&kAllowIP, &kNamingStandard};
-
-// A list switched on without a list, or with an empty one, uses this pattern, which
-// matches every name.
-inline constexpr char kMatchEverything[] = "*";
-
-// The length of the ';'-separated pattern list to keep so that it holds at most
-// capacity characters: list.size() when it fits, else the position of the last ';'
-// that fits (0 when none does), so that a pattern is kept whole or dropped whole.
-// (No substr: its range check would pull the C++ runtime into the module.)
-constexpr std::size_t FitPatternList(std::string_view list, std::size_t capacity) {
-  if (list.size() <= capacity) return list.size();
-  for (std::size_t i = capacity + 1; i > 0; --i) {
-    if (list[i - 1] == ';') return i - 1;
-  }
-  return 0;
-}
-
-// What FitPatternList(list, ...) returning kept drops: the text after the ';' it cut
-// at, without leading blanks (the whole list when kept is 0 and it has no ';').
-constexpr std::string_view DroppedPatterns(std::string_view list, std::size_t kept) {
-  if (kept >= list.size()) return {};
-  std::size_t from = list[kept] == ';' ? kept + 1 : kept;
-  while (from < list.size() && list[from] == ' ') ++from;
-  return std::string_view(list.data() + from, list.size() - from);
-}
-static_assert(FitPatternList("a;bb;ccc", 8) == 8 && FitPatternList("a;bb;ccc", 7) == 4 &&
-              FitPatternList("a;bb;ccc", 4) == 4 && FitPatternList("a;bb;ccc", 3) == 1 &&
-              FitPatternList("abc;d", 2) == 0);
-
-// ---- Per-channel files ------------------------------------------------------------
-// The per-channel file of each automatic-definition reason: ChadIniFilePath, a base
-// name (the queue manager name in lower case, else kChlIniFallbackName), then the
-// suffix.
-struct ChlIniFileKind {
-  MQLONG reason;
-  const char* suffix;
-};
-
-inline constexpr ChlIniFileKind kChlIniFiles[] = {
-    {MQXR_AUTO_CLUSSDR, ".clussdr.ini"},
-    {MQXR_AUTO_CLUSRCVR, ".clusrcvr.ini"},
-    {MQXR_AUTO_RECEIVER, ".receiver.ini"},
-    {MQXR_AUTO_SVRCONN, ".svrconn.ini"},
-};
-inline constexpr char kChlIniFallbackName[] = "talvek";
-
-// The section every channel falls back on for its exit keys.
-inline constexpr char kChlDefaultSection[] = "default";
-
-// The keys of a channel's section. Partner, ConName and MCAUser are read from the
-// channel's own section only; the exit keys also from kChlDefaultSection.
-inline constexpr char kPartnerKey[] = "Partner";
-inline constexpr char kConNameKey[] = "ConName";
-inline constexpr char kMCAUserKey[] = "MCAUser";
-inline constexpr char kScyExitKey[] = "ScyExit";
-inline constexpr char kScyDataKey[] = "ScyData";
-inline constexpr char kMsgExitKey[] = "MsgExit";
-inline constexpr char kMsgDataKey[] = "MsgData";
-inline constexpr char kSendExitKey[] = "SendExit";
-inline constexpr char kSendDataKey[] = "SendData";
-inline constexpr char kRcvExitKey[] = "RcvExit";
-inline constexpr char kRcvDataKey[] = "RcvData";
-
-// A key of a channel's section and the field of ChannelExitValues it is read into.
-struct ChannelFileKey {
-  const char* key;
-  std::size_t capacity;  // characters the field holds; a longer value is cut
-  bool inDefault;        // also read from kChlDefaultSection
-  bool patterns;         // a ';'-separated pattern list
-  char MG::*setSwitch;   // the override switch under which its value is written; null: always read
-};
-
-inline constexpr ChannelFileKey kChannelFileKeys[] = {
-    {kPartnerKey, sizeof(ChannelExitValues::Partner) - 1, false, true, nullptr},
-    {kConNameKey, sizeof(ChannelExitValues::ConName) - 1, false, false, &MG::SetConnectionName},
-    {kMCAUserKey, sizeof(ChannelExitValues::MCAUser) - 1, false, false, &MG::SetMCAUser},
-    {kScyExitKey, sizeof(ChannelExitValues::ScyExit) - 1, true, false, &MG::SetSecurityExit},
-    {kScyDataKey, sizeof(ChannelExitValues::ScyData) - 1, true, false, &MG::SetSecurityExit},
-    {kMsgExitKey, sizeof(ChannelExitValues::MsgExit) - 1, true, false, &MG::SetMessageExit},
-    {kMsgDataKey, sizeof(ChannelExitValues::MsgData) - 1, true, false, &MG::SetMessageExit},
-    {kSendExitKey, sizeof(ChannelExitValues::SendExit) - 1, true, false, &MG::SetSendExit},
-    {kSendDataKey, sizeof(ChannelExitValues::SendData) - 1, true, false, &MG::SetSendExit},
-    {kRcvExitKey, sizeof(ChannelExitValues::RcvExit) - 1, true, false, &MG::SetReceiveExit},
-    {kRcvDataKey, sizeof(ChannelExitValues::RcvData) - 1, true, false, &MG::SetReceiveExit},
-};
-
-// The bit of ChannelExitValues::Unfit that stands for key; 0 for no key of the table.
-constexpr unsigned ChannelKeyBit(std::string_view key) {
-  for (std::size_t i = 0; i < std::size(kChannelFileKeys); ++i) {
-    if (key == kChannelFileKeys[i].key) return 1u << i;
-  }
-  return 0;
-}
-static_assert(std::size(kChannelFileKeys) <= sizeof(unsigned) * 8);

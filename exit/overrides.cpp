@@ -17,13 +17,6 @@ namespace {
 
 constexpr char kUnit[] = "talvek";
 
-constexpr bool SuffixesFit() {
-  for (const ChlIniFileKind& k : kChlIniFiles) {
-    if (std::char_traits<char>::length(k.suffix) > kLongestChlSuffix) return false;
-  }
-  return true;
-}
-static_assert(SuffixesFit(), "ChlIniFile has room for the longest suffix only");
 static_assert(sizeof(MG::ChlIniFile) ==
                   sizeof(MG::ChadIniFilePath) - 1 + sizeof(MG::QMgrName) - 1 +
                       kLongestChlSuffix + 1,
@@ -42,8 +35,8 @@ struct ExitOverride {
   char MG::*setSwitch;
   const char* exitKey;
   const char* dataKey;
-  char (ChannelExitValues::*exitValue)[129];
-  char (ChannelExitValues::*dataValue)[33];
+  char (ChannelExitValues::*exitValue)[MQ_EXIT_NAME_LENGTH + 1];
+  char (ChannelExitValues::*dataValue)[MQ_EXIT_DATA_LENGTH + 1];
   MQCHAR (MQCD::*exitField)[MQ_EXIT_NAME_LENGTH];
   MQCHAR (MQCD::*dataField)[MQ_EXIT_DATA_LENGTH];
   MQPTR MQCD::*exitList;  // first entry written in an MQCD above version 3; may be null
@@ -70,14 +63,13 @@ constexpr ExitOverride kExitOverrides[] = {
      &MQCD::ReceiveExitPtr, &MQCD::ReceiveUserDataPtr, nullptr},
 };
 
-// The configuration check knows the per-channel keys from kChannelFileKeys: every
-// exit pair written here must stand there as a key also read from "default", under
-// the switch that writes it here.
+// The configuration check knows the per-channel keys from kChannelKeys: every exit
+// pair written here must stand there as a key also read from "default", under the
+// switch that writes it here.
 constexpr bool KnownToTheCheck(const char* key, char MG::*setSwitch) {
-  for (const ChannelFileKey& k : kChannelFileKeys) {
-    if (std::string_view(k.key) == key) return k.inDefault && k.setSwitch == setSwitch;
-  }
-  return false;
+  const int i = FindChannelKey(key);
+  return i >= 0 && (kChannelKeys[i].flags & CHL_IN_DEFAULT) != 0 &&
+         BindingOf(kChannelKeys[i].setSwitch).flag == setSwitch;
 }
 constexpr bool ExitKeysKnownToTheCheck() {
   for (const ExitOverride& o : kExitOverrides) {
@@ -348,10 +340,7 @@ int ProcessChad(PMQCXP parms, PMQCD definition, MG* block) {
 
 void CreateChlIniFile(const char* baseName, PMQCXP parms, MG* block) {
   const LogIniFileParms* log = block->pLogIniFileParms;
-  const ChlIniFileKind* kind = nullptr;
-  for (const ChlIniFileKind& k : kChlIniFiles) {
-    if (k.reason == parms->ExitReason) kind = &k;
-  }
+  const AutoReasonRow* kind = FindAutoReason(parms->ExitReason);
   if (kind == nullptr) {
     LOG_IF(log, LOG_ERROR, LABEL_ERROR, "Unsupported channel exit reason. ExitReason=[%ld]\n",
            static_cast<long>(parms->ExitReason));
@@ -391,7 +380,8 @@ bool GetAllChlExitValues(ChannelExitValues* values, MG* block) {
   return true;
 }
 
-void GetChlExitValues(char (&exitName)[129], char (&exitData)[33], const char* exitNameKey,
+void GetChlExitValues(char (&exitName)[MQ_EXIT_NAME_LENGTH + 1],
+                      char (&exitData)[MQ_EXIT_DATA_LENGTH + 1], const char* exitNameKey,
                       const char* exitDataKey, MG* block, IniFile* ini) {
   const LogIniFileParms* log = block->pLogIniFileParms;
   // Without a loaded file there is nothing to read: the values stay empty.

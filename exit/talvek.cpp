@@ -9,6 +9,7 @@
 #include "common/fixed.hpp"
 #include "common/zetcmn.hpp"
 #include "common/zetio.hpp"
+#include "exit/config_keys.hpp"
 #include "mq/zetmq.hpp"
 
 namespace {
@@ -19,6 +20,9 @@ constexpr char kUnit[] = "talvek";
 constexpr MQULONG kHighestDispatchedReason = MQXR_AUTO_CLUSRCVR;
 
 constexpr int kDefaultColumnWidth = 16;
+
+// What CE dispatches every automatic-definition reason as.
+constexpr MQLONG kAutoDefinition = kAutoReasons[0].reason;
 
 void StoreBlock(MQCXP* parms, MG* block) {
   static_assert(sizeof(block) <= sizeof(parms->ExitUserArea));
@@ -86,12 +90,12 @@ MG* AllocateMemory(PMQCXP parms) {
     CopyText(block->ExitPath, kExitDirectory);
     std::snprintf(block->IniFileName, sizeof(block->IniFileName), "%s%s", block->ExitPath,
                   kIniFileBaseName);
-    // UseChadIniFilePath stays 0 until the configuration is read.
-    for (char* flag : {&block->UseAllowIP, &block->UseNamingStandard, &block->AllowClusRcvr,
-                       &block->AllowClusSdr, &block->AllowRcvr, &block->AllowSvrConn,
-                       &block->SetConnectionName, &block->SetMCAUser, &block->SetSecurityExit,
-                       &block->SetMessageExit, &block->SetSendExit, &block->SetReceiveExit}) {
-      *flag = 'N';
+    // Every switch is N until the configuration is read, but UseChadIniFilePath,
+    // which stays 0.
+    for (const KeyBinding& key : kKeyBindings) {
+      if (key.row->kind == KEY_SWITCH && key.flag != &MG::UseChadIniFilePath) {
+        SwitchOf(block, key) = kSwitchFallback;
+      }
     }
   }
   DumpPointers(parms, block);
@@ -212,11 +216,10 @@ extern "C" void CE(PMQCXP parms, PMQCD definition) {
 
   MG* block = BlockFromUserArea(parms);
   const MQULONG reason = static_cast<MQULONG>(parms->ExitReason);
-  switch (reason > kHighestDispatchedReason ? 0 : parms->ExitReason) {
-    case MQXR_AUTO_CLUSSDR:
-    case MQXR_AUTO_RECEIVER:
-    case MQXR_AUTO_SVRCONN:
-    case MQXR_AUTO_CLUSRCVR:
+  const MQLONG dispatched = reason > kHighestDispatchedReason ? 0 : parms->ExitReason;
+  // Every automatic-definition reason is dispatched as one.
+  switch (FindAutoReason(dispatched) != nullptr ? kAutoDefinition : dispatched) {
+    case kAutoDefinition:
       block = OnAutoDefinition(parms, definition, block, &temp);
       break;
     case MQXR_INIT:

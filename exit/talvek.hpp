@@ -6,7 +6,9 @@
 
 #include <cstddef>
 
+#include "common/zetini.hpp"
 #include "common/zetio.hpp"
+#include "exit/schema.hpp"
 #include "mq/mqi.hpp"
 
 #ifndef TALVEK_EXIT_DIR
@@ -33,25 +35,22 @@ inline constexpr int EXIT_NO_MEMORY = 16;
 
 // Values read from a per-channel file for the current call.
 struct ChannelExitValues {
-  char Partner[49];
-  char ConName[265];
-  char MCAUser[13];
-  char ScyExit[129];
-  char ScyData[33];
-  char MsgExit[129];
-  char MsgData[33];
-  char SendExit[129];
-  char SendData[33];
-  char RcvExit[129];
-  char RcvData[33];
-  // Bit i set (ChannelKeyBit of kChannelFileKeys[i]): that key's value did not fit
+  char Partner[MQ_PARTNER_NAME_LENGTH + 1];
+  char ConName[MQ_CONN_NAME_LENGTH + 1];
+  char MCAUser[MQ_USER_ID_LENGTH + 1];
+  char ScyExit[MQ_EXIT_NAME_LENGTH + 1];
+  char ScyData[MQ_EXIT_DATA_LENGTH + 1];
+  char MsgExit[MQ_EXIT_NAME_LENGTH + 1];
+  char MsgData[MQ_EXIT_DATA_LENGTH + 1];
+  char SendExit[MQ_EXIT_NAME_LENGTH + 1];
+  char SendData[MQ_EXIT_DATA_LENGTH + 1];
+  char RcvExit[MQ_EXIT_NAME_LENGTH + 1];
+  char RcvData[MQ_EXIT_DATA_LENGTH + 1];
+  // Bit i set (ChannelKeyBit of kChannelKeys[i]): that key's value did not fit
   // its field and is not used, so what it would set stays as proposed. For Partner:
   // not one of its patterns fitted, so no partner matches.
   unsigned Unfit;
 };
-
-// Longest per-channel file suffix (".clusrcvr.ini").
-inline constexpr std::size_t kLongestChlSuffix = 13;
 
 // The exit's memory block, one per exit instance.
 struct MG {
@@ -71,17 +70,17 @@ struct MG {
   char SetReceiveExit;
   LogIniFileParms* pLogIniFileParms;  // always &LogParms
   LogIniFileParms LogParms;
-  char IniFileName[513];
-  char ExitPath[129];
-  char ChadIniFilePath[513];
-  char ChlIniFile[512 + 48 + kLongestChlSuffix + 1];
-  char RemoteUserId[13];
-  char ConName[265];
-  char ChannelName[21];
-  char QMgrName[49];
-  char PartnerName[49];
-  char AllowIP[2047];
-  char NamingStandard[2047];
+  char IniFileName[INI_MAX_FILE_NAME + 1];
+  char ExitPath[kExitPathSize];
+  char ChadIniFilePath[kChadIniFilePathSize];
+  char ChlIniFile[kChadIniFilePathSize - 1 + MQ_Q_MGR_NAME_LENGTH + kLongestChlSuffix + 1];
+  char RemoteUserId[MQ_USER_ID_LENGTH + 1];
+  char ConName[MQ_CONN_NAME_LENGTH + 1];
+  char ChannelName[MQ_CHANNEL_NAME_LENGTH + 1];
+  char QMgrName[MQ_Q_MGR_NAME_LENGTH + 1];
+  char PartnerName[MQ_PARTNER_NAME_LENGTH + 1];
+  char AllowIP[kPatternListSize];
+  char NamingStandard[kPatternListSize];
   ChannelExitValues ChlExitValues;
 };
 
@@ -108,9 +107,6 @@ int DumpPointers(PMQCXP parms, const MG* block);
 // ---- Configuration ------------------------------------------------------------------
 int CheckForTALVEKHome(MG* block);
 int GetIniFileParms(MG* block);
-struct IniFile;
-void GetAllowIPIniFileParms(MG* block, IniFile* ini);
-void GetNamingStandardIniFileParms(MG* block, IniFile* ini);
 void PrintIniFileParms(MG* block);
 // Checks IniFileName and writes each finding the exit reports at initialisation as
 // an error line through the block's log settings. Changes no setting.
@@ -118,8 +114,9 @@ void ReportConfigFindings(MG* block);
 
 // ---- Admission ------------------------------------------------------------------------
 int GetExitInfo(PMQCXP parms, PMQCD definition, MG* block);
-// Decides one automatic definition with a valid block; sets ExitResponse.
-void ProcessAutoDefinition(PMQCXP parms, PMQCD definition, MG* block);
+// Decides one automatic definition with a valid block; sets ExitResponse. Returns the
+// admission rule that refused it (after its refusal line), or null when admitted.
+const AdmissionRule* ProcessAutoDefinition(PMQCXP parms, PMQCD definition, MG* block);
 
 // ---- Overrides ------------------------------------------------------------------------
 // Applies the per-channel file to an admitted channel's definition: finds the file
@@ -143,7 +140,8 @@ bool GetAllChlExitValues(ChannelExitValues* values, MG* block);
 // when it has a non-empty value there, else from the section "default", else empty;
 // a value longer than its field is left empty and marked in ChlExitValues.Unfit.
 // With ini null, leaves both empty.
-void GetChlExitValues(char (&exitName)[129], char (&exitData)[33], const char* exitNameKey,
+void GetChlExitValues(char (&exitName)[MQ_EXIT_NAME_LENGTH + 1],
+                      char (&exitData)[MQ_EXIT_DATA_LENGTH + 1], const char* exitNameKey,
                       const char* exitDataKey, MG* block, IniFile* ini);
 // Writes value blank-padded into the width characters at field (cut to width, no
 // terminator) and logs it at level V. A width of 0 or less writes nothing.

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "exit/config_keys.hpp"
+#include "exit/schema.hpp"
 
 namespace check {
 
@@ -205,27 +205,13 @@ std::vector<FieldChange> ChangedFields(const MQCD& before, const MQCD& after, st
 }
 
 const char* SwitchForReason(MQLONG reason) {
-  const SwitchKey* allow = AdmissionSwitchFor(reason);
-  return allow != nullptr ? allow->key : "";
+  const AutoReasonRow* row = FindAutoReason(reason);
+  return row != nullptr ? row->switchKey : "";
 }
 
 std::string RefusingRule(const std::vector<std::string>& lines, MQLONG reason) {
-  // The exit's refusal lines, each naming the rule that refused.
-  struct Marker {
-    const char* text;
-    const char* rule;  // null: the type switch of the reason
-  };
-  static constexpr Marker kMarkers[] = {
-      {"Automatic channel creation for ", nullptr},
-      {"Failed IP Address Regular Expression", kAllowIP.listKey},
-      {"Failed NamingStandard Regular Expression", kNamingStandard.listKey},
-  };
   for (const std::string& line : lines) {
-    for (const Marker& m : kMarkers) {
-      if (line.find(m.text) == std::string::npos) continue;
-      if (m.rule != nullptr) return m.rule;
-      if (line.find(" is turned off") != std::string::npos) return SwitchForReason(reason);
-    }
+    if (const AdmissionRule* rule = RefusalRuleOfLine(line)) return RuleKey(*rule, reason);
   }
   return "";
 }

@@ -23,9 +23,10 @@ struct FieldChange {
 // layout order. Pointer fields compare as addresses.
 std::vector<FieldChange> ChangedFields(const MQCD& before, const MQCD& after, std::size_t length);
 
-// The configuration rule that refused a channel, found in the log lines of its
-// call: the type switch ("AllowRcvr", ...) for the reason, "AllowIP" or
-// "NamingStandard". "" when no line names one.
+// The configuration rule that refused a channel: the admission rule (exit/schema.hpp)
+// whose refusal line is among the log lines of its call, named by its key: the type
+// switch ("AllowRcvr", ...) for the reason, "AllowIP" or "NamingStandard". "" when
+// no line is a refusal line.
 std::string RefusingRule(const std::vector<std::string>& lines, MQLONG reason);
 
 // The configuration switch that governs a reason ("AllowClusSdr", ...), or "".

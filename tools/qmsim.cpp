@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "common/fixed.hpp"
+#include "exit/schema.hpp"
 
 namespace qmsim {
 
@@ -79,21 +80,13 @@ std::string Module::Version() const {
 }
 
 MQLONG AutoReasonFor(MQLONG channelType) {
-  switch (channelType) {
-    case MQCHT_CLUSSDR: return MQXR_AUTO_CLUSSDR;
-    case MQCHT_RECEIVER: return MQXR_AUTO_RECEIVER;
-    case MQCHT_SVRCONN: return MQXR_AUTO_SVRCONN;
-    case MQCHT_CLUSRCVR: return MQXR_AUTO_CLUSRCVR;
-    default: return 0;
-  }
+  const AutoReasonRow* row = FindAutoReasonByChannelType(channelType);
+  return row != nullptr ? row->reason : 0;
 }
 
 MQLONG ChannelTypeFromName(const std::string& name) {
-  if (name == "CLUSSDR") return MQCHT_CLUSSDR;
-  if (name == "CLUSRCVR") return MQCHT_CLUSRCVR;
-  if (name == "RCVR" || name == "RECEIVER") return MQCHT_RECEIVER;
-  if (name == "SVRCONN") return MQCHT_SVRCONN;
-  return 0;
+  const AutoReasonRow* row = FindAutoReasonByTypeWord(name);
+  return row != nullptr ? row->channelType : 0;
 }
 
 MQCD MakeDefinition(const Channel& channel, ExitLists* lists) {

@@ -44,7 +44,7 @@
 #include "common/zetio.hpp"
 #include "common/zetlogini.hpp"
 #include "exit/config_check.hpp"
-#include "exit/config_keys.hpp"
+#include "exit/schema.hpp"
 #include "tools/check_report.hpp"
 #include "tools/qmsim.hpp"
 #include "tools/signals.hpp"
@@ -78,45 +78,21 @@ constexpr std::size_t kMaxScratchDir = 100;
 // The channel types the queue manager calls the exit for, with the reason it calls
 // the exit with for each: receiver and server-connection channels that a partner
 // starts without a definition, and cluster channels (a cluster-sender started by this
-// queue manager) so that the exit can change this instance's definition.
-struct ChannelKind {
-  const char* type;
-  const char* alias;
-  MQLONG channelType;
-  MQLONG reason;
-  const char* reasonName;
-};
+// queue manager) so that the exit can change this instance's definition. One row of
+// kAutoReasons each.
+using ChannelKind = AutoReasonRow;
 
-constexpr ChannelKind kKinds[] = {
-    {"CLUSSDR", nullptr, MQCHT_CLUSSDR, MQXR_AUTO_CLUSSDR, "MQXR_AUTO_CLUSSDR"},
-    {"CLUSRCVR", nullptr, MQCHT_CLUSRCVR, MQXR_AUTO_CLUSRCVR, "MQXR_AUTO_CLUSRCVR"},
-    {"RCVR", "RECEIVER", MQCHT_RECEIVER, MQXR_AUTO_RECEIVER, "MQXR_AUTO_RECEIVER"},
-    {"SVRCONN", nullptr, MQCHT_SVRCONN, MQXR_AUTO_SVRCONN, "MQXR_AUTO_SVRCONN"},
-};
+const ChannelKind* KindByType(const std::string& name) { return FindAutoReasonByTypeWord(name); }
 
-const ChannelKind* KindByType(const std::string& name) {
-  for (const ChannelKind& k : kKinds) {
-    if (name == k.type || (k.alias != nullptr && name == k.alias)) return &k;
-  }
-  return nullptr;
-}
-
-const ChannelKind* KindByChannelType(MQLONG type) {
-  for (const ChannelKind& k : kKinds) {
-    if (k.channelType == type) return &k;
-  }
-  return nullptr;
-}
+const ChannelKind* KindByChannelType(MQLONG type) { return FindAutoReasonByChannelType(type); }
 
 const char* ReasonName(MQLONG reason) {
-  for (const ChannelKind& k : kKinds) {
-    if (k.reason == reason) return k.reasonName;
-  }
-  return "";
+  const ChannelKind* k = FindAutoReason(reason);
+  return k != nullptr ? k->reasonName : "";
 }
 
 const ChannelKind* KindByReason(const std::string& name) {
-  for (const ChannelKind& k : kKinds) {
+  for (const ChannelKind& k : kAutoReasons) {
     if (name == k.reasonName || name == std::to_string(k.reason)) return &k;
   }
   return nullptr;
@@ -684,7 +660,7 @@ void PrintJson(const Report& r) {
   std::ostringstream out;
   out << "{\"status\":" << (r.defined() ? kDefined : kRefused)
       << ",\"module\":" << Quoted(r.module) << ",\"version\":" << Quoted(r.version)
-      << ",\"config\":" << Quoted(r.config) << ",\"channel\":{\"type\":" << Quoted(r.kind->type)
+      << ",\"config\":" << Quoted(r.config) << ",\"channel\":{\"type\":" << Quoted(r.kind->typeWord)
       << ",\"reason\":" << Quoted(ReasonName(r.reason))
       << ",\"name\":" << Quoted(o.channel) << ",\"conname\":" << Quoted(o.conname)
       << ",\"partner\":" << Quoted(o.partner) << ",\"qmgr\":" << Quoted(o.qmgr)
@@ -726,7 +702,7 @@ void PrintText(const Report& r) {
   const Options& o = *r.opt;
   std::cout << "Module:     " << r.module << " (version " << r.version << ")\n"
             << "Config:     " << r.config << "\n"
-            << "Channel:    " << r.kind->type << " '" << o.channel << "'"
+            << "Channel:    " << r.kind->typeWord << " '" << o.channel << "'"
             << (o.conname.empty() ? "" : " from '" + o.conname + "'") << " on " << o.qmgr;
   if (!o.partner.empty()) std::cout << ", partner '" << o.partner << "'";
   if (!o.remoteUser.empty()) std::cout << ", remote user '" << o.remoteUser << "'";
@@ -961,12 +937,13 @@ std::string ChannelFileDirectory(const std::string& iniPath, const std::string& 
   ini.TrackModTime = 'N';
   IniInitFile(&quiet, iniPath.c_str(), &ini);
   std::string result = dir;
-  if (IniGetChar(&ini, kChadPathSwitch.key, kSwitchFallback, iniPath.c_str(), &quiet) == 'Y') {
-    char value[sizeof(MG::ChadIniFilePath) + 1] = {};
-    std::size_t n = IniGetString(&ini, kChadPathKey, dir.c_str(), value, sizeof value,
+  const IniKeyRow& path = kIniKeys[FindIniKey("ChadIniFilePath")];
+  if (IniGetChar(&ini, path.readUnder, kSwitchFallback, iniPath.c_str(), &quiet) == 'Y') {
+    char value[kChadIniFilePathSize + 1] = {};
+    std::size_t n = IniGetString(&ini, path.name, dir.c_str(), value, sizeof value,
                                  iniPath.c_str(), &quiet);
-    std::string path = WithSlash(std::string(value, n));
-    if (path.size() <= kMaxChadIniFilePath) result = path;
+    std::string withSlash = WithSlash(std::string(value, n));
+    if (withSlash.size() <= path.capacity) result = withSlash;
   }
   IniTermFile(&quiet, &ini);
   return result;
@@ -999,7 +976,7 @@ bool IniFiles(const std::string& dir, std::vector<std::string>* files, std::stri
 }
 
 // "receiver" for ".receiver.ini".
-std::string TypeWord(const ChlIniFileKind& k) {
+std::string TypeWord(const AutoReasonRow& k) {
   const std::string suffix = k.suffix;
   return suffix.substr(1, suffix.size() - 5);
 }
@@ -1022,12 +999,12 @@ std::string Lower(std::string s) {
 void ClassifyChannelFiles(const std::string& dir, const std::vector<std::string>& names,
                           std::vector<std::string>* read, std::vector<LintFinding>* findings) {
   std::string types;
-  for (const ChlIniFileKind& k : kChlIniFiles) {
+  for (const AutoReasonRow& k : kAutoReasons) {
     types += std::string(types.empty() ? "" : ", ") + TypeWord(k);
   }
   for (const std::string& name : names) {
-    const ChlIniFileKind* kind = nullptr;
-    for (const ChlIniFileKind& k : kChlIniFiles) {
+    const AutoReasonRow* kind = nullptr;
+    for (const AutoReasonRow& k : kAutoReasons) {
       if (EndsWith(name, k.suffix)) kind = &k;
     }
     if (kind != nullptr) {
@@ -1050,7 +1027,7 @@ void ClassifyChannelFiles(const std::string& dir, const std::vector<std::string>
              "<qmgr>.<type>.ini (the queue manager's name in lower case), else " +
              kChlIniFallbackName + ".<type>.ini, with <type> one of " + types});
   }
-  for (const ChlIniFileKind& k : kChlIniFiles) {
+  for (const AutoReasonRow& k : kAutoReasons) {
     const std::string fallback = std::string(kChlIniFallbackName) + k.suffix;
     if (std::find(read->begin(), read->end(), fallback) == read->end()) continue;
     for (const std::string& name : *read) {
@@ -1267,7 +1244,7 @@ int main(int argc, char** argv) {
   const bool defaultLog = configuredLog.empty();
   if (defaultLog) configuredLog = std::string(TALVEK_EXIT_DIR) + kLogName;
   if (!opt.remoteUser.empty() && kind->channelType != MQCHT_SVRCONN) {
-    r.notes.push_back(std::string("--remote-user is given for a ") + kind->type +
+    r.notes.push_back(std::string("--remote-user is given for a ") + kind->typeWord +
                       " channel, which has none: the remote user identifier is relevant only "
                       "to server-connection channels (this dry run passes it as given)");
   }

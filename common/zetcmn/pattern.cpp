@@ -350,7 +350,7 @@ int FilterStringAgainstPattern(const char* text, const char* patternList, const 
   LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "FilterStringAgainstPattern()\n");
   ShownText shown(text);
 
-  if (std::strcmp(patternList, "*") == 0) {
+  if (std::strcmp(patternList, PATTERN_MATCH_EVERYTHING) == 0) {
     LOG_IF(parms, LOG_VERBOSE, LABEL_INFO, "Global match for %s '%s'\n", label, shown.get());
     return 0;
   }

@@ -55,6 +55,8 @@ int NextListPattern(const char** rest, char (&token)[PATTERN_TOKEN_SIZE], int* l
 // What a pattern check code (IsValidPattern) says is wrong, as a phrase: "a '\' ends
 // the pattern", ...; "" for PATTERN_VALID.
 const char* PatternFaultText(int code);
+// The list that FilterStringAgainstPattern takes as matching every text.
+inline constexpr char PATTERN_MATCH_EVERYTHING[] = "*";
 // 0 if text matches one of the ';'-separated patterns, each trimmed of whitespace,
 // or the list is exactly "*"; 8 if not, also for an empty list. A list entry longer
 // than 255 characters is one pattern that matches nothing, reported by an error

@@ -1,0 +1,408 @@
+// What the exit knows, written once for the module and its tools: the automatic-
+// definition reasons, the keys of talvek.ini and of a per-channel file, and the
+// admission rules, each as one row of a table. Header-only and constexpr; it sees
+// only the common library and the MQ layer, never the exit's block, so that
+// talvek-check, the simulator and the configuration check read the same rows the
+// module reads. The module binds the rows to the fields of its block in
+// exit/config_keys.hpp.
+#pragma once
+
+#include <cstddef>
+#include <iterator>
+#include <string_view>
+
+#include "common/zetcmn/pattern.hpp"
+#include "common/zetini.hpp"
+#include "common/zetlogini.hpp"
+#include "mq/mqi.hpp"
+#include "mq/zetmq.hpp"
+
+// ---- Field widths -----------------------------------------------------------------
+// Characters of a pattern list the exit keeps (AllowIP, NamingStandard): one kept
+// line of the configuration engine.
+inline constexpr std::size_t kPatternListSize = INI_SLOT_SIZE;
+inline constexpr std::size_t kPatternListCapacity = kPatternListSize - 1;
+// The exit's own directory (TALVEK_HOME with its final '/').
+inline constexpr std::size_t kExitPathSize = 129;
+
+// ---- Automatic-definition reasons -----------------------------------------------
+// One row per reason the queue manager calls the exit with to define a channel.
+struct AutoReasonRow {
+  MQLONG reason;
+  MQLONG channelType;
+  const char* reasonName;  // as the MQ layer names the value
+  const char* switchKey;   // the talvek.ini switch that admits the type
+  const char* suffix;      // of its per-channel file
+  const char* typeWord;    // the channel type on a command line
+  const char* typeAlias;   // another accepted spelling, or null
+  const char* banner;      // the exit's trace line at level D
+  const char* channels;    // the channels in a sentence
+};
+
+// The MQ layer's name of reason.
+constexpr const char* MqReasonName(MQLONG reason) {
+  for (const IntStringPair& p : EXIT_REASONS) {
+    if (p.value == reason) return p.name;
+  }
+  return nullptr;
+}
+
+inline constexpr AutoReasonRow kAutoReasons[] = {
+    {MQXR_AUTO_CLUSSDR, MQCHT_CLUSSDR, MqReasonName(MQXR_AUTO_CLUSSDR), "AllowClusSdr",
+     ".clussdr.ini", "CLUSSDR", nullptr, "-*-* MQXR_AUTO_CLUSSDR *-*-\n", "cluster-sender"},
+    {MQXR_AUTO_CLUSRCVR, MQCHT_CLUSRCVR, MqReasonName(MQXR_AUTO_CLUSRCVR), "AllowClusRcvr",
+     ".clusrcvr.ini", "CLUSRCVR", nullptr, "-*-* MQXR_AUTO_CLUSRCVR *-*-\n", "cluster-receiver"},
+    {MQXR_AUTO_RECEIVER, MQCHT_RECEIVER, MqReasonName(MQXR_AUTO_RECEIVER), "AllowRcvr",
+     ".receiver.ini", "RCVR", "RECEIVER", "-*-* MQXR_AUTO_RECEIVER *-*-\n", "receiver"},
+    {MQXR_AUTO_SVRCONN, MQCHT_SVRCONN, MqReasonName(MQXR_AUTO_SVRCONN), "AllowSvrConn",
+     ".svrconn.ini", "SVRCONN", nullptr, "-*-* MQXR_AUTO_SVRCONN *-*-\n", "server-connection"},
+};
+
+// The row of reason, or null for a reason that is no automatic definition.
+constexpr const AutoReasonRow* FindAutoReason(MQLONG reason) {
+  for (const AutoReasonRow& r : kAutoReasons) {
+    if (r.reason == reason) return &r;
+  }
+  return nullptr;
+}
+
+constexpr const AutoReasonRow* FindAutoReasonByChannelType(MQLONG channelType) {
+  for (const AutoReasonRow& r : kAutoReasons) {
+    if (r.channelType == channelType) return &r;
+  }
+  return nullptr;
+}
+
+// The row whose type word (or its alias) is word, or null.
+constexpr const AutoReasonRow* FindAutoReasonByTypeWord(std::string_view word) {
+  for (const AutoReasonRow& r : kAutoReasons) {
+    if (word == r.typeWord || (r.typeAlias != nullptr && word == r.typeAlias)) return &r;
+  }
+  return nullptr;
+}
+
+// The row whose per-channel file name ends in its suffix, or null.
+constexpr const AutoReasonRow* FindAutoReasonBySuffix(std::string_view fileName) {
+  for (const AutoReasonRow& r : kAutoReasons) {
+    if (fileName.ends_with(r.suffix)) return &r;
+  }
+  return nullptr;
+}
+
+constexpr std::size_t LongestSuffix() {
+  std::size_t longest = 0;
+  for (const AutoReasonRow& r : kAutoReasons) {
+    const std::size_t n = std::string_view(r.suffix).size();
+    if (n > longest) longest = n;
+  }
+  return longest;
+}
+// Longest per-channel file suffix (".clusrcvr.ini").
+inline constexpr std::size_t kLongestChlSuffix = LongestSuffix();
+
+// The base name of a per-channel file when the queue manager's name cannot serve.
+inline constexpr char kChlIniFallbackName[] = "talvek";
+// The section every channel falls back on for its exit keys.
+inline constexpr char kChlDefaultSection[] = "default";
+
+// The longest per-channel directory, its final '/' included: one that leaves room
+// for every per-channel file name (a queue manager name and the longest suffix)
+// within the file names the configuration engine opens.
+inline constexpr std::size_t kMaxChadIniFilePath =
+    INI_MAX_FILE_NAME - MQ_Q_MGR_NAME_LENGTH - kLongestChlSuffix;
+// The per-channel directory as the exit keeps it (before the check above).
+inline constexpr std::size_t kChadIniFilePathSize = INI_MAX_FILE_NAME + 1;
+
+// ---- Keys of talvek.ini ----------------------------------------------------------
+// The log keys are rows of LOG_INI_KEYS in the common library; these are the
+// exit's own.
+enum IniKeyKind : int {
+  KEY_SWITCH,        // one letter of kSwitchChoices, kSwitchFallback for any other
+  KEY_DIRECTORY,     // a directory; refused, not cut, when it leaves no room
+  KEY_PATTERN_LIST,  // a ';'-separated pattern list
+};
+
+// What a key is to the exit besides its kind.
+enum IniKeyFlags : unsigned {
+  KEY_OVERRIDE = 1u << 0,   // a Set... switch: writes fields of the definition
+  KEY_ADMISSION = 1u << 1,  // a type switch: admits a reason's channels
+  KEY_RULE = 1u << 2,       // the switch of an admission rule's list
+  KEY_SHOWN_OFF = 1u << 3,  // reported even when the switch it is read under is off
+};
+
+inline constexpr char kSwitchChoices[] = "YN";
+inline constexpr char kSwitchFallback = 'N';
+
+struct IniKeyRow {
+  const char* name;
+  IniKeyKind kind;
+  std::size_t capacity;   // characters kept of the value; 0 for a switch
+  const char* readUnder;  // the switch that must be Y for the key to be read, or null
+  unsigned flags;
+  const char* subject;    // a pattern list: what it is matched against
+};
+
+// In the order the exit reads them.
+inline constexpr IniKeyRow kIniKeys[] = {
+    {"UseChadIniFilePath", KEY_SWITCH, 0, nullptr, 0, nullptr},
+    {"ChadIniFilePath", KEY_DIRECTORY, kMaxChadIniFilePath, "UseChadIniFilePath", KEY_SHOWN_OFF,
+     nullptr},
+    {"SetConnectionName", KEY_SWITCH, 0, nullptr, KEY_OVERRIDE, nullptr},
+    {"SetMCAUser", KEY_SWITCH, 0, nullptr, KEY_OVERRIDE, nullptr},
+    {"SetSecurityExit", KEY_SWITCH, 0, nullptr, KEY_OVERRIDE, nullptr},
+    {"SetMessageExit", KEY_SWITCH, 0, nullptr, KEY_OVERRIDE, nullptr},
+    {"SetSendExit", KEY_SWITCH, 0, nullptr, KEY_OVERRIDE, nullptr},
+    {"SetReceiveExit", KEY_SWITCH, 0, nullptr, KEY_OVERRIDE, nullptr},
+    {"AllowClusRcvr", KEY_SWITCH, 0, nullptr, KEY_ADMISSION, nullptr},
+    {"AllowClusSdr", KEY_SWITCH, 0, nullptr, KEY_ADMISSION, nullptr},
+    {"AllowRcvr", KEY_SWITCH, 0, nullptr, KEY_ADMISSION, nullptr},
+    {"AllowSvrConn", KEY_SWITCH, 0, nullptr, KEY_ADMISSION, nullptr},
+    {"UseAllowIP", KEY_SWITCH, 0, nullptr, KEY_RULE, nullptr},
+    {"AllowIP", KEY_PATTERN_LIST, kPatternListCapacity, "UseAllowIP", 0, "connection name"},
+    {"UseNamingStandard", KEY_SWITCH, 0, nullptr, KEY_RULE, nullptr},
+    {"NamingStandard", KEY_PATTERN_LIST, kPatternListCapacity, "UseNamingStandard", 0,
+     "channel name"},
+};
+inline constexpr std::size_t kIniKeyCount = std::size(kIniKeys);
+
+constexpr int FindIniKey(std::string_view name) {
+  for (std::size_t i = 0; i < kIniKeyCount; ++i) {
+    if (name == kIniKeys[i].name) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+constexpr std::size_t CountIniKeys(unsigned flag) {
+  std::size_t n = 0;
+  for (const IniKeyRow& k : kIniKeys) n += (k.flags & flag) != 0 ? 1 : 0;
+  return n;
+}
+inline constexpr std::size_t kOverrideSwitchCount = CountIniKeys(KEY_OVERRIDE);
+inline constexpr std::size_t kAdmissionSwitchCount = CountIniKeys(KEY_ADMISSION);
+
+// The position of the switch named name among the keys with flag, or -1.
+constexpr int IniKeyOrdinal(std::string_view name, unsigned flag) {
+  int n = 0;
+  for (const IniKeyRow& k : kIniKeys) {
+    if ((k.flags & flag) == 0) continue;
+    if (name == k.name) return n;
+    ++n;
+  }
+  return -1;
+}
+
+// Every key a row reads under, and every reason's switch, is a switch of the table;
+// each reason has its own type switch.
+constexpr bool IniKeysConsistent() {
+  for (const IniKeyRow& k : kIniKeys) {
+    if (k.readUnder == nullptr) continue;
+    const int on = FindIniKey(k.readUnder);
+    if (on < 0 || kIniKeys[on].kind != KEY_SWITCH) return false;
+  }
+  for (const AutoReasonRow& r : kAutoReasons) {
+    if (IniKeyOrdinal(r.switchKey, KEY_ADMISSION) < 0) return false;
+  }
+  for (const AutoReasonRow& r : kAutoReasons) {
+    if (r.reasonName == nullptr) return false;
+  }
+  return kAdmissionSwitchCount == std::size(kAutoReasons);
+}
+static_assert(IniKeysConsistent());
+
+// ---- Keys of a per-channel file ----------------------------------------------------
+inline constexpr char kPartnerKey[] = "Partner";
+inline constexpr char kConNameKey[] = "ConName";
+inline constexpr char kMCAUserKey[] = "MCAUser";
+inline constexpr char kScyExitKey[] = "ScyExit";
+inline constexpr char kScyDataKey[] = "ScyData";
+inline constexpr char kMsgExitKey[] = "MsgExit";
+inline constexpr char kMsgDataKey[] = "MsgData";
+inline constexpr char kSendExitKey[] = "SendExit";
+inline constexpr char kSendDataKey[] = "SendData";
+inline constexpr char kRcvExitKey[] = "RcvExit";
+inline constexpr char kRcvDataKey[] = "RcvData";
+
+// What a per-channel key is to the exit besides its width.
+enum ChannelKeyFlags : unsigned {
+  CHL_IN_DEFAULT = 1u << 0,      // also read from kChlDefaultSection
+  CHL_PATTERNS = 1u << 1,        // a ';'-separated pattern list
+  CHL_BLANKS_EXIT = 1u << 2,     // an exit name whose absence blanks it and its data (next row)
+  CHL_NOT_SVRCONN = 1u << 3,     // not valid on a server-connection channel
+};
+
+// A key of a channel's section.
+struct ChannelKeyRow {
+  const char* name;
+  std::size_t capacity;   // characters the field holds: the MQ field's width
+  unsigned flags;
+  const char* setSwitch;  // the override switch under which it is written; null: always read
+};
+
+inline constexpr ChannelKeyRow kChannelKeys[] = {
+    {kPartnerKey, MQ_PARTNER_NAME_LENGTH, CHL_PATTERNS, nullptr},
+    {kConNameKey, MQ_CONN_NAME_LENGTH, 0, "SetConnectionName"},
+    {kMCAUserKey, MQ_USER_ID_LENGTH, 0, "SetMCAUser"},
+    {kScyExitKey, MQ_EXIT_NAME_LENGTH, CHL_IN_DEFAULT, "SetSecurityExit"},
+    {kScyDataKey, MQ_EXIT_DATA_LENGTH, CHL_IN_DEFAULT, "SetSecurityExit"},
+    {kMsgExitKey, MQ_EXIT_NAME_LENGTH, CHL_IN_DEFAULT | CHL_BLANKS_EXIT | CHL_NOT_SVRCONN,
+     "SetMessageExit"},
+    {kMsgDataKey, MQ_EXIT_DATA_LENGTH, CHL_IN_DEFAULT, "SetMessageExit"},
+    {kSendExitKey, MQ_EXIT_NAME_LENGTH, CHL_IN_DEFAULT | CHL_BLANKS_EXIT, "SetSendExit"},
+    {kSendDataKey, MQ_EXIT_DATA_LENGTH, CHL_IN_DEFAULT, "SetSendExit"},
+    {kRcvExitKey, MQ_EXIT_NAME_LENGTH, CHL_IN_DEFAULT | CHL_BLANKS_EXIT, "SetReceiveExit"},
+    {kRcvDataKey, MQ_EXIT_DATA_LENGTH, CHL_IN_DEFAULT, "SetReceiveExit"},
+};
+inline constexpr std::size_t kChannelKeyCount = std::size(kChannelKeys);
+
+constexpr int FindChannelKey(std::string_view name) {
+  for (std::size_t i = 0; i < kChannelKeyCount; ++i) {
+    if (name == kChannelKeys[i].name) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// The bit that stands for key in a set of per-channel keys; 0 for no key of the table.
+constexpr unsigned ChannelKeyBit(std::string_view key) {
+  const int i = FindChannelKey(key);
+  return i < 0 ? 0 : 1u << i;
+}
+static_assert(kChannelKeyCount <= sizeof(unsigned) * 8);
+
+// Every Set... switch of a per-channel key is an override switch of talvek.ini, and
+// an exit that blanks is followed by its data under the same switch.
+constexpr bool ChannelKeysConsistent() {
+  for (std::size_t i = 0; i < kChannelKeyCount; ++i) {
+    const ChannelKeyRow& k = kChannelKeys[i];
+    if (k.setSwitch != nullptr && IniKeyOrdinal(k.setSwitch, KEY_OVERRIDE) < 0) return false;
+    if ((k.flags & CHL_BLANKS_EXIT) != 0 &&
+        (i + 1 >= kChannelKeyCount ||
+         std::string_view(kChannelKeys[i + 1].setSwitch) != k.setSwitch)) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(ChannelKeysConsistent());
+
+// ---- Pattern lists -------------------------------------------------------------------
+// A list switched on without a list, or with an empty one, uses this pattern, which
+// matches every name.
+inline constexpr const char* kMatchEverything = PATTERN_MATCH_EVERYTHING;
+
+// The length of the ';'-separated pattern list to keep so that it holds at most
+// capacity characters: list.size() when it fits, else the position of the last ';'
+// that fits (0 when none does), so that a pattern is kept whole or dropped whole.
+// (No substr: its range check would pull the C++ runtime into the module.)
+constexpr std::size_t FitPatternList(std::string_view list, std::size_t capacity) {
+  if (list.size() <= capacity) return list.size();
+  for (std::size_t i = capacity + 1; i > 0; --i) {
+    if (list[i - 1] == ';') return i - 1;
+  }
+  return 0;
+}
+
+// What FitPatternList(list, ...) returning kept drops: the text after the ';' it cut
+// at, without leading blanks (the whole list when kept is 0 and it has no ';').
+constexpr std::string_view DroppedPatterns(std::string_view list, std::size_t kept) {
+  if (kept >= list.size()) return {};
+  std::size_t from = list[kept] == ';' ? kept + 1 : kept;
+  while (from < list.size() && list[from] == ' ') ++from;
+  return std::string_view(list.data() + from, list.size() - from);
+}
+static_assert(FitPatternList("a;bb;ccc", 8) == 8 && FitPatternList("a;bb;ccc", 7) == 4 &&
+              FitPatternList("a;bb;ccc", 4) == 4 && FitPatternList("a;bb;ccc", 3) == 1 &&
+              FitPatternList("abc;d", 2) == 0);
+
+// ---- Admission rules ------------------------------------------------------------------
+// The refusal line of each rule: the exit writes it with these formats (macros, so
+// that the compiler checks each call's arguments against its format), and a tool
+// tells which rule refused a channel by the row whose line it finds.
+#define TALVEK_REFUSAL_IDENTITY "QMgr='%s' ChlName='%s' ConName='%s' RemoteUserID='%s'\n"
+#define TALVEK_REFUSAL_TYPE_OFF \
+  "Automatic channel creation for %s is turned off: " TALVEK_REFUSAL_IDENTITY
+#define TALVEK_REFUSAL_PATTERN(label) \
+  "Failed " label " Regular Expression for " TALVEK_REFUSAL_IDENTITY
+#define TALVEK_REFUSAL_ALLOW_IP TALVEK_REFUSAL_PATTERN("IP Address")
+#define TALVEK_REFUSAL_NAMING_STANDARD TALVEK_REFUSAL_PATTERN("NamingStandard")
+
+enum AdmissionRuleId : int {
+  RULE_TYPE_SWITCH,     // the reason's Allow... switch
+  RULE_ALLOW_IP,        // the connection name against AllowIP
+  RULE_NAMING_STANDARD, // the channel name against NamingStandard
+};
+
+// One admission rule, in the order the exit applies them; the first refusal decides.
+struct AdmissionRule {
+  AdmissionRuleId id;
+  const char* key;          // the list key; null: the type switch of the call's reason
+  const char* onSwitch;     // the switch that turns the rule on; null: always applied
+  const char* filterLabel;  // the list filter's name for what it matches
+  const char* refusal;      // the format of the exit's refusal line
+};
+
+inline constexpr AdmissionRule kAdmissionRules[] = {
+    {RULE_TYPE_SWITCH, nullptr, nullptr, nullptr, TALVEK_REFUSAL_TYPE_OFF},
+    {RULE_ALLOW_IP, "AllowIP", "UseAllowIP", "IP Address", TALVEK_REFUSAL_ALLOW_IP},
+    {RULE_NAMING_STANDARD, "NamingStandard", "UseNamingStandard", "ChannelName",
+     TALVEK_REFUSAL_NAMING_STANDARD},
+};
+
+constexpr bool RulesInOrder() {
+  for (std::size_t i = 0; i < std::size(kAdmissionRules); ++i) {
+    if (kAdmissionRules[i].id != static_cast<int>(i)) return false;
+    const AdmissionRule& r = kAdmissionRules[i];
+    if (r.key == nullptr) continue;
+    const int list = FindIniKey(r.key);
+    if (list < 0 || kIniKeys[list].kind != KEY_PATTERN_LIST ||
+        std::string_view(kIniKeys[list].readUnder) != r.onSwitch) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(RulesInOrder(),
+              "each rule sits at its id and its list is a key read under its switch");
+
+// The key that names rule for a channel of reason: the list key, or the reason's
+// type switch ("" for a reason that is no automatic definition).
+constexpr const char* RuleKey(const AdmissionRule& rule, MQLONG reason) {
+  if (rule.key != nullptr) return rule.key;
+  const AutoReasonRow* r = FindAutoReason(reason);
+  return r != nullptr ? r->switchKey : "";
+}
+
+// True when line holds the refusal line of rule: every fixed part of its format
+// (the text between its conversions, without the line end) in order.
+constexpr bool IsRefusalLine(const AdmissionRule& rule, std::string_view line) {
+  const std::string_view format(rule.refusal);
+  std::size_t from = 0;  // in line
+  std::size_t at = 0;    // in format
+  while (at < format.size()) {
+    std::size_t end = format.find('%', at);
+    if (end == std::string_view::npos) end = format.size();
+    std::string_view part = format.substr(at, end - at);
+    if (!part.empty() && part.back() == '\n') part.remove_suffix(1);
+    if (!part.empty()) {
+      const std::size_t found = line.find(part, from);
+      if (found == std::string_view::npos) return false;
+      from = found + part.size();
+    }
+    at = end + 2;  // past "%s"
+  }
+  return true;
+}
+
+// The rule whose refusal line is line, or null.
+constexpr const AdmissionRule* RefusalRuleOfLine(std::string_view line) {
+  for (const AdmissionRule& r : kAdmissionRules) {
+    if (IsRefusalLine(r, line)) return &r;
+  }
+  return nullptr;
+}
+static_assert(RefusalRuleOfLine("x Failed IP Address Regular Expression for QMgr='Q' ChlName='C' "
+                                "ConName='1.2.3.4' RemoteUserID=''") == &kAdmissionRules[1]);
+static_assert(RefusalRuleOfLine("Automatic channel creation for MQXR_AUTO_SVRCONN is turned "
+                                "off: QMgr='' ChlName='' ConName='' RemoteUserID=''") ==
+              &kAdmissionRules[0]);
+static_assert(RefusalRuleOfLine("Allowing automatic channel creation: QMgr='Q' ChlName='C' "
+                                "ConName='' RemoteUserID=''") == nullptr);
