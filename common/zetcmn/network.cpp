@@ -7,6 +7,15 @@ namespace {
 constexpr std::uint8_t kMappedPrefix[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
 constexpr int kMappedPrefixBits = 96;
 
+// Pieces of a view that never throw (substr may, and the module has no C++ runtime
+// to throw with): the first n characters, or what follows position pos.
+constexpr std::string_view Head(std::string_view s, std::size_t n) {
+  return std::string_view(s.data(), n < s.size() ? n : s.size());
+}
+constexpr std::string_view After(std::string_view s, std::size_t pos) {
+  return pos < s.size() ? std::string_view(s.data() + pos, s.size() - pos) : std::string_view();
+}
+
 // C-locale classes, whatever locale the host process has set.
 constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 constexpr int HexValue(char c) {
@@ -37,7 +46,7 @@ bool ParseIpv4(std::string_view text, std::uint8_t* out) {
     const std::size_t dot = text.find('.');
     const bool last = i == 3;
     if (last != (dot == std::string_view::npos)) return false;
-    const std::string_view octet = last ? text : text.substr(0, dot);
+    const std::string_view octet = last ? text : Head(text, dot);
     int v = 0;
     if (!ParseSmallDecimal(octet, 3, 255, &v)) return false;
     out[i] = static_cast<std::uint8_t>(v);
@@ -68,7 +77,7 @@ bool ParseGroups(std::string_view text, std::uint8_t* out, int room, bool tailAl
   if (text.empty()) return true;
   for (;;) {
     const std::size_t colon = text.find(':');
-    const std::string_view part = colon == std::string_view::npos ? text : text.substr(0, colon);
+    const std::string_view part = colon == std::string_view::npos ? text : Head(text, colon);
     if (colon == std::string_view::npos && tailAllowed &&
         part.find('.') != std::string_view::npos) {
       if (room - *used < 4 || !ParseIpv4(part, out + *used)) return false;
@@ -91,8 +100,8 @@ bool ParseIpv6(std::string_view text, std::uint8_t* out) {
     int used = 0;
     return ParseGroups(text, out, 16, true, &used) && used == 16;
   }
-  const std::string_view head = text.substr(0, gap);
-  const std::string_view tail = text.substr(gap + 2);
+  const std::string_view head = Head(text, gap);
+  const std::string_view tail = After(text, gap + 2);
   // One "::" only; ":::" leaves a tail that starts with ':', refused as an empty group.
   if (tail.find("::") != std::string_view::npos) return false;
   std::uint8_t back[16] = {};
@@ -232,8 +241,8 @@ int ParseNetwork(std::string_view text, Network* network) {
   const std::size_t slash = text.find('/');
   if (slash == std::string_view::npos) return NETWORK_NO_PREFIX;
   Network n{};
-  if (!ParseAddress(text.substr(0, slash), &n.base)) return NETWORK_BAD_ADDRESS;
-  if (!ParseSmallDecimal(text.substr(slash + 1), 3, BitsOf(n.base.family), &n.prefixLength)) {
+  if (!ParseAddress(Head(text, slash), &n.base)) return NETWORK_BAD_ADDRESS;
+  if (!ParseSmallDecimal(After(text, slash + 1), 3, BitsOf(n.base.family), &n.prefixLength)) {
     return NETWORK_BAD_PREFIX;
   }
   // Clear the host bits, noting whether any was set.
@@ -295,8 +304,8 @@ std::size_t FormatNetwork(char (&out)[NET_NETWORK_TEXT_SIZE], const Network& net
 
 std::string_view ConnectionAddress(std::string_view connectionName, bool clusterSender) {
   if (!clusterSender) return connectionName;
-  std::string_view s = connectionName.substr(0, connectionName.find(','));
-  s = s.substr(0, s.find('('));
+  std::string_view s = Head(connectionName, connectionName.find(','));
+  s = Head(s, s.find('('));
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
   return s;
