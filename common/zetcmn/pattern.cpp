@@ -346,6 +346,12 @@ int MatcheWrapper(const char* text, const char* pattern, const char* label,
 
 int FilterStringAgainstPattern(const char* text, const char* patternList, const char* label,
                                const LogIniFileParms* parms) {
+  return FilterStringAgainstList(text, patternList, label, parms, nullptr, nullptr);
+}
+
+int FilterStringAgainstList(const char* text, const char* patternList, const char* label,
+                            const LogIniFileParms* parms, ListEntryMatcher entryMatcher,
+                            const void* context) {
   int result = 8;
   LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "FilterStringAgainstPattern()\n");
   ShownText shown(text);
@@ -371,7 +377,10 @@ int FilterStringAgainstPattern(const char* text, const char* patternList, const 
              label, shown.get(), entry);
       continue;
     }
-    result = MatchAndReport(text, shown, token, label, parms);
+    const int own =
+        entryMatcher != nullptr ? entryMatcher(token, text, label, parms, context)
+                                : LIST_ENTRY_PATTERN;
+    result = own != LIST_ENTRY_PATTERN ? own : MatchAndReport(text, shown, token, label, parms);
   }
   return result;
 }

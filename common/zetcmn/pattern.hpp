@@ -63,3 +63,16 @@ inline constexpr char PATTERN_MATCH_EVERYTHING[] = "*";
 // line at every level.
 int FilterStringAgainstPattern(const char* text, const char* patternList, const char* label,
                                const LogIniFileParms* parms);
+// The list walk of FilterStringAgainstPattern with a say over each entry: for every
+// trimmed entry of the list, entryMatcher (when not null) returns 0 when the entry
+// accepts text, 8 when it does not (it writes its own lines), or
+// LIST_ENTRY_PATTERN when the entry is to be matched as a wildcard pattern, as the
+// filter matches it. context is passed on untouched. With a null entryMatcher, or
+// one that returns LIST_ENTRY_PATTERN for every entry, the answer and every line
+// are those of FilterStringAgainstPattern.
+inline constexpr int LIST_ENTRY_PATTERN = -1;
+using ListEntryMatcher = int (*)(const char* entry, const char* text, const char* label,
+                                 const LogIniFileParms* parms, const void* context);
+int FilterStringAgainstList(const char* text, const char* list, const char* label,
+                            const LogIniFileParms* parms, ListEntryMatcher entryMatcher,
+                            const void* context);
