@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/zetini.hpp"
+#include "exit/paths.hpp"
 #include "exit/talvek.hpp"
 
 // A single-character switch of the block and its key. Every switch of the exit
@@ -22,12 +23,8 @@ inline constexpr char kSwitchFallback = 'N';
 // Where the per-channel files lie: the switch, then the directory read when it is Y.
 inline constexpr SwitchKey kChadPathSwitch = {"UseChadIniFilePath", &MG::UseChadIniFilePath};
 inline constexpr char kChadPathKey[] = "ChadIniFilePath";
-// The longest per-channel directory, its final '/' included: one that leaves room
-// for every per-channel file name (a 48-character queue manager name and the longest
-// suffix) within the file names the configuration engine opens.
-inline constexpr std::size_t kMaxChadIniFilePath =
-    INI_MAX_FILE_NAME - (sizeof(MG::QMgrName) - 1) - kLongestChlSuffix;
-static_assert(kMaxChadIniFilePath < sizeof(MG::ChadIniFilePath));
+// Its longest value is kMaxChadIniFilePath (exit/paths.hpp).
+static_assert(kQMgrNameSize == sizeof(MG::QMgrName) && kChadPathSize == sizeof(MG::ChadIniFilePath));
 
 // The override switches, in the order they are read and reported.
 inline constexpr SwitchKey kOverrideSwitches[] = {
@@ -115,7 +112,6 @@ inline constexpr ChlIniFileKind kChlIniFiles[] = {
     {MQXR_AUTO_RECEIVER, ".receiver.ini"},
     {MQXR_AUTO_SVRCONN, ".svrconn.ini"},
 };
-inline constexpr char kChlIniFallbackName[] = "talvek";
 
 // The section every channel falls back on for its exit keys.
 inline constexpr char kChlDefaultSection[] = "default";

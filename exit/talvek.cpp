@@ -84,8 +84,7 @@ MG* AllocateMemory(PMQCXP parms) {
     block->pLogIniFileParms = &block->LogParms;
     SetDefaultLogIniFileParms(&block->LogParms, LOG_LEVEL_NORMAL, kDefaultColumnWidth);
     CopyText(block->ExitPath, kExitDirectory);
-    std::snprintf(block->IniFileName, sizeof(block->IniFileName), "%s%s", block->ExitPath,
-                  kIniFileBaseName);
+    ConfigFilePath(block->ExitPath, block->IniFileName);
     // UseChadIniFilePath stays 0 until the configuration is read.
     for (char* flag : {&block->UseAllowIP, &block->UseNamingStandard, &block->AllowClusRcvr,
                        &block->AllowClusSdr, &block->AllowRcvr, &block->AllowSvrConn,

@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "common/zetio.hpp"
+#include "exit/paths.hpp"
 #include "mq/mqi.hpp"
 
 #ifndef TALVEK_EXIT_DIR
@@ -22,7 +23,6 @@ extern const char EYECATCHER_Timestamp[];   // build time, e.g. "15:18:09"
 extern const char EYECATCHER_Filename[];    // "talvek"
 
 inline constexpr char kExitDirectory[] = TALVEK_EXIT_DIR;
-inline constexpr char kIniFileBaseName[] = "talvek.ini";
 inline constexpr char kEyeCatcher[] = "TALVEK";  // compared over exactly 6 characters
 inline constexpr std::size_t kEyeCatcherLength = 6;
 
@@ -49,9 +49,6 @@ struct ChannelExitValues {
   // not one of its patterns fitted, so no partner matches.
   unsigned Unfit;
 };
-
-// Longest per-channel file suffix (".clusrcvr.ini").
-inline constexpr std::size_t kLongestChlSuffix = 13;
 
 // The exit's memory block, one per exit instance.
 struct MG {

@@ -45,6 +45,7 @@
 #include "common/zetlogini.hpp"
 #include "exit/config_check.hpp"
 #include "exit/config_keys.hpp"
+#include "exit/paths.hpp"
 #include "tools/check_report.hpp"
 #include "tools/qmsim.hpp"
 #include "tools/signals.hpp"
@@ -68,12 +69,10 @@ constexpr int kRefused = 1;
 constexpr int kUsage = 2;
 
 constexpr char kModuleName[] = "talvek";
-constexpr char kIniName[] = "talvek.ini";
-constexpr char kLogName[] = "talvek.log";
 constexpr char kStdoutName[] = "exit.stdout";
-// The exit cannot use a directory longer than this (its ExitPath field): a longer
-// scratch directory would make it log an error to its default log file.
-constexpr std::size_t kMaxScratchDir = 100;
+// The exit cannot use a directory longer than its directory field: a longer scratch
+// directory would make it log an error to its default log file.
+constexpr std::size_t kMaxScratchDir = kExitPathSize - 1;
 
 // The channel types the queue manager calls the exit for, with the reason it calls
 // the exit with for each: receiver and server-connection channels that a partner
@@ -499,7 +498,7 @@ class Scratch {
 class CallRecorder {
  public:
   explicit CallRecorder(const std::string& dir)
-      : log_(dir + kLogName), stdout_(dir + kStdoutName) {}
+      : log_(dir + kLogFileBaseName), stdout_(dir + kStdoutName) {}
 
   // Runs call with standard output sent to the scratch directory; returns the lines
   // the call wrote, those from standard output marked as such.
@@ -832,7 +831,7 @@ bool CopyConfiguration(const std::string& dir, const std::string& scratch, bool*
     }
     std::string content;
     if (!ReadWholeFile(path, &content)) return cannotRead();
-    if (name == kIniName) {
+    if (name == kIniFileBaseName) {
       // A copy with too many lines for the exit to load would make it log that
       // before it has read the scratch log file's name.
       std::size_t records = 2 + content.size() / MYFILE_MAX_RECLEN;
@@ -846,7 +845,7 @@ bool CopyConfiguration(const std::string& dir, const std::string& scratch, bool*
       ConfigCheckSettings settings = {};
       CheckConfigFileSettings(path.c_str(), IgnoreFinding, nullptr, &quiet, &settings);
       *hadIni = true;
-      ini = RedirectedIni(content, settings.logFileLine, scratch + kLogName);
+      ini = RedirectedIni(content, settings.logFileLine, scratch + kLogFileBaseName);
       continue;
     }
     if (!WriteNewFile(scratch + name, content)) {
@@ -857,9 +856,9 @@ bool CopyConfiguration(const std::string& dir, const std::string& scratch, bool*
   // Without talvek.ini the exit reads no configuration and logs to its built-in
   // default; the copy gets one all the same, which names only the scratch log, so
   // that the exit decides as it would (every switch off) and writes nothing outside.
-  if (!*hadIni) ini = RedirectedIni("", 0, scratch + kLogName);
-  if (!WriteNewFile(scratch + kIniName, ini)) {
-    *error = std::string("cannot write the scratch copy of ") + kIniName;
+  if (!*hadIni) ini = RedirectedIni("", 0, scratch + kLogFileBaseName);
+  if (!WriteNewFile(scratch + kIniFileBaseName, ini)) {
+    *error = std::string("cannot write the scratch copy of ") + kIniFileBaseName;
     return false;
   }
   return true;
@@ -869,7 +868,7 @@ bool CopyConfiguration(const std::string& dir, const std::string& scratch, bool*
 // scratch log named as the configured one, the scratch directory as dir.
 void ShowAdministratorPaths(std::vector<std::string>* lines, const std::string& scratch,
                             const std::string& dir, const std::string& log) {
-  const std::pair<std::string, std::string> swaps[] = {{scratch + kLogName, log},
+  const std::pair<std::string, std::string> swaps[] = {{scratch + kLogFileBaseName, log},
                                                        {scratch, dir}};
   for (std::string& line : *lines) {
     for (const auto& [from, to] : swaps) {
@@ -926,15 +925,26 @@ void ListChanges(const qmsim::ExitLists& before, const qmsim::ExitLists& after,
   }
 }
 
-// The configuration directory: given, else $TALVEK_HOME, else the exit directory;
-// ends in '/'.
-std::string ConfigDirectory(const std::string& given) {
-  std::string config = given;
-  if (config.empty()) {
-    const char* home = std::getenv("TALVEK_HOME");
-    config = home != nullptr && home[0] != '\0' ? home : TALVEK_EXIT_DIR;
+// The configuration directory into *dir: given, else the directory $TALVEK_HOME
+// names as the exit reads it (trailing blanks dropped; empty or blank: the working
+// directory's files, named without a directory), else the exit directory; ends in
+// '/' unless empty. False, with *error, when TALVEK_HOME is too long for the exit,
+// which then reads no configuration.
+bool ConfigDirectory(const std::string& given, std::string* dir, std::string* error) {
+  if (!given.empty()) {
+    *dir = WithSlash(given);
+    return true;
   }
-  return WithSlash(config);
+  char home[kExitPathSize] = {};
+  switch (ExitDirectoryFromHome(std::getenv("TALVEK_HOME"), home)) {
+    case HomeDirectory::kUnset: *dir = TALVEK_EXIT_DIR; return true;
+    case HomeDirectory::kSet: *dir = home; return true;
+    case HomeDirectory::kTooLong: break;
+  }
+  *error = "TALVEK_HOME is longer than " + std::to_string(kExitPathSize - 1) +
+           " characters with its final '/': the exit reads no configuration and refuses "
+           "every automatic definition";
+  return false;
 }
 
 // ---- --lint ----------------------------------------------------------------------
@@ -962,11 +972,10 @@ std::string ChannelFileDirectory(const std::string& iniPath, const std::string& 
   IniInitFile(&quiet, iniPath.c_str(), &ini);
   std::string result = dir;
   if (IniGetChar(&ini, kChadPathSwitch.key, kSwitchFallback, iniPath.c_str(), &quiet) == 'Y') {
-    char value[sizeof(MG::ChadIniFilePath) + 1] = {};
+    char value[kChadPathSize + 1] = {};
     std::size_t n = IniGetString(&ini, kChadPathKey, dir.c_str(), value, sizeof value,
                                  iniPath.c_str(), &quiet);
-    std::string path = WithSlash(std::string(value, n));
-    if (path.size() <= kMaxChadIniFilePath) result = path;
+    if (ChadDirectoryFits(std::string_view(value, n))) result = WithSlash(std::string(value, n));
   }
   IniTermFile(&quiet, &ini);
   return result;
@@ -982,7 +991,7 @@ bool IniFiles(const std::string& dir, std::vector<std::string>* files, std::stri
   }
   while (dirent* e = readdir(d)) {
     std::string name = e->d_name;
-    if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".ini") != 0 || name == kIniName) {
+    if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".ini") != 0 || name == kIniFileBaseName) {
       continue;
     }
     // A file that cannot be looked at (a link loop) is checked too, and reported as
@@ -1110,8 +1119,12 @@ void PrintLintJson(int status, const std::vector<LintFinding>& findings,
 // exit could read. Status: 0 clean or notes only, 1 findings, 2 a file or directory
 // unreadable.
 int RunLint(const Options& opt) {
-  const std::string dir = ConfigDirectory(opt.lintDir.empty() ? opt.config : opt.lintDir);
-  const std::string iniPath = dir + kIniName;
+  std::string dir;
+  std::string dirError;
+  if (!ConfigDirectory(opt.lintDir.empty() ? opt.config : opt.lintDir, &dir, &dirError)) {
+    return Failure(opt.json, dirError);
+  }
+  const std::string iniPath = dir + kIniFileBaseName;
   const char* channel = opt.channel.empty() ? nullptr : opt.channel.c_str();
   LogIniFileParms quiet = {};
   std::vector<LintFinding> findings;
@@ -1237,7 +1250,11 @@ int main(int argc, char** argv) {
   }
 
   // The configuration, copied into the scratch directory.
-  std::string config = ConfigDirectory(opt.config);
+  std::string config;
+  {
+    std::string dirError;
+    if (!ConfigDirectory(opt.config, &config, &dirError)) return Failure(opt.json, dirError);
+  }
   {
     std::error_code ec;
     fs::path absolute = fs::absolute(config, ec);
@@ -1263,23 +1280,23 @@ int main(int argc, char** argv) {
   r.cdVersion = cdVersion;
   r.cxpVersion = cxpVersion;
 
-  std::string configuredLog = hadIni ? ExitLogFile(config + kIniName, config, opt.qmgr) : "";
+  std::string configuredLog = hadIni ? ExitLogFile(config + kIniFileBaseName, config, opt.qmgr) : "";
   const bool defaultLog = configuredLog.empty();
-  if (defaultLog) configuredLog = std::string(TALVEK_EXIT_DIR) + kLogName;
+  if (defaultLog) configuredLog = std::string(TALVEK_EXIT_DIR) + kLogFileBaseName;
   if (!opt.remoteUser.empty() && kind->channelType != MQCHT_SVRCONN) {
     r.notes.push_back(std::string("--remote-user is given for a ") + kind->type +
                       " channel, which has none: the remote user identifier is relevant only "
                       "to server-connection channels (this dry run passes it as given)");
   }
   if (!hadIni) {
-    r.notes.push_back(config + kIniName +
+    r.notes.push_back(config + kIniFileBaseName +
                       " does not exist: the exit reads no configuration and refuses every "
                       "automatic definition");
   }
   r.notes.push_back(std::string(defaultLog ? "the exit would log to its built-in default "
                                            : "the configuration would log to ") +
                     configuredLog + "; this dry run logged to its scratch directory instead");
-  const std::string builtInLog = std::string(TALVEK_EXIT_DIR) + kLogName;
+  const std::string builtInLog = std::string(TALVEK_EXIT_DIR) + kLogFileBaseName;
   const FileState builtInBefore = StateOf(builtInLog);
   const FileState configuredBefore = StateOf(configuredLog);
 
