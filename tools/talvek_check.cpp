@@ -51,7 +51,7 @@
 #include "tools/signals.hpp"
 
 #ifndef TALVEK_EXIT_DIR
-#define TALVEK_EXIT_DIR "/var/mqm/exits64/"
+#error "TALVEK_EXIT_DIR (the built-in exit directory, ending in '/') must be defined"
 #endif
 
 // The common library is linked in only to read configuration files as the exit
