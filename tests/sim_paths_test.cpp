@@ -52,31 +52,54 @@ std::string ExitAnswer(const std::vector<std::string>& messages) {
   return kNone;
 }
 
-// talvek-check --lint --json in the current environment: the first file it checks,
-// or kNone when it refuses TALVEK_HOME as the exit does.
-std::string ToolAnswer() {
+// Runs talvek-check with args in the current environment; its status, and its
+// standard output and error in *out.
+int RunTool(const std::vector<const char*>& args, std::string* out) {
   TempDir io;
   const std::string outPath = io.path() + "out";
   pid_t pid = fork();
   if (pid == 0) {
-    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (out < 0) _exit(127);
-    dup2(out, 1);
-    dup2(out, 2);
-    execl(TALVEK_CHECK_PROGRAM, TALVEK_CHECK_PROGRAM, "--lint", "--json",
-          static_cast<char*>(nullptr));
+    int fd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) _exit(127);
+    dup2(fd, 1);
+    dup2(fd, 2);
+    std::vector<char*> argv = {const_cast<char*>(TALVEK_CHECK_PROGRAM)};
+    for (const char* a : args) argv.push_back(const_cast<char*>(a));
+    argv.push_back(nullptr);
+    execv(TALVEK_CHECK_PROGRAM, argv.data());
     _exit(127);
   }
   int status = 0;
   EXPECT_EQ(waitpid(pid, &status, 0), pid);
-  const std::string out = ReadFile(outPath);
+  *out = ReadFile(outPath);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// talvek-check --lint --json in the current environment: the first file it checks,
+// or kNone when it refuses TALVEK_HOME as the exit does. The dry run must then read
+// the same directory: it refuses it too, or runs the exit over it.
+std::string ToolAnswer() {
+  std::string out;
+  const int lint = RunTool({"--lint", "--json"}, &out);
+  std::string dry;
+  const int dryRun =
+      RunTool({"--module", TALVEK_TEST_MODULE, "--channel", "TO.QM1", "--json"}, &dry);
   if (out.find(kTooLongText) != std::string::npos) {
-    EXPECT_EQ(WEXITSTATUS(status), 2) << out;
+    EXPECT_EQ(lint, 2) << out;
+    EXPECT_EQ(dryRun, 2) << dry;
+    EXPECT_THAT(dry, testing::HasSubstr(kTooLongText));
     return kNone;
   }
   std::smatch m;
   if (!std::regex_search(out, m, std::regex("\"files\":\\[\"([^\"]*)\""))) return "?" + out;
-  return m[1];
+  const std::string file = m[1];
+  // The tool's built-in directory need not exist here; every other one holds a
+  // configuration that allows nothing.
+  if (file.rfind(TALVEK_EXIT_DIR, 0) != 0) {
+    EXPECT_THAT(out, testing::Not(testing::HasSubstr("file-unreadable"))) << out;
+    EXPECT_EQ(dryRun, 1) << dry;
+  }
+  return file;
 }
 
 class PathsTest : public SimTest {};

@@ -124,7 +124,8 @@ std::string RedirectedIni(const std::string& content, int logFileLine, const std
 // into scratch (RedirectedIni). *error says why when dir or a file is unreadable.
 bool CopyConfiguration(const std::string& dir, const std::string& scratch, bool* hadIni,
                        std::string* error) {
-  DIR* d = opendir(dir.c_str());
+  // An empty directory (an empty TALVEK_HOME) names the working directory's files.
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
   if (d == nullptr) {
     *error = "cannot read the configuration directory " + dir + ": " + std::strerror(errno);
     return false;

@@ -64,7 +64,8 @@ std::string ChannelFileDirectory(const std::string& iniPath, const std::string& 
 // The files of dir whose names end in ".ini", but talvek.ini, by name. False (with
 // *error) when dir cannot be read.
 bool IniFiles(const std::string& dir, std::vector<std::string>* files, std::string* error) {
-  DIR* d = opendir(dir.c_str());
+  // An empty directory (an empty TALVEK_HOME) names the working directory's files.
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
   if (d == nullptr) {
     *error = std::strerror(errno);
     return false;
