@@ -253,32 +253,74 @@ void ListChanges(const qmsim::ExitLists& before, const qmsim::ExitLists& after,
   }
 }
 
-}  // namespace
-
-int RunDryRun(const Options& opt, const std::string& modulePath) {
-
-  // The channel.
-  if (opt.channel.empty()) return UsageError(opt.json, "--channel is required");
+// The channel the options describe, into the report's kind, reason and versions;
+// "" when it is well described, else the complaint.
+std::string ChannelFromOptions(const Options& opt, Report* r) {
+  if (opt.channel.empty()) return "--channel is required";
   const ChannelKind* kind = KindByChannelType(MQCHT_RECEIVER);
   if (!opt.type.empty() && (kind = KindByType(opt.type)) == nullptr) {
-    return UsageError(opt.json, "unknown channel type '" + opt.type + "'");
+    return "unknown channel type '" + opt.type + "'";
   }
   MQLONG reason = kind->reason;
   if (!opt.reason.empty()) {
     const ChannelKind* byReason = KindByReason(opt.reason);
-    if (byReason == nullptr) return UsageError(opt.json, "unknown reason '" + opt.reason + "'");
+    if (byReason == nullptr) return "unknown reason '" + opt.reason + "'";
     reason = byReason->reason;
     if (opt.type.empty()) kind = byReason;
   }
   MQLONG cdVersion = MQCD_CURRENT_VERSION;
   if (!opt.cdVersion.empty() && !ParseVersion(opt.cdVersion, MQCD_CURRENT_VERSION, &cdVersion)) {
-    return UsageError(opt.json, "--cd-version must be 1 to " + std::to_string(MQCD_CURRENT_VERSION));
+    return "--cd-version must be 1 to " + std::to_string(MQCD_CURRENT_VERSION);
   }
   MQLONG cxpVersion = MQCXP_CURRENT_VERSION;
   if (!opt.cxpVersion.empty() &&
       !ParseVersion(opt.cxpVersion, MQCXP_CURRENT_VERSION, &cxpVersion)) {
-    return UsageError(opt.json, "--cxp-version must be 1 to " + std::to_string(MQCXP_CURRENT_VERSION));
+    return "--cxp-version must be 1 to " + std::to_string(MQCXP_CURRENT_VERSION);
   }
+  r->kind = kind;
+  r->reason = reason;
+  r->cdVersion = cdVersion;
+  r->cxpVersion = cxpVersion;
+  return "";
+}
+
+// Initialisation, the automatic definition and termination of one exit instance of
+// module, recorded into the report: answers, changed fields and log lines (as the
+// exit would have named the administrator's files).
+void RunExit(const qmsim::Module& module, const std::string& scratch,
+             const std::string& configuredLog, Report* r) {
+  const Options& opt = *r->opt;
+  CallRecorder recorder(scratch);
+  qmsim::ExitInstance exit(module, r->cxpVersion);
+  r->initLines = recorder.Record([&] { r->initResponse = exit.Init(opt.qmgr); });
+
+  const qmsim::Channel channel = ProposedChannel(opt, r->kind->channelType, r->cdVersion);
+  qmsim::ExitLists lists;
+  MQCD cd = qmsim::MakeDefinition(channel, &lists);
+  const MQCD before = cd;
+  const qmsim::ExitLists listsBefore = lists;
+  SetField(exit.parms().PartnerName, channel.partner);
+  r->defineLines = recorder.Record(
+      [&] { r->response = exit.Call(MQXT_CHANNEL_AUTO_DEF_EXIT, r->reason, &cd); });
+  r->changes = check::ChangedFields(before, cd, static_cast<std::size_t>(before.StrucLength));
+  ListChanges(listsBefore, lists, &r->changes);
+  r->termLines = recorder.Record([&] { r->termResponse = exit.Term(); });
+  for (std::vector<std::string>* lines : {&r->initLines, &r->defineLines, &r->termLines}) {
+    ShowAdministratorPaths(lines, scratch, r->config, configuredLog);
+  }
+}
+
+}  // namespace
+
+int RunDryRun(const Options& opt, const std::string& modulePath) {
+  Report r;
+  r.module = modulePath;
+  r.opt = &opt;
+  const std::string problem = ChannelFromOptions(opt, &r);
+  if (!problem.empty()) return UsageError(opt.json, problem);
+  const ChannelKind* kind = r.kind;
+  const MQLONG reason = r.reason;
+  const MQLONG cdVersion = r.cdVersion;
 
   // The configuration, copied into the scratch directory.
   std::string config;
@@ -302,14 +344,7 @@ int RunDryRun(const Options& opt, const std::string& modulePath) {
     return Failure(opt.json, copyError);
   }
 
-  Report r;
-  r.module = modulePath;
   r.config = config;
-  r.kind = kind;
-  r.reason = reason;
-  r.opt = &opt;
-  r.cdVersion = cdVersion;
-  r.cxpVersion = cxpVersion;
 
   std::string configuredLog = hadIni ? ExitLogFile(config + kIniFileBaseName, config, opt.qmgr) : "";
   const bool defaultLog = configuredLog.empty();
@@ -339,24 +374,7 @@ int RunDryRun(const Options& opt, const std::string& modulePath) {
   }
   r.version = module.Version();
 
-  CallRecorder recorder(scratch.path());
-  qmsim::ExitInstance exit(module, cxpVersion);
-  r.initLines = recorder.Record([&] { r.initResponse = exit.Init(opt.qmgr); });
-
-  const qmsim::Channel channel = ProposedChannel(opt, kind->channelType, cdVersion);
-  qmsim::ExitLists lists;
-  MQCD cd = qmsim::MakeDefinition(channel, &lists);
-  const MQCD before = cd;
-  const qmsim::ExitLists listsBefore = lists;
-  SetField(exit.parms().PartnerName, channel.partner);
-  r.defineLines = recorder.Record(
-      [&] { r.response = exit.Call(MQXT_CHANNEL_AUTO_DEF_EXIT, reason, &cd); });
-  r.changes = check::ChangedFields(before, cd, static_cast<std::size_t>(before.StrucLength));
-  ListChanges(listsBefore, lists, &r.changes);
-  r.termLines = recorder.Record([&] { r.termResponse = exit.Term(); });
-  for (std::vector<std::string>* lines : {&r.initLines, &r.defineLines, &r.termLines}) {
-    ShowAdministratorPaths(lines, scratch.path(), config, configuredLog);
-  }
+  RunExit(module, scratch.path(), configuredLog, &r);
   if (cdVersion < MQCD_VERSION_2) {
     r.notes.push_back("an MQCD of version " + std::to_string(cdVersion) +
                       " has no ConnectionName field, so the exit sees no connection name" +
