@@ -6,17 +6,19 @@
 #                 builds, and the simulator under valgrind's memcheck
 #   make bench    release build of the benchmarks, each beside its floor
 #   make fuzz     clang build of the fuzz targets, each run for FUZZ_SECONDS
-#   make install  copy the module and tools into $(DESTDIR)$(EXITDIR)
+#   make install  build the module and tools with EXITDIR as the module's built-in
+#                 directory (default: TALVEK_EXIT_DIR of CMakeLists.txt) and copy
+#                 them into $(DESTDIR)$(EXITDIR)
 #   make uninstall  remove what install put there
 
 BUILD    ?= build
 GENERATOR = -G Ninja
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
-EXITDIR  ?= /var/mqm/exits64
+EXITDIR  ?=
 EXITDIR_LINK ?=
 FUZZ_SECONDS ?= 60
 
-.PHONY: all demo test test-normal test-asan test-tsan soak bench fuzz fuzz-smoke install uninstall clean
+.PHONY: all demo test test-normal test-asan test-tsan soak bench fuzz fuzz-smoke install install-build uninstall clean
 
 all:
 	cmake -S . -B $(BUILD)/normal $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -87,12 +89,20 @@ fuzz-smoke:
 # EXITDIR_LINK=yes: EXITDIR is a symbolic link on purpose (refused otherwise). The
 # directories reach the script through the environment, so that the shell reads no
 # character of them (a quote, a '`').
-install uninstall: export DESTDIR := $(DESTDIR)
-install uninstall: export TALVEK_EXITDIR_LINK := $(EXITDIR_LINK)
-install uninstall: export TALVEK_MAKE_BUILD := $(BUILD)/normal
-install uninstall: export TALVEK_MAKE_EXITDIR := $(EXITDIR)
+# install copies from a build of its own, $(BUILD)/install, whose module has EXITDIR
+# as its built-in directory; without EXITDIR it has the default, and install.sh
+# takes that directory from the build.
+install install-build uninstall: export DESTDIR := $(DESTDIR)
+install install-build uninstall: export TALVEK_EXITDIR_LINK := $(EXITDIR_LINK)
+install install-build uninstall: export TALVEK_MAKE_BUILD := $(BUILD)/install
+install install-build uninstall: export TALVEK_MAKE_EXITDIR := $(EXITDIR)
 
-install: all
+install-build:
+	cmake -S . -B "$$TALVEK_MAKE_BUILD" $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DTALVEK_TESTS=OFF $(if $(EXITDIR),"-DTALVEK_EXIT_DIR=$$TALVEK_MAKE_EXITDIR",-UTALVEK_EXIT_DIR)
+	cmake --build "$$TALVEK_MAKE_BUILD" -j $(JOBS)
+
+install: install-build
 	sh tools/install.sh install "$$TALVEK_MAKE_BUILD" "$$TALVEK_MAKE_EXITDIR"
 
 uninstall:

@@ -12,6 +12,7 @@
 #include "common/zetlogini.hpp"
 #include "exit/config_check.hpp"
 #include "exit/config_keys.hpp"
+#include "exit/paths.hpp"
 #include "exit/talvek.hpp"
 
 namespace {
@@ -74,8 +75,7 @@ void ReadChadIniFilePath(MG* block, IniFile* ini) {
       IniGetString(ini, BindingOf("ChadIniFilePath").row->name, block->ExitPath, value,
                    sizeof(value),
                    block->IniFileName, block->pLogIniFileParms);
-  bool needsSlash = length > 0 && value[length - 1] != '/';
-  if (length + (needsSlash ? 1 : 0) > kMaxChadIniFilePath) {
+  if (!ChadDirectoryFits(std::string_view(value, length))) {
     LOG_IF(block->pLogIniFileParms, LOG_ERROR, LABEL_ERROR,
            "ChadIniFilePath is longer than %d characters with its final '/', which leaves no "
            "room for the per-channel file names (at most %d characters); using %s\n",
@@ -110,13 +110,11 @@ void ReportConfigFindings(MG* block) {
 }
 
 int CheckForTALVEKHome(MG* block) {
-  const char* home = std::getenv("TALVEK_HOME");
-  if (home == nullptr) return EXIT_OK;
-
-  std::string_view dir(home);
-  while (!dir.empty() && dir.back() == ' ') dir.remove_suffix(1);
-  bool needsSlash = !dir.empty() && dir.back() != '/';
-  if (dir.size() + (needsSlash ? 1 : 0) >= sizeof(block->ExitPath)) {
+  static_assert(sizeof(block->ExitPath) == kExitPathSize &&
+                sizeof(block->IniFileName) == kIniFileNameSize);
+  const HomeDirectory home = ExitDirectoryFromHome(std::getenv("TALVEK_HOME"), block->ExitPath);
+  if (home == HomeDirectory::kUnset) return EXIT_OK;
+  if (home == HomeDirectory::kTooLong) {
     // Cutting the value would name another directory: read no configuration at
     // all, so that every automatic definition is refused until it is mended.
     LOG_IF(block->pLogIniFileParms, LOG_ERROR, LABEL_ERROR,
@@ -127,10 +125,7 @@ int CheckForTALVEKHome(MG* block) {
     block->IniFileName[0] = '\0';
     return EXIT_OK;
   }
-  CopyText(block->ExitPath, dir);
-  AddTrailingSlashToPath(block->ExitPath);
-  std::snprintf(block->IniFileName, sizeof(block->IniFileName), "%s%s", block->ExitPath,
-                kIniFileBaseName);
+  ConfigFilePath(block->ExitPath, block->IniFileName);
   return EXIT_OK;
 }
 

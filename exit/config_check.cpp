@@ -24,6 +24,7 @@
 #include "common/zetio.hpp"
 #include "common/zetlogini.hpp"
 #include "exit/config_check_internal.hpp"
+#include "exit/paths.hpp"
 #include "exit/schema.hpp"
 
 namespace config_check {
@@ -279,8 +280,7 @@ class ConfigChecker : public Checker {
     if (k.directory && !fullRecord) {
       // A directory with no room left for its final '/' and the per-channel file
       // names after it is refused, not cut.
-      const std::size_t needed = v.size() + (v.back() != '/' ? 1 : 0);
-      if (needed > k.capacity) {
+      if (!ChadDirectoryFits(v)) {
         Report(CONFIG_VALUE_CUT, lineNo, k.key,
                "%s is longer than %d characters with its final '/', which leaves no room for "
                "the per-channel file names (at most %d characters); the exit's directory is used",

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "exit/paths.hpp"
 #include "exit/schema.hpp"
 #include "exit/talvek.hpp"
 
@@ -92,3 +93,4 @@ static_assert(sizeof(ChannelExitValues::Partner) == MQ_PARTNER_NAME_LENGTH + 1 &
               sizeof(ChannelExitValues::ScyData) == MQ_EXIT_DATA_LENGTH + 1);
 static_assert(sizeof(MG::ExitPath) == kExitPathSize);
 static_assert(kMaxChadIniFilePath < sizeof(MG::ChadIniFilePath));
+static_assert(kQMgrNameSize == sizeof(MG::QMgrName) && kChadPathSize == sizeof(MG::ChadIniFilePath));

@@ -11,15 +11,16 @@
 #include "common/zetini.hpp"
 #include "common/zetio.hpp"
 #include "exit/config_keys.hpp"
+#include "exit/paths.hpp"
 #include "exit/talvek.hpp"
 
 namespace {
 
 constexpr char kUnit[] = "talvek";
 
-static_assert(sizeof(MG::ChlIniFile) ==
-                  sizeof(MG::ChadIniFilePath) - 1 + sizeof(MG::QMgrName) - 1 +
-                      kLongestChlSuffix + 1,
+static_assert(sizeof(MG::ChlIniFile) == kChlIniFileSize &&
+                  sizeof(MG::ChadIniFilePath) == kChadPathSize &&
+                  sizeof(MG::QMgrName) == kQMgrNameSize,
               "ChlIniFile holds the directory, a queue manager name and a suffix");
 
 // Widest exit-list entry the exit writes. The queue manager says how wide the
@@ -100,16 +101,6 @@ void UpdateListEntry(MQPTR entry, MQLONG width, const char* widthName, const cha
   UpdateChlDef(static_cast<char*>(entry), value, static_cast<int>(width), label, block);
 }
 
-// The queue manager name in C-locale lower case.
-void LowerCaseCopy(char (&dst)[sizeof(MG::QMgrName)], const char* src) {
-  std::size_t n = 0;
-  for (; n < sizeof(dst) - 1 && src[n] != '\0'; ++n) {
-    char c = src[n];
-    dst[n] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  }
-  dst[n] = '\0';
-}
-
 // Finds the per-channel file of the call: named after the queue manager, else
 // "talvek". A queue manager name is outside input (a cluster channel brings another
 // queue manager's): one holding '/' would name a file outside ChadIniFilePath, and
@@ -121,14 +112,13 @@ bool FindChlIniFile(PMQCXP parms, MG* block) {
   const LogIniFileParms* log = block->pLogIniFileParms;
   block->ChlIniFile[0] = '\0';  // an unsupported reason must not reuse an older name
   char lower[sizeof(block->QMgrName)];
-  LowerCaseCopy(lower, block->QMgrName);
-  const bool slash = std::strchr(lower, '/') != nullptr;
-  if (slash || HasControlByte(lower)) {
+  const BaseNameProblem problem = ChannelFileBaseName(block->QMgrName, lower);
+  if (problem != BaseNameProblem::kNone) {
     char shown[EscapedSize(sizeof(block->QMgrName) - 1)];
     EscapeText(shown, block->QMgrName);
     LOG_IF(log, LOG_ERROR, LABEL_ERROR,
            "Queue manager name '%s' contains %s: no per-channel file is named after it\n", shown,
-           slash ? "'/'" : "a control character");
+           problem == BaseNameProblem::kSlash ? "'/'" : "a control character");
   } else {
     CreateChlIniFile(lower, parms, block);
     switch (ProbeFile(block->ChlIniFile, log)) {
@@ -347,8 +337,7 @@ void CreateChlIniFile(const char* baseName, PMQCXP parms, MG* block) {
   } else {
     // Fits by the static_assert above: the directory, a base name of at most a
     // queue manager name, and the longest suffix.
-    std::snprintf(block->ChlIniFile, sizeof(block->ChlIniFile), "%s%s%s",
-                  block->ChadIniFilePath, baseName, kind->suffix);
+    ChannelFilePath(block->ChadIniFilePath, baseName, kind->suffix, block->ChlIniFile);
   }
   LOG_IF(log, LOG_VERBOSE, LABEL_INFO, "ChlIniFile = %s\n", block->ChlIniFile);
 }

@@ -88,8 +88,7 @@ MG* AllocateMemory(PMQCXP parms) {
     block->pLogIniFileParms = &block->LogParms;
     SetDefaultLogIniFileParms(&block->LogParms, LOG_LEVEL_NORMAL, kDefaultColumnWidth);
     CopyText(block->ExitPath, kExitDirectory);
-    std::snprintf(block->IniFileName, sizeof(block->IniFileName), "%s%s", block->ExitPath,
-                  kIniFileBaseName);
+    ConfigFilePath(block->ExitPath, block->IniFileName);
     // Every switch is N until the configuration is read, but UseChadIniFilePath,
     // which stays 0.
     for (const KeyBinding& key : kKeyBindings) {

@@ -8,12 +8,9 @@
 
 #include "common/zetini.hpp"
 #include "common/zetio.hpp"
+#include "exit/paths.hpp"
 #include "exit/schema.hpp"
 #include "mq/mqi.hpp"
-
-#ifndef TALVEK_EXIT_DIR
-#define TALVEK_EXIT_DIR "/var/mqm/exits64/"
-#endif
 
 // Identifying texts of the module (the version text is also what ZetGetVersion
 // answers).
@@ -23,8 +20,9 @@ extern const char EYECATCHER_Datestamp[];   // build date, e.g. "Jul 18 2023"
 extern const char EYECATCHER_Timestamp[];   // build time, e.g. "15:18:09"
 extern const char EYECATCHER_Filename[];    // "talvek"
 
-inline constexpr char kExitDirectory[] = TALVEK_EXIT_DIR;
-inline constexpr char kIniFileBaseName[] = "talvek.ini";
+// The built-in exit directory (ends in '/'), the one thing each build of the module
+// defines on its own (identity.cpp).
+extern const char kExitDirectory[];
 inline constexpr char kEyeCatcher[] = "TALVEK";  // compared over exactly 6 characters
 inline constexpr std::size_t kEyeCatcherLength = 6;
 

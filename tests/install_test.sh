@@ -22,6 +22,8 @@ owner_of() { stat -c %U:%G "$1"; }
 build="$work/build"
 mkdir -p "$build"
 for f in talvek talvek-check lsexits; do echo "$f" >"$build/$f"; done
+# The built-in exit directory the build writes: EXITDIR when none is given.
+printf '/var/mqm/exits64/\n' >"$build/exit-directory"
 
 # ---- a fresh directory, EXITDIR without and with a final '/' ------------------------
 for exitdir in /opt/exits /opt/exits/ /opt/exits//; do
@@ -115,10 +117,10 @@ check "and nothing is made for it" test ! -e "$work/odd/nl" -a -z "$(ls -A "$wor
 # Through make, whose recipe the directory must not break or run a command from.
 if command -v make >/dev/null; then
   mkdir -p "$work/mk"
-  ln -s "$build" "$work/mk/normal"
+  ln -s "$build" "$work/mk/install"
   exitdir="/opt/a\"b\`touch $work/odd/INJECTED\`c d"
   for action in install uninstall; do
-    env -u MAKEFLAGS -u MAKELEVEL make -s -C "$1" -o all "$action" BUILD="$work/mk" \
+    env -u MAKEFLAGS -u MAKELEVEL make -s -C "$1" -o install-build "$action" BUILD="$work/mk" \
       DESTDIR="$work/odd/mk" EXITDIR="$exitdir" >/dev/null 2>&1
     check "make $action with a quote and a '\`' in EXITDIR" [ $? -eq 0 ]
     [ "$action" = uninstall ] ||
@@ -126,6 +128,25 @@ if command -v make >/dev/null; then
   done
   check "make runs nothing of EXITDIR" [ ! -e "$work/odd/INJECTED" ]
   check "make uninstall removes what install made" sh -c '[ -d "$1" ] && [ -z "$(ls -A "$1")" ]' _ "$work/odd/mk"
+fi
+
+# ---- make install EXITDIR=...: the module built with that directory built in ----------
+# A real build of the module and tools: the module's default log file (the one
+# path it holds whole) lies in EXITDIR, and no other exit directory is in it.
+if command -v make >/dev/null && command -v cmake >/dev/null && command -v ninja >/dev/null; then
+  env -u MAKEFLAGS -u MAKELEVEL make -s -C "$1" install BUILD="$work/realbuild" JOBS=2 \
+    DESTDIR="$work/realinst" EXITDIR=/opt/exits >"$work/realbuild.log" 2>&1
+  check "make install EXITDIR=/opt/exits builds and installs ($(tail -5 "$work/realbuild.log"))" \
+    [ -f "$work/realinst/opt/exits/talvek" ]
+  check "the installed module's built-in log file is /opt/exits/talvek.log" \
+    env LC_ALL=C grep -aq '/opt/exits/talvek\.log' "$work/realinst/opt/exits/talvek"
+  check "the installed module names no other log file" [ "$(LC_ALL=C grep -ao '[ -~]*talvek\.log' \
+    "$work/realinst/opt/exits/talvek" | sort -u)" = /opt/exits/talvek.log ]
+  check "the installed talvek-check defaults to /opt/exits/" \
+    sh -c '"$1" --help | grep -qF "/opt/exits/)"' _ "$work/realinst/opt/exits/talvek-check"
+  check "a relative EXITDIR cannot become the module's directory" \
+    not env -u MAKEFLAGS -u MAKELEVEL make -s -C "$1" install-build BUILD="$work/realbuild" \
+    JOBS=2 EXITDIR=rel/exits >/dev/null 2>&1
 fi
 
 # ---- the exit directory renamed and replaced by a link while install works in it ------

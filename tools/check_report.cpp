@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
+#include <sstream>
 
 #include "exit/schema.hpp"
 
@@ -266,6 +268,109 @@ std::string FieldValueText(const char* field, std::size_t n) {
     }
   }
   return out;
+}
+
+// Built by appending: g++ 12 at -O3 warns falsely (-Wrestrict) on "\"" + std::string.
+std::string Quoted(const std::string& s) {
+  std::string quoted(1, '"');
+  quoted += check::JsonEscape(s);
+  quoted += '"';
+  return quoted;
+}
+
+const char* ResponseName(MQLONG response) {
+  switch (response) {
+    case MQXCC_OK: return "MQXCC_OK";
+    case MQXCC_SUPPRESS_FUNCTION: return "MQXCC_SUPPRESS_FUNCTION";
+    case MQXCC_CLOSE_CHANNEL: return "MQXCC_CLOSE_CHANNEL";
+    default: return "";
+  }
+}
+
+std::string ResponseText(MQLONG response) {
+  const char* name = ResponseName(response);
+  return name[0] != '\0' ? std::string(name) : std::to_string(response);
+}
+
+void PrintJsonList(std::ostream& out, const std::vector<std::string>& items) {
+  out << "[";
+  for (std::size_t i = 0; i < items.size(); ++i) out << (i ? "," : "") << Quoted(items[i]);
+  out << "]";
+}
+
+void PrintJson(const Report& r) {
+  const Options& o = *r.opt;
+  std::ostringstream out;
+  out << "{\"status\":" << (r.defined() ? kDefined : kRefused)
+      << ",\"module\":" << Quoted(r.module) << ",\"version\":" << Quoted(r.version)
+      << ",\"config\":" << Quoted(r.config) << ",\"channel\":{\"type\":" << Quoted(r.kind->typeWord)
+      << ",\"reason\":" << Quoted(ReasonName(r.reason))
+      << ",\"name\":" << Quoted(o.channel) << ",\"conname\":" << Quoted(o.conname)
+      << ",\"partner\":" << Quoted(o.partner) << ",\"qmgr\":" << Quoted(o.qmgr)
+      << ",\"remote_user\":" << Quoted(o.remoteUser) << ",\"mca_user\":" << Quoted(o.mcaUser)
+      << ",\"cd_version\":" << r.cdVersion << ",\"cxp_version\":" << r.cxpVersion << "}"
+      << ",\"answer\":" << Quoted(r.defined() ? "defined" : "refused")
+      << ",\"response\":" << Quoted(ResponseText(r.response)) << ",\"rule\":" << Quoted(r.rule)
+      << ",\"changes\":[";
+  for (std::size_t i = 0; i < r.changes.size(); ++i) {
+    const check::FieldChange& c = r.changes[i];
+    out << (i ? "," : "") << "{\"field\":" << Quoted(c.field) << ",\"before\":" << Quoted(c.before)
+        << ",\"after\":" << Quoted(c.after) << "}";
+  }
+  out << "],\"log\":{\"init\":";
+  PrintJsonList(out, r.initLines);
+  out << ",\"definition\":";
+  PrintJsonList(out, r.defineLines);
+  out << ",\"term\":";
+  PrintJsonList(out, r.termLines);
+  out << "},\"notes\":";
+  PrintJsonList(out, r.notes);
+  out << "}\n";
+  std::cout << out.str();
+}
+
+namespace {
+
+const char* RuleMeaning(const std::string& rule) {
+  if (rule == "AllowIP") return "the connection name matches none of its patterns";
+  if (rule == "NamingStandard") return "the channel name matches none of its patterns";
+  return "automatic definition of this channel type is switched off";
+}
+
+void PrintLines(const char* heading, const std::vector<std::string>& lines) {
+  if (lines.empty()) return;
+  std::cout << heading << "\n";
+  for (const std::string& line : lines) std::cout << "  " << line << "\n";
+}
+
+}  // namespace
+
+void PrintText(const Report& r) {
+  const Options& o = *r.opt;
+  std::cout << "Module:     " << r.module << " (version " << r.version << ")\n"
+            << "Config:     " << r.config << "\n"
+            << "Channel:    " << r.kind->typeWord << " '" << o.channel << "'"
+            << (o.conname.empty() ? "" : " from '" + o.conname + "'") << " on " << o.qmgr;
+  if (!o.partner.empty()) std::cout << ", partner '" << o.partner << "'";
+  if (!o.remoteUser.empty()) std::cout << ", remote user '" << o.remoteUser << "'";
+  std::cout << "\n";
+  std::cout << "Answer:     " << (r.defined() ? "defined" : "refused") << " ("
+            << ResponseText(r.response) << ")\n";
+  if (!r.rule.empty()) {
+    std::cout << "Rule:       " << r.rule << " (" << RuleMeaning(r.rule) << ")\n";
+  }
+  for (const std::string& note : r.notes) std::cout << "Note:       " << note << "\n";
+  if (r.changes.empty()) {
+    std::cout << "Changed:    none\n";
+  } else {
+    std::cout << "Changed:\n";
+    for (const check::FieldChange& c : r.changes) {
+      std::cout << "  " << c.field << ": '" << c.before << "' -> '" << c.after << "'\n";
+    }
+  }
+  PrintLines("Log lines of the initialisation:", r.initLines);
+  PrintLines("Log lines of the automatic definition:", r.defineLines);
+  PrintLines("Log lines of the termination:", r.termLines);
 }
 
 }  // namespace check

@@ -3,10 +3,12 @@
 // log lines, and the text escaping of the JSON output.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "mq/mqi.hpp"
+#include "tools/talvek_check_options.hpp"
 
 namespace check {
 
@@ -40,5 +42,40 @@ std::string JsonEscape(const std::string& text);
 // A blank-padded field of n bytes as text: trailing blanks dropped, bytes outside
 // printable ASCII written as \xHH.
 std::string FieldValueText(const char* field, std::size_t n);
+
+// ---- the dry run's report ----------------------------------------------------------
+
+// s as a JSON string, quotes included.
+std::string Quoted(const std::string& s);
+// "MQXCC_OK", ... for a response; "" for any other value.
+const char* ResponseName(MQLONG response);
+// The response's name, else its number.
+std::string ResponseText(MQLONG response);
+
+// Everything the dry run found, printed as text or as JSON.
+struct Report {
+  std::string module;
+  std::string version;
+  std::string config;
+  const ChannelKind* kind = nullptr;
+  MQLONG reason = 0;
+  const Options* opt = nullptr;
+  MQLONG cdVersion = 0;
+  MQLONG cxpVersion = 0;
+  MQLONG initResponse = 0;
+  MQLONG response = 0;
+  MQLONG termResponse = 0;
+  std::string rule;
+  std::vector<check::FieldChange> changes;
+  std::vector<std::string> initLines;
+  std::vector<std::string> defineLines;
+  std::vector<std::string> termLines;
+  std::vector<std::string> notes;
+  bool defined() const { return response == MQXCC_OK; }
+};
+
+void PrintJsonList(std::ostream& out, const std::vector<std::string>& items);
+void PrintJson(const Report& r);
+void PrintText(const Report& r);
 
 }  // namespace check

@@ -4,7 +4,8 @@
 #   install.sh install   BUILD_DIR [EXITDIR]
 #   install.sh uninstall BUILD_DIR [EXITDIR]
 #
-# EXITDIR defaults to /var/mqm/exits64 (a final '/' or none); DESTDIR, when set, is
+# EXITDIR (a final '/' or none) defaults to the built-in exit directory of the build,
+# which the build writes into BUILD_DIR/exit-directory; DESTDIR, when set, is
 # put in front of it (EXITDIR must then be absolute). Installed: talvek,
 # talvek-check, lsexits (when it was built) and the sample configuration as
 # talvek.ini.sample. An existing talvek.ini is never touched and none is created,
@@ -64,7 +65,10 @@ warn() {
 [ $# -ge 2 ] && [ $# -le 3 ] || usage
 action=$1
 build=$2
-exitdir=${3:-/var/mqm/exits64}
+exitdir=${3:-}
+if [ -z "$exitdir" ] && [ -f "$build/exit-directory" ]; then
+  exitdir=$(sed -n 1p "$build/exit-directory")
+fi
 case "$action" in install | uninstall) ;; *) usage ;; esac
 [ -n "$exitdir" ] || usage
 destdir=${DESTDIR:-}

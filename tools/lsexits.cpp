@@ -30,7 +30,7 @@
 #include "tools/signals.hpp"
 
 #ifndef TALVEK_EXIT_DIR
-#define TALVEK_EXIT_DIR "/var/mqm/exits64/"
+#error "TALVEK_EXIT_DIR (the built-in exit directory, ending in '/') must be defined"
 #endif
 
 [[maybe_unused]] constexpr char kUnit[] = "lsexits";  // the tool writes no log lines itself

@@ -25,7 +25,16 @@
 #include <string>
 #include <vector>
 
+#include "common/deliverable.hpp"
+#include "common/platform.hpp"
+#include "tools/dryrun.hpp"
 #include "tools/qmsim.hpp"
+
+// The common library is linked in for the scratch directory's file writing only; it
+// logs nothing here.
+const DeliverableIdentity kDeliverable = {"QMSIM", "/dev/null", ZET_PLATFORM_LABEL, "1.0.0.0",
+                                          /*RotationErrorThreshold=*/999,
+                                          /*CopyBlockSize=*/1024};
 
 namespace fs = std::filesystem;
 
@@ -53,52 +62,44 @@ const char* ResponseName(MQLONG response) {
 }
 
 // Prints what was appended to the work directory's log files since the last call.
-class LogFollower {
+class LogPrinter {
  public:
-  explicit LogFollower(std::string dir) : dir_(std::move(dir)) {}
+  explicit LogPrinter(std::string dir) : dir_(std::move(dir)) {}
   void PrintNew(const char* indent) {
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(dir_, ec)) {
       if (entry.path().extension() != ".log") continue;
-      std::ifstream in(entry.path(), std::ios::binary);
-      std::streamoff& seen = offsets_[entry.path().string()];
-      in.seekg(seen);
-      for (std::string line; std::getline(in, line);) {
-        std::cout << indent << line << "\n";
-        seen += static_cast<std::streamoff>(line.size() + 1);
-      }
+      std::vector<std::string> lines;
+      follower_.NewLines(entry.path().string(), indent, &lines);
+      for (const std::string& line : lines) std::cout << line << "\n";
     }
   }
 
  private:
   std::string dir_;
-  std::map<std::string, std::streamoff> offsets_;
+  dryrun::LogFollower follower_;
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  Options opt;
-  if (argc % 2 == 0) return Usage();  // a flag without its value
+// Parses argv into opt; false for a usage error.
+bool ParseArguments(int argc, char** argv, Options* opt) {
+  if (argc % 2 == 0) return false;  // a flag without its value
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string flag = argv[i];
-    if (flag == "--module") opt.module = argv[i + 1];
-    else if (flag == "--home") opt.home = argv[i + 1];
-    else if (flag == "--channels") opt.channels = argv[i + 1];
-    else if (flag == "--qmgr") opt.qmgr = argv[i + 1];
-    else return Usage();
+    if (flag == "--module") opt->module = argv[i + 1];
+    else if (flag == "--home") opt->home = argv[i + 1];
+    else if (flag == "--channels") opt->channels = argv[i + 1];
+    else if (flag == "--qmgr") opt->qmgr = argv[i + 1];
+    else return false;
   }
-  if (opt.module.empty() || opt.home.empty() || opt.channels.empty()) return Usage();
+  return !opt->module.empty() && !opt->home.empty() && !opt->channels.empty();
+}
 
-  char tmpl[] = "/tmp/qmsim.XXXXXX";
-  if (mkdtemp(tmpl) == nullptr) {
-    std::perror("qmsim: mkdtemp");
-    return 1;
-  }
-  std::string work = std::string(tmpl) + "/";
+// Copies the *.ini files of home into work; false, after saying why, when one cannot
+// be read or copied.
+bool CopyConfiguration(const std::string& home, const std::string& work) {
   std::error_code ec;
   bool copied = true;
-  for (const auto& entry : fs::directory_iterator(opt.home, ec)) {
+  for (const auto& entry : fs::directory_iterator(home, ec)) {
     if (entry.path().extension() == ".ini") {
       std::error_code copyError;
       fs::copy_file(entry.path(), work + entry.path().filename().string(), copyError);
@@ -109,18 +110,29 @@ int main(int argc, char** argv) {
       }
     }
   }
-  if (ec || !copied) {
-    if (ec) std::cerr << "qmsim: cannot read " << opt.home << ": " << ec.message() << "\n";
-    fs::remove_all(work, ec);
+  if (ec) std::cerr << "qmsim: cannot read " << home << ": " << ec.message() << "\n";
+  return !ec && copied;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options opt;
+  if (!ParseArguments(argc, argv, &opt)) return Usage();
+
+  dryrun::Scratch scratch;
+  if (!scratch.Create("qmsim")) {
+    std::perror("qmsim: mkdtemp");
     return 1;
   }
+  const std::string& work = scratch.path();
+  if (!CopyConfiguration(opt.home, work)) return 1;
   setenv("TALVEK_HOME", work.c_str(), 1);
 
   qmsim::Module module;
   std::string error;
   if (!module.Load(opt.module, &error)) {
     std::cerr << "qmsim: cannot load " << opt.module << ": " << error << "\n";
-    fs::remove_all(work, ec);
     return 1;
   }
   std::cout << "Module " << opt.module << " version " << module.Version() << "\n";
@@ -129,10 +141,9 @@ int main(int argc, char** argv) {
   std::ifstream list(opt.channels);
   if (!list) {
     std::cerr << "qmsim: cannot read " << opt.channels << "\n";
-    fs::remove_all(work, ec);
     return 1;
   }
-  LogFollower log(work);
+  LogPrinter log(work);
   qmsim::ExitInstance exit(module);
   MQLONG rc = exit.Init(opt.qmgr);
   std::cout << "MQXR_INIT -> " << ResponseName(rc) << "\n";
@@ -167,6 +178,5 @@ int main(int argc, char** argv) {
   failed = failed || rc != MQXCC_OK || list.bad();
   std::cout << "\n" << admitted << " defined, " << refused << " refused\n";
   std::cout.flush();
-  fs::remove_all(work, ec);
   return failed || !std::cout ? 1 : 0;
 }

@@ -1,0 +1,236 @@
+// talvek-check's command line (see talvek_check_options.hpp).
+#include "tools/talvek_check_options.hpp"
+
+#include <limits.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <iostream>
+
+#include "exit/paths.hpp"
+#include "tools/check_report.hpp"
+
+#ifndef TALVEK_EXIT_DIR
+#error "TALVEK_EXIT_DIR (the built-in exit directory, ending in '/') must be defined"
+#endif
+
+namespace check {
+
+namespace {
+
+// An option that takes a value, the field it fills and the longest value the
+// matching MQ field holds (0: no limit).
+struct ValueOption {
+  const char* name;
+  std::string Options::*field;
+  std::size_t maxLength;
+};
+
+const ValueOption kValueOptions[] = {
+    {"--module", &Options::module, 0},
+    {"--config", &Options::config, 0},
+    {"--type", &Options::type, 0},
+    {"--reason", &Options::reason, 0},
+    {"--channel", &Options::channel, sizeof(MQCD::ChannelName)},
+    {"--conname", &Options::conname, sizeof(MQCD::ConnectionName)},
+    {"--partner", &Options::partner, sizeof(MQCXP::PartnerName)},
+    {"--qmgr", &Options::qmgr, sizeof(MQCD::QMgrName)},
+    {"--remote-user", &Options::remoteUser, sizeof(MQCD::RemoteUserIdentifier)},
+    {"--mca-user", &Options::mcaUser, sizeof(MQCD::MCAUserIdentifier)},
+    {"--cd-version", &Options::cdVersion, 0},
+    {"--cxp-version", &Options::cxpVersion, 0},
+};
+
+// The options of the four exits (security, message, send, receive) and their data.
+constexpr const char* kExitOptions[4][2] = {
+    {"--security-exit", "--security-data"},
+    {"--msg-exit", "--msg-data"},
+    {"--send-exit", "--send-data"},
+    {"--receive-exit", "--receive-data"},
+};
+
+}  // namespace
+
+const ChannelKind* KindByType(const std::string& name) { return FindAutoReasonByTypeWord(name); }
+
+const ChannelKind* KindByChannelType(MQLONG type) { return FindAutoReasonByChannelType(type); }
+
+const char* ReasonName(MQLONG reason) {
+  const ChannelKind* k = FindAutoReason(reason);
+  return k != nullptr ? k->reasonName : "";
+}
+
+const ChannelKind* KindByReason(const std::string& name) {
+  for (const ChannelKind& k : kAutoReasons) {
+    if (name == k.reasonName || name == std::to_string(k.reason)) return &k;
+  }
+  return nullptr;
+}
+
+extern const char kUsageText[] =
+    "usage: talvek-check [OPTIONS] --channel NAME [--type TYPE | --reason REASON]\n"
+    "       talvek-check --lint [DIR] [--channel NAME] [--json]\n"
+    "       talvek-check --version [--module PATH]\n"
+    "       talvek-check --help\n"
+    "\n"
+    "Dry run of the talvek channel auto-definition exit: loads the module as a queue\n"
+    "manager does, offers it one channel as the queue manager would (a receiver or\n"
+    "server-connection channel started without a definition, or a cluster channel),\n"
+    "and prints the answer, the rule that decided, every field of the channel\n"
+    "definition that the exit changed and the log lines it wrote. The exit works on\n"
+    "a scratch copy of the configuration and logs there; nothing else is written.\n"
+    "\n"
+    "  --module PATH        the exit module (default: talvek beside this program)\n"
+    "  --config DIR         the configuration directory (default: $TALVEK_HOME, else\n"
+    "                       " TALVEK_EXIT_DIR ")\n"
+    "  --type TYPE          CLUSSDR, CLUSRCVR, RCVR (or RECEIVER), SVRCONN; default RCVR\n"
+    "  --reason REASON      MQXR_AUTO_CLUSSDR, MQXR_AUTO_CLUSRCVR, MQXR_AUTO_RECEIVER,\n"
+    "                       MQXR_AUTO_SVRCONN (or 18, 28, 19, 27); default: the type's\n"
+    "  --channel NAME       the channel name (required)\n"
+    "  --conname TEXT       the connection name the queue manager gives the exit: for\n"
+    "                       RCVR, SVRCONN and CLUSRCVR the partner's address alone\n"
+    "                       ('10.1.2.3', '2001:db8::5'); for CLUSSDR the remote\n"
+    "                       cluster-receiver's CONNAME as written there\n"
+    "                       ('10.1.2.3(1414)', 'host.example.com', 'a(1414),b(1414)')\n"
+    "  --partner NAME       the partner's queue manager name; for SVRCONN the client's\n"
+    "                       logged-on user identifier (the channel's partner name)\n"
+    "  --qmgr NAME          this queue manager's name (default QM1)\n"
+    "  --remote-user ID     the remote user identifier (SVRCONN only: other types have\n"
+    "                       none, and the report says so when it is given for them)\n"
+    "  --mca-user ID        the MCA user identifier the definition proposes\n"
+    "  --security-exit NAME, --security-data DATA, --msg-exit NAME, --msg-data DATA,\n"
+    "  --send-exit NAME, --send-data DATA, --receive-exit NAME, --receive-data DATA\n"
+    "                       the exits the definition proposes\n"
+    "  --cd-version N       MQCD version, 1 to 12 (default 12)\n"
+    "  --cxp-version N      MQCXP version, 1 to 9 (default 9)\n"
+    "  --json               print one JSON object\n"
+    "  --lint [DIR]         check the configuration directory DIR (default as --config)\n"
+    "                       as the exit reads it: talvek.ini and every per-channel file;\n"
+    "                       with --channel, also sections differing from it in case;\n"
+    "                       notes (cluster types left at N, keys that do not apply to\n"
+    "                       a file's type) leave the status at 0\n"
+    "  --version            print the module's version\n"
+    "  --help               print this text\n"
+    "\n"
+    "Exit status: 0 defined, 1 refused, 2 usage error or unreadable input;\n"
+    "with --lint: 0 clean or notes only, 1 findings, 2 usage error or unreadable input.\n";
+
+int Failure(bool json, const std::string& message, const char* hint) {
+  std::cerr << "talvek-check: " << message << "\n" << hint;
+  if (json) std::cout << "{\"status\":" << kUsage << ",\"error\":" << Quoted(message) << "}\n";
+  return kUsage;
+}
+
+int UsageError(bool json, const std::string& message) {
+  return Failure(json, message, "Try 'talvek-check --help'.\n");
+}
+
+std::string ParseArguments(int argc, char** argv, Options* opt) {
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    std::string value;
+    bool hasValue = false;
+    if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
+      std::size_t eq = arg.find('=');
+      if (eq != std::string::npos) {
+        value = arg.substr(eq + 1);
+        arg.resize(eq);
+        hasValue = true;
+      }
+    }
+    if (arg == "--json" || arg == "--help" || arg == "-h" || arg == "--version") {
+      if (hasValue) return arg + " takes no value";
+      if (arg == "--json") opt->json = true;
+      else if (arg == "--version") opt->version = true;
+      else opt->help = true;
+      continue;
+    }
+    if (arg == "--lint") {
+      // An optional directory: the next argument when it is not an option.
+      opt->lint = true;
+      if (hasValue) {
+        opt->lintDir = value;
+      } else if (i + 1 < argc && argv[i + 1][0] != '-') {
+        opt->lintDir = argv[++i];
+      }
+      continue;
+    }
+    std::string* target = nullptr;
+    std::size_t maxLength = 0;
+    for (const ValueOption& o : kValueOptions) {
+      if (arg == o.name) {
+        target = &(opt->*o.field);
+        maxLength = o.maxLength;
+      }
+    }
+    for (int k = 0; k < 4; ++k) {
+      if (arg == kExitOptions[k][0]) {
+        target = &opt->exits[k];
+        maxLength = MQ_EXIT_NAME_LENGTH;
+      } else if (arg == kExitOptions[k][1]) {
+        target = &opt->exitData[k];
+        maxLength = MQ_EXIT_DATA_LENGTH;
+      }
+    }
+    if (target == nullptr) return "unknown argument '" + arg + "'";
+    if (!hasValue) {
+      if (i + 1 >= argc) return arg + " needs a value";
+      value = argv[++i];
+    }
+    // An empty version would otherwise read as "not given" and pick the default.
+    if (value.empty() && (target == &opt->cdVersion || target == &opt->cxpVersion)) {
+      return arg + " needs a value";
+    }
+    if (maxLength != 0 && value.size() > maxLength) {
+      return arg + " is longer than " + std::to_string(maxLength) + " characters";
+    }
+    *target = value;
+  }
+  return "";
+}
+
+bool ParseVersion(const std::string& text, MQLONG highest, MQLONG* out) {
+  if (text.empty() || text.size() > 3) return false;
+  MQLONG v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  if (v < 1 || v > highest) return false;
+  *out = v;
+  return true;
+}
+
+std::string ProgramDirectory() {
+  char path[PATH_MAX + 1];
+  ssize_t n = readlink("/proc/self/exe", path, PATH_MAX);
+  if (n <= 0) return "./";
+  path[n] = '\0';
+  std::string p(path);
+  std::size_t slash = p.rfind('/');
+  return slash == std::string::npos ? std::string("./") : p.substr(0, slash + 1);
+}
+
+std::string WithSlash(std::string dir) {
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  return dir;
+}
+
+bool ConfigDirectory(const std::string& given, std::string* dir, std::string* error) {
+  if (!given.empty()) {
+    *dir = WithSlash(given);
+    return true;
+  }
+  char home[kExitPathSize] = {};
+  switch (ExitDirectoryFromHome(std::getenv("TALVEK_HOME"), home)) {
+    case HomeDirectory::kUnset: *dir = TALVEK_EXIT_DIR; return true;
+    case HomeDirectory::kSet: *dir = home; return true;
+    case HomeDirectory::kTooLong: break;
+  }
+  *error = "TALVEK_HOME is longer than " + std::to_string(kExitPathSize - 1) +
+           " characters with its final '/': the exit reads no configuration and refuses "
+           "every automatic definition";
+  return false;
+}
+
+}  // namespace check
