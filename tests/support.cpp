@@ -15,6 +15,7 @@
 
 #include "common/zetcmn/sysinfo.hpp"
 #include "common/zetini_internal.hpp"
+#include "fuzz/memory_ini.hpp"
 
 namespace testing_support {
 
@@ -129,16 +130,7 @@ void ForEachIniMode(const LogIniFileParms* parms, const std::string& path,
   IniTermFile(parms, &loaded);
 }
 
-std::vector<std::string> StoredLines(const IniFile& ini) {
-  std::vector<std::string> lines;
-  if (ini.pIF == nullptr) return lines;
-  zetini::IniLines walk;
-  zetini::OpenLines(&walk, &ini, nullptr, nullptr, nullptr);
-  for (const char* l = zetini::NextLine(&walk); l != nullptr; l = zetini::NextLine(&walk)) {
-    lines.emplace_back(l);
-  }
-  return lines;
-}
+std::vector<std::string> StoredLines(const IniFile& ini) { return StoredLinesOf(ini); }
 
 std::string CaptureStdout(void (*fn)(void*), void* arg) {
   std::fflush(stdout);
