@@ -107,7 +107,8 @@ void UpdateListEntry(MQPTR entry, MQLONG width, const char* widthName, const cha
 // one holding a control byte would carry it into every line that names the file,
 // so neither is used for a file name. True when ChlIniFile names an existing file.
 // The fallback is tried only when the first file is surely not there: one that
-// could not be looked at may exist, and its values are not another file's to give.
+// could not be looked at may exist, and something else under its name (a directory,
+// a FIFO) holds its place; its values are not another file's to give.
 bool FindChlIniFile(PMQCXP parms, MG* block) {
   const LogIniFileParms* log = block->pLogIniFileParms;
   block->ChlIniFile[0] = '\0';  // an unsupported reason must not reuse an older name
@@ -129,7 +130,14 @@ bool FindChlIniFile(PMQCXP parms, MG* block) {
                "Per-channel file '%s' cannot be looked at: the definition stays as proposed\n",
                block->ChlIniFile);
         return false;
-      default:
+      case PathKind::kOther:
+        // A directory, FIFO or device under the file's name stands where the file
+        // should be: it is not read, and its absence gives no licence to the fallback.
+        LOG_IF(log, LOG_ERROR, LABEL_ERROR,
+               "Per-channel file '%s' is not a regular file: the definition stays as proposed\n",
+               block->ChlIniFile);
+        return false;
+      case PathKind::kMissing:
         break;
     }
   }

@@ -512,14 +512,16 @@ TEST_F(SimOverrides, VersionOneDefinitionGetsOnlyItsExitFields) {
 }
 
 // A per-channel file that is there but cannot be read leaves the definition exactly
-// as proposed, whatever the switches: no partner check is skipped and no exit is
-// blanked. One error line names the file and the system's reason.
+// as proposed, whatever the switches: no partner check is skipped, no exit is
+// blanked and the fallback file is not read in its place. One error line names the
+// file and why (the system's reason, where there is one).
 TEST_F(SimOverrides, FileThatCannotBeReadKeepsTheDefinitionAsProposed) {
   struct Case {
     const char* what;
     // Makes the file; false when the case cannot be made here.
     bool (*make)(const testing_support::TempDir& dir, const std::string& name);
-    const char* reason;
+    // What the error line says after the file's name.
+    const char* why;
   };
   const Case cases[] = {
       // Reading the first bytes of the process's memory fails, also for root.
@@ -527,19 +529,35 @@ TEST_F(SimOverrides, FileThatCannotBeReadKeepsTheDefinitionAsProposed) {
        [](const testing_support::TempDir& dir, const std::string& name) {
          return symlink("/proc/self/mem", (dir.path() + name).c_str()) == 0;
        },
-       "Input/output error"},
+       " cannot be read (Input/output error)"},
       {"no read permission",
        [](const testing_support::TempDir& dir, const std::string& name) {
          const std::string p = dir.Write(name, "[TO.QM1]\nMCAUser = app1\n");
          return chmod(p.c_str(), 0) == 0 && geteuid() != 0;  // root reads it anyway
        },
-       "Permission denied"},
+       " cannot be read (Permission denied)"},
+      {"a link loop",
+       [](const testing_support::TempDir& dir, const std::string& name) {
+         return symlink(name.c_str(), (dir.path() + name).c_str()) == 0;
+       },
+       " cannot be looked at"},
+      {"a directory",
+       [](const testing_support::TempDir& dir, const std::string& name) {
+         return mkdir((dir.path() + name).c_str(), 0700) == 0;
+       },
+       " is not a regular file"},
+      {"a FIFO",
+       [](const testing_support::TempDir& dir, const std::string& name) {
+         return mkfifo((dir.path() + name).c_str(), 0600) == 0;
+       },
+       " is not a regular file"},
   };
   WriteConfig(kAllowAll + kAllSwitches);
   const std::string file = home_->path() + "qm1.receiver.ini";
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     testing_support::RemoveFile(file);
+    rmdir(file.c_str());
     testing_support::RemoveFile(HomeLog());
     if (!k.make(*home_, "qm1.receiver.ini")) continue;
     // A fallback file that must not be read in its place.
@@ -548,14 +566,15 @@ TEST_F(SimOverrides, FileThatCannotBeReadKeepsTheDefinitionAsProposed) {
     MQCD cd = DefineProposed(c);
     EXPECT_EQ(Fields(cd), ProposedFields(c));
     auto messages = Messages(HomeLog());
-    const std::string error = "Per-channel file '" + file + "' cannot be read (" + k.reason +
-                              "): the definition stays as proposed";
+    const std::string error =
+        "Per-channel file '" + file + "'" + k.why + ": the definition stays as proposed";
     EXPECT_EQ(std::count(messages.begin(), messages.end(), error), 1) << ReadFile(HomeLog());
     EXPECT_THAT(messages, Not(Contains(HasSubstr("artner name"))));
     EXPECT_THAT(messages, Not(Contains(HasSubstr("Setting "))));
     EXPECT_THAT(messages, Contains(HasSubstr("Allowing automatic channel creation: ")));
   }
   testing_support::RemoveFile(file);
+  rmdir(file.c_str());
 }
 
 // Partner patterns longer than the field are cut at the last ';' that fits, so that
