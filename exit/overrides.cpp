@@ -119,7 +119,9 @@ bool FindChlIniFile(PMQCXP parms, MG* block) {
     EscapeText(shown, block->QMgrName);
     LOG_IF(log, LOG_ERROR, LABEL_ERROR,
            "Queue manager name '%s' contains %s: no per-channel file is named after it\n", shown,
-           problem == BaseNameProblem::kSlash ? "'/'" : "a control character");
+           problem == BaseNameProblem::kSlash       ? "'/'"
+           : problem == BaseNameProblem::kBackslash ? "a backslash"
+                                                    : "a control character");
   } else {
     CreateChlIniFile(lower, parms, block);
     switch (ProbeFile(block->ChlIniFile, log)) {
