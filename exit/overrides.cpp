@@ -101,6 +101,12 @@ void UpdateListEntry(MQPTR entry, MQLONG width, const char* widthName, const cha
   UpdateChlDef(static_cast<char*>(entry), value, static_cast<int>(width), label, block);
 }
 
+// True when value would be cut in the list entry that UpdateListEntry writes.
+bool CutInListEntry(MQPTR entry, MQLONG width, const char* value) {
+  return entry != nullptr && width > 0 && width <= kMaxExitListEntryWidth &&
+         std::strlen(value) > static_cast<std::size_t>(width);
+}
+
 // Finds the per-channel file of the call: named after the queue manager, else
 // "talvek". A queue manager name is outside input (a cluster channel brings another
 // queue manager's): one holding '/' would name a file outside ChadIniFilePath, and
@@ -313,6 +319,19 @@ void WriteOverrides(PMQCD definition, MG* block) {
     const char* dataValue = v.*o.dataValue;
     if (o.keptWhenEmpty != nullptr && exitValue[0] == '\0') {
       LOG_IF(log, LOG_VERBOSE, LABEL_INFO, "%s", o.keptWhenEmpty);
+      continue;
+    }
+    // Entries narrower than the values would cut the exit into another name: the
+    // exit and its data stay as proposed, in the fixed fields as in the lists.
+    if (hasExitLists && o.exitList != nullptr &&
+        (CutInListEntry(definition->*o.exitList, definition->ExitNameLength, exitValue) ||
+         CutInListEntry(definition->*o.dataList, definition->ExitDataLength, dataValue))) {
+      LOG_IF(log, LOG_ERROR, LABEL_ERROR,
+             "%s and %s (%d and %d characters) do not fit the exit lists' entries "
+             "(ExitNameLength=%ld, ExitDataLength=%ld): both stay as proposed\n",
+             o.exitKey, o.dataKey, static_cast<int>(std::strlen(exitValue)),
+             static_cast<int>(std::strlen(dataValue)), static_cast<long>(definition->ExitNameLength),
+             static_cast<long>(definition->ExitDataLength));
       continue;
     }
     UpdateField(definition->*o.exitField, exitValue, o.exitKey, block);

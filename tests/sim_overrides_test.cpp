@@ -423,7 +423,9 @@ TEST_F(SimOverrides, QueueManagerNameWithSlashNamesNoFile) {
 }
 
 // Version 3 has no exit lists; from version 4 on the first entry of each list is
-// written at the definition's entry widths, and the entries after it are not.
+// written at the definition's entry widths, and the entries after it are not. An
+// exit or its data wider than its list's entries is never cut into another name:
+// the exit and its data stay as proposed, in the fixed fields and in the lists.
 TEST_F(SimOverrides, ExitListsOfNewerDefinitions) {
   struct Case {
     MQLONG version;
@@ -431,11 +433,16 @@ TEST_F(SimOverrides, ExitListsOfNewerDefinitions) {
     const char* name;  // the first message-exit entry afterwards, "" if not written
     const char* data;
     const char* error;  // "" for none
+    bool kept = false;  // the message exit's fixed fields stay as proposed
   };
+  const char* const kTooNarrow =
+      "MsgExit and MsgData (23 and 2 characters) do not fit the exit lists' entries "
+      "(ExitNameLength=10, ExitDataLength=1): both stay as proposed";
   const Case cases[] = {
       {MQCD_VERSION_4, 128, 32, "/x/msg(MsgExitFunction)", "md", ""},
       {MQCD_CURRENT_VERSION, 128, 32, "/x/msg(MsgExitFunction)", "md", ""},
-      {MQCD_CURRENT_VERSION, 10, 1, "/x/msg(Msg", "m", ""},
+      {MQCD_CURRENT_VERSION, 23, 2, "/x/msg(MsgExitFunction)", "md", ""},
+      {MQCD_CURRENT_VERSION, 10, 1, "", "", kTooNarrow, true},
       {MQCD_CURRENT_VERSION, 200, 64, "/x/msg(MsgExitFunction)", "md", ""},
       {MQCD_CURRENT_VERSION, 0, 32, "", "md",
        "MsgExit list entry not written: ExitNameLength=0 is outside 1..1024"},
@@ -464,8 +471,10 @@ TEST_F(SimOverrides, ExitListsOfNewerDefinitions) {
     qmsim::MakeDefinition(c, &proposed);
     MQCD cd = DefineProposed(c, &lists);
 
-    EXPECT_EQ(Whole(cd.MsgExit), Padded("/x/msg(MsgExitFunction)", kExitName));
-    EXPECT_EQ(Whole(cd.MsgUserData), Padded("md", kExitData));
+    EXPECT_EQ(Whole(cd.MsgExit), Padded(k.kept ? "/opt/msg(Msg)" : "/x/msg(MsgExitFunction)",
+                                        kExitName));
+    EXPECT_EQ(Whole(cd.MsgUserData), Padded(k.kept ? "msgdata" : "md", kExitData));
+    EXPECT_EQ(Whole(cd.SendExit), Padded("/x/snd(S)", kExitName));
     EXPECT_EQ(Whole(cd.ReceiveExit), Padded("", kExitName));
     using qmsim::Chain;
     std::string name0 = proposed.Name(Chain::kMessage, 0);
@@ -476,7 +485,7 @@ TEST_F(SimOverrides, ExitListsOfNewerDefinitions) {
               *k.data ? Padded(k.data, data0.size()) : data0);
     EXPECT_EQ(lists.Name(Chain::kMessage, 1), proposed.Name(Chain::kMessage, 1));
     EXPECT_EQ(lists.Data(Chain::kMessage, 1), proposed.Data(Chain::kMessage, 1));
-    if (*k.name) {
+    if (*k.name || k.kept) {
       EXPECT_EQ(lists.Name(Chain::kSend, 0), Padded("/x/snd(S)", name0.size()));
     }
     auto messages = Messages(HomeLog());
