@@ -213,6 +213,8 @@ void ReadPartner(IniFile* ini, ChannelExitValues* values, MG* block) {
          kept == 0 ? " and no partner name matches" : "");
 }
 
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+
 // How the per-channel file that was found loaded.
 enum class ChlLoad { kLoaded, kEmpty, kFailed };
 
@@ -252,7 +254,22 @@ ChlLoad LoadChlIniFile(IniFile* ini, MG* block) {
     err = ENAMETOOLONG;
   } else {
     errno = 0;
-    if (IniInitFile(log, path, ini) == INI_OK) return ChlLoad::kLoaded;
+    if (IniInitFile(log, path, ini) == INI_OK) {
+      // A byte-order mark hides the first line (a section header, most often): the
+      // channel's Partner patterns and values would go unread while [default]'s
+      // are written, so the file is not used.
+      const char* first = IniFirstLine(ini);
+      if (first == nullptr ||
+          std::strncmp(first, kByteOrderMark, sizeof kByteOrderMark - 1) != 0) {
+        return ChlLoad::kLoaded;
+      }
+      IniTermFile(log, ini);
+      LOG_IF(log, LOG_ERROR, LABEL_ERROR,
+             "Per-channel file '%s' begins with a UTF-8 byte-order mark, which hides its first "
+             "line: the definition stays as proposed\n",
+             path);
+      return ChlLoad::kFailed;
+    }
     const int loadErr = errno;
     bool keptLines = false;
     err = ReadAgain(path, &keptLines);

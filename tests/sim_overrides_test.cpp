@@ -560,6 +560,14 @@ TEST_F(SimOverrides, FileThatCannotBeReadKeepsTheDefinitionAsProposed) {
          return mkfifo((dir.path() + name).c_str(), 0600) == 0;
        },
        " is not a regular file"},
+      // The mark hides the section header, and with it the channel's Partner.
+      {"a byte-order mark before the first line",
+       [](const testing_support::TempDir& dir, const std::string& name) {
+         dir.Write(name, "\xEF\xBB\xBF[TO.QM1]\nPartner = QM9\nMCAUser = app1\n[default]\n"
+                         "MsgExit = /x/m(M)\n");
+         return true;
+       },
+       " begins with a UTF-8 byte-order mark, which hides its first line"},
   };
   WriteConfig(kAllowAll + kAllSwitches);
   const std::string file = home_->path() + "qm1.receiver.ini";
