@@ -46,6 +46,8 @@ struct IniFile {
 int IniInitFile(const LogIniFileParms* parms, const char* fileName, IniFile* ini);
 // Releases the buffer; the handle becomes empty. Safe on an empty handle.
 void IniTermFile(const LogIniFileParms* parms, IniFile* ini);
+// The first kept line of a loaded handle, or null when it holds no buffer.
+const char* IniFirstLine(const IniFile* ini);
 // Reopens the file after a read error: up to 5 attempts 50 ms apart. 1 when
 // reopened (iRecLen 2046), 0 when not (fp null).
 int IniRetryFile(MyFile* file, const char* fileName, const LogIniFileParms* parms);

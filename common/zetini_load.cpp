@@ -278,6 +278,13 @@ int IniInitFile(const LogIniFileParms* parms, const char* fileName, IniFile* ini
   return rc;
 }
 
+const char* IniFirstLine(const IniFile* ini) {
+  if (ini == nullptr || ini->pIF == nullptr) return nullptr;
+  zetini::IniLines lines;
+  if (!zetini::OpenLines(&lines, ini, nullptr, nullptr, nullptr)) return nullptr;
+  return zetini::NextLine(&lines);
+}
+
 void IniTermFile(const LogIniFileParms* parms, IniFile* ini) {
   LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "IniTermFile()\n");
   if (ini == nullptr) {

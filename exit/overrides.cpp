@@ -101,13 +101,20 @@ void UpdateListEntry(MQPTR entry, MQLONG width, const char* widthName, const cha
   UpdateChlDef(static_cast<char*>(entry), value, static_cast<int>(width), label, block);
 }
 
+// True when value would be cut in the list entry that UpdateListEntry writes.
+bool CutInListEntry(MQPTR entry, MQLONG width, const char* value) {
+  return entry != nullptr && width > 0 && width <= kMaxExitListEntryWidth &&
+         std::strlen(value) > static_cast<std::size_t>(width);
+}
+
 // Finds the per-channel file of the call: named after the queue manager, else
 // "talvek". A queue manager name is outside input (a cluster channel brings another
 // queue manager's): one holding '/' would name a file outside ChadIniFilePath, and
 // one holding a control byte would carry it into every line that names the file,
 // so neither is used for a file name. True when ChlIniFile names an existing file.
 // The fallback is tried only when the first file is surely not there: one that
-// could not be looked at may exist, and its values are not another file's to give.
+// could not be looked at may exist, and something else under its name (a directory,
+// a FIFO) holds its place; its values are not another file's to give.
 bool FindChlIniFile(PMQCXP parms, MG* block) {
   const LogIniFileParms* log = block->pLogIniFileParms;
   block->ChlIniFile[0] = '\0';  // an unsupported reason must not reuse an older name
@@ -118,7 +125,9 @@ bool FindChlIniFile(PMQCXP parms, MG* block) {
     EscapeText(shown, block->QMgrName);
     LOG_IF(log, LOG_ERROR, LABEL_ERROR,
            "Queue manager name '%s' contains %s: no per-channel file is named after it\n", shown,
-           problem == BaseNameProblem::kSlash ? "'/'" : "a control character");
+           problem == BaseNameProblem::kSlash       ? "'/'"
+           : problem == BaseNameProblem::kBackslash ? "a backslash"
+                                                    : "a control character");
   } else {
     CreateChlIniFile(lower, parms, block);
     switch (ProbeFile(block->ChlIniFile, log)) {
@@ -129,7 +138,14 @@ bool FindChlIniFile(PMQCXP parms, MG* block) {
                "Per-channel file '%s' cannot be looked at: the definition stays as proposed\n",
                block->ChlIniFile);
         return false;
-      default:
+      case PathKind::kOther:
+        // A directory, FIFO or device under the file's name stands where the file
+        // should be: it is not read, and its absence gives no licence to the fallback.
+        LOG_IF(log, LOG_ERROR, LABEL_ERROR,
+               "Per-channel file '%s' is not a regular file: the definition stays as proposed\n",
+               block->ChlIniFile);
+        return false;
+      case PathKind::kMissing:
         break;
     }
   }
@@ -197,6 +213,8 @@ void ReadPartner(IniFile* ini, ChannelExitValues* values, MG* block) {
          kept == 0 ? " and no partner name matches" : "");
 }
 
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+
 // How the per-channel file that was found loaded.
 enum class ChlLoad { kLoaded, kEmpty, kFailed };
 
@@ -236,7 +254,22 @@ ChlLoad LoadChlIniFile(IniFile* ini, MG* block) {
     err = ENAMETOOLONG;
   } else {
     errno = 0;
-    if (IniInitFile(log, path, ini) == INI_OK) return ChlLoad::kLoaded;
+    if (IniInitFile(log, path, ini) == INI_OK) {
+      // A byte-order mark hides the first line (a section header, most often): the
+      // channel's Partner patterns and values would go unread while [default]'s
+      // are written, so the file is not used.
+      const char* first = IniFirstLine(ini);
+      if (first == nullptr ||
+          std::strncmp(first, kByteOrderMark, sizeof kByteOrderMark - 1) != 0) {
+        return ChlLoad::kLoaded;
+      }
+      IniTermFile(log, ini);
+      LOG_IF(log, LOG_ERROR, LABEL_ERROR,
+             "Per-channel file '%s' begins with a UTF-8 byte-order mark, which hides its first "
+             "line: the definition stays as proposed\n",
+             path);
+      return ChlLoad::kFailed;
+    }
     const int loadErr = errno;
     bool keptLines = false;
     err = ReadAgain(path, &keptLines);
@@ -303,6 +336,19 @@ void WriteOverrides(PMQCD definition, MG* block) {
     const char* dataValue = v.*o.dataValue;
     if (o.keptWhenEmpty != nullptr && exitValue[0] == '\0') {
       LOG_IF(log, LOG_VERBOSE, LABEL_INFO, "%s", o.keptWhenEmpty);
+      continue;
+    }
+    // Entries narrower than the values would cut the exit into another name: the
+    // exit and its data stay as proposed, in the fixed fields as in the lists.
+    if (hasExitLists && o.exitList != nullptr &&
+        (CutInListEntry(definition->*o.exitList, definition->ExitNameLength, exitValue) ||
+         CutInListEntry(definition->*o.dataList, definition->ExitDataLength, dataValue))) {
+      LOG_IF(log, LOG_ERROR, LABEL_ERROR,
+             "%s and %s (%d and %d characters) do not fit the exit lists' entries "
+             "(ExitNameLength=%ld, ExitDataLength=%ld): both stay as proposed\n",
+             o.exitKey, o.dataKey, static_cast<int>(std::strlen(exitValue)),
+             static_cast<int>(std::strlen(dataValue)), static_cast<long>(definition->ExitNameLength),
+             static_cast<long>(definition->ExitDataLength));
       continue;
     }
     UpdateField(definition->*o.exitField, exitValue, o.exitKey, block);

@@ -32,6 +32,7 @@ BaseNameProblem ChannelFileBaseName(const char* qmgr, char (&lower)[kQMgrNameSiz
   lower[n] = '\0';
   if (std::strchr(lower, '/') != nullptr) return BaseNameProblem::kSlash;
   if (HasControlByte(lower)) return BaseNameProblem::kControl;
+  if (std::strchr(lower, '\\') != nullptr) return BaseNameProblem::kBackslash;
   return BaseNameProblem::kNone;
 }
 

@@ -56,6 +56,8 @@ enum class BaseNameProblem {
   kNone,
   kSlash,    // holds '/': would name a file outside the per-channel directory
   kControl,  // holds a control byte: would carry it into every line naming the file
+  kBackslash,  // holds a backslash: would stand raw in the lines naming the file, where
+               // one starts an escape
 };
 
 // The base name of the per-channel files named after the queue manager qmgr: its

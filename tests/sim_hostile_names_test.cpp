@@ -2,6 +2,7 @@
 // channel name, queue manager name, connection name, remote user and partner name
 // carry, each log call stays one line and shows them escaped, while matching and
 // the definition see the bytes as they came.
+#include <cctype>
 #include <cstring>
 #include <regex>
 
@@ -65,6 +66,9 @@ const HostileCase kCases[] = {
     {"backslash, DEL and a tab in the queue manager name",
      With("Q\\M\x7f\t1", "TO.QM1", "10.1.2.3", "mqm", "QM2"), "Q\\\\M\\x7F\\x091", "TO.QM1",
      "10.1.2.3", "mqm", "QM2"},
+    {"a backslash alone in the queue manager name, which names no file",
+     With("Q\\M1", "TO.QM1", "10.1.2.3", "mqm", "QM2"), "Q\\\\M1", "TO.QM1", "10.1.2.3",
+     "mqm", "QM2"},
     {"bytes above 0x7F stay as they are", With("QM1", "TO.\xC3\xA9", "10.1.2.3", "\xFFu", "QM2"),
      "QM1", "TO.\xC3\xA9", "10.1.2.3", "\xFFu", "QM2"},
     {"values that fill their fields with control bytes are never cut",
@@ -101,6 +105,17 @@ TEST_P(SimHostileNames, EveryLogCallStaysOneLineAndShowsTheNamesEscaped) {
   for (char ch : log) {
     const unsigned char u = static_cast<unsigned char>(ch);
     EXPECT_TRUE(ch == '\n' || (u >= 0x20 && u != 0x7f)) << "raw byte " << int{u};
+  }
+  // Every backslash starts an escape ("\\" or "\xNN"): none stands raw, so that no
+  // name can pass for an escaped byte.
+  for (std::size_t i = 0; i < log.size(); ++i) {
+    if (log[i] != '\\') continue;
+    const bool escape = log.compare(i, 2, "\\\\") == 0 ||
+                        (log.compare(i, 2, "\\x") == 0 && i + 3 < log.size() &&
+                         std::isxdigit(static_cast<unsigned char>(log[i + 2])) &&
+                         std::isxdigit(static_cast<unsigned char>(log[i + 3])));
+    EXPECT_TRUE(escape) << "a raw backslash: " << log.substr(log.rfind('\n', i) + 1, 160);
+    if (escape) i += log[i + 1] == '\\' ? 1 : 3;
   }
   auto messages = Messages(HomeLog());
   std::vector<std::string> decisions;

@@ -423,7 +423,9 @@ TEST_F(SimOverrides, QueueManagerNameWithSlashNamesNoFile) {
 }
 
 // Version 3 has no exit lists; from version 4 on the first entry of each list is
-// written at the definition's entry widths, and the entries after it are not.
+// written at the definition's entry widths, and the entries after it are not. An
+// exit or its data wider than its list's entries is never cut into another name:
+// the exit and its data stay as proposed, in the fixed fields and in the lists.
 TEST_F(SimOverrides, ExitListsOfNewerDefinitions) {
   struct Case {
     MQLONG version;
@@ -431,11 +433,16 @@ TEST_F(SimOverrides, ExitListsOfNewerDefinitions) {
     const char* name;  // the first message-exit entry afterwards, "" if not written
     const char* data;
     const char* error;  // "" for none
+    bool kept = false;  // the message exit's fixed fields stay as proposed
   };
+  const char* const kTooNarrow =
+      "MsgExit and MsgData (23 and 2 characters) do not fit the exit lists' entries "
+      "(ExitNameLength=10, ExitDataLength=1): both stay as proposed";
   const Case cases[] = {
       {MQCD_VERSION_4, 128, 32, "/x/msg(MsgExitFunction)", "md", ""},
       {MQCD_CURRENT_VERSION, 128, 32, "/x/msg(MsgExitFunction)", "md", ""},
-      {MQCD_CURRENT_VERSION, 10, 1, "/x/msg(Msg", "m", ""},
+      {MQCD_CURRENT_VERSION, 23, 2, "/x/msg(MsgExitFunction)", "md", ""},
+      {MQCD_CURRENT_VERSION, 10, 1, "", "", kTooNarrow, true},
       {MQCD_CURRENT_VERSION, 200, 64, "/x/msg(MsgExitFunction)", "md", ""},
       {MQCD_CURRENT_VERSION, 0, 32, "", "md",
        "MsgExit list entry not written: ExitNameLength=0 is outside 1..1024"},
@@ -464,8 +471,10 @@ TEST_F(SimOverrides, ExitListsOfNewerDefinitions) {
     qmsim::MakeDefinition(c, &proposed);
     MQCD cd = DefineProposed(c, &lists);
 
-    EXPECT_EQ(Whole(cd.MsgExit), Padded("/x/msg(MsgExitFunction)", kExitName));
-    EXPECT_EQ(Whole(cd.MsgUserData), Padded("md", kExitData));
+    EXPECT_EQ(Whole(cd.MsgExit), Padded(k.kept ? "/opt/msg(Msg)" : "/x/msg(MsgExitFunction)",
+                                        kExitName));
+    EXPECT_EQ(Whole(cd.MsgUserData), Padded(k.kept ? "msgdata" : "md", kExitData));
+    EXPECT_EQ(Whole(cd.SendExit), Padded("/x/snd(S)", kExitName));
     EXPECT_EQ(Whole(cd.ReceiveExit), Padded("", kExitName));
     using qmsim::Chain;
     std::string name0 = proposed.Name(Chain::kMessage, 0);
@@ -476,7 +485,7 @@ TEST_F(SimOverrides, ExitListsOfNewerDefinitions) {
               *k.data ? Padded(k.data, data0.size()) : data0);
     EXPECT_EQ(lists.Name(Chain::kMessage, 1), proposed.Name(Chain::kMessage, 1));
     EXPECT_EQ(lists.Data(Chain::kMessage, 1), proposed.Data(Chain::kMessage, 1));
-    if (*k.name) {
+    if (*k.name || k.kept) {
       EXPECT_EQ(lists.Name(Chain::kSend, 0), Padded("/x/snd(S)", name0.size()));
     }
     auto messages = Messages(HomeLog());
@@ -512,14 +521,16 @@ TEST_F(SimOverrides, VersionOneDefinitionGetsOnlyItsExitFields) {
 }
 
 // A per-channel file that is there but cannot be read leaves the definition exactly
-// as proposed, whatever the switches: no partner check is skipped and no exit is
-// blanked. One error line names the file and the system's reason.
+// as proposed, whatever the switches: no partner check is skipped, no exit is
+// blanked and the fallback file is not read in its place. One error line names the
+// file and why (the system's reason, where there is one).
 TEST_F(SimOverrides, FileThatCannotBeReadKeepsTheDefinitionAsProposed) {
   struct Case {
     const char* what;
     // Makes the file; false when the case cannot be made here.
     bool (*make)(const testing_support::TempDir& dir, const std::string& name);
-    const char* reason;
+    // What the error line says after the file's name.
+    const char* why;
   };
   const Case cases[] = {
       // Reading the first bytes of the process's memory fails, also for root.
@@ -527,19 +538,43 @@ TEST_F(SimOverrides, FileThatCannotBeReadKeepsTheDefinitionAsProposed) {
        [](const testing_support::TempDir& dir, const std::string& name) {
          return symlink("/proc/self/mem", (dir.path() + name).c_str()) == 0;
        },
-       "Input/output error"},
+       " cannot be read (Input/output error)"},
       {"no read permission",
        [](const testing_support::TempDir& dir, const std::string& name) {
          const std::string p = dir.Write(name, "[TO.QM1]\nMCAUser = app1\n");
          return chmod(p.c_str(), 0) == 0 && geteuid() != 0;  // root reads it anyway
        },
-       "Permission denied"},
+       " cannot be read (Permission denied)"},
+      {"a link loop",
+       [](const testing_support::TempDir& dir, const std::string& name) {
+         return symlink(name.c_str(), (dir.path() + name).c_str()) == 0;
+       },
+       " cannot be looked at"},
+      {"a directory",
+       [](const testing_support::TempDir& dir, const std::string& name) {
+         return mkdir((dir.path() + name).c_str(), 0700) == 0;
+       },
+       " is not a regular file"},
+      {"a FIFO",
+       [](const testing_support::TempDir& dir, const std::string& name) {
+         return mkfifo((dir.path() + name).c_str(), 0600) == 0;
+       },
+       " is not a regular file"},
+      // The mark hides the section header, and with it the channel's Partner.
+      {"a byte-order mark before the first line",
+       [](const testing_support::TempDir& dir, const std::string& name) {
+         dir.Write(name, "\xEF\xBB\xBF[TO.QM1]\nPartner = QM9\nMCAUser = app1\n[default]\n"
+                         "MsgExit = /x/m(M)\n");
+         return true;
+       },
+       " begins with a UTF-8 byte-order mark, which hides its first line"},
   };
   WriteConfig(kAllowAll + kAllSwitches);
   const std::string file = home_->path() + "qm1.receiver.ini";
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     testing_support::RemoveFile(file);
+    rmdir(file.c_str());
     testing_support::RemoveFile(HomeLog());
     if (!k.make(*home_, "qm1.receiver.ini")) continue;
     // A fallback file that must not be read in its place.
@@ -548,14 +583,15 @@ TEST_F(SimOverrides, FileThatCannotBeReadKeepsTheDefinitionAsProposed) {
     MQCD cd = DefineProposed(c);
     EXPECT_EQ(Fields(cd), ProposedFields(c));
     auto messages = Messages(HomeLog());
-    const std::string error = "Per-channel file '" + file + "' cannot be read (" + k.reason +
-                              "): the definition stays as proposed";
+    const std::string error =
+        "Per-channel file '" + file + "'" + k.why + ": the definition stays as proposed";
     EXPECT_EQ(std::count(messages.begin(), messages.end(), error), 1) << ReadFile(HomeLog());
     EXPECT_THAT(messages, Not(Contains(HasSubstr("artner name"))));
     EXPECT_THAT(messages, Not(Contains(HasSubstr("Setting "))));
     EXPECT_THAT(messages, Contains(HasSubstr("Allowing automatic channel creation: ")));
   }
   testing_support::RemoveFile(file);
+  rmdir(file.c_str());
 }
 
 // Partner patterns longer than the field are cut at the last ';' that fits, so that

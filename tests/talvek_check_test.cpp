@@ -827,6 +827,15 @@ TEST(TalvekCheckScratch, ALinkThatCannotBeFollowedIsUnreadableInput) {
   r = RunCheck(args);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_THAT(r.out, HasSubstr("MCAUserIdentifier: '' -> 'FALLBACK'"));
+
+  // A directory under the file's name holds its place, as it does for the exit.
+  ASSERT_EQ(unlink(name.c_str()), 0);
+  ASSERT_EQ(mkdir(name.c_str(), 0700), 0);
+  r = RunCheck(args);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("Changed:    none"));
+  EXPECT_THAT(r.out, HasSubstr("Per-channel file '" + name + "' is not a regular file"));
+  ASSERT_EQ(rmdir(name.c_str()), 0);
 }
 
 TEST(TalvekCheckLint, FindsEachMistakeWithItsFileAndLine) {

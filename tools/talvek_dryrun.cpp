@@ -152,7 +152,15 @@ bool CopyConfiguration(const std::string& dir, const std::string& scratch, bool*
       if (errno == ENOENT || errno == ENOTDIR) continue;
       return cannotRead();
     }
-    if (S_ISDIR(st.st_mode)) continue;
+    if (S_ISDIR(st.st_mode)) {
+      // Under a per-channel file's name a directory makes the exit keep the
+      // definition as proposed rather than read the fallback: the copy keeps it too.
+      if (name != kIniFileBaseName && mkdir((scratch + name).c_str(), 0700) != 0) {
+        *error = "cannot make the scratch copy of " + name;
+        return false;
+      }
+      continue;
+    }
     if (const char* kind = SpecialFileKind(st)) {
       *error = path + " is " + kind + ", not a regular file; nothing is read from it";
       return false;
