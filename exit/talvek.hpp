@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "common/zetini.hpp"
 #include "common/zetio.hpp"
@@ -66,6 +67,8 @@ struct MG {
   char SetMessageExit;
   char SetSendExit;
   char SetReceiveExit;
+  char AuditOnly;
+  char RefusePartnerMismatch;
   LogIniFileParms* pLogIniFileParms;  // always &LogParms
   LogIniFileParms LogParms;
   char IniFileName[INI_MAX_FILE_NAME + 1];
@@ -79,6 +82,24 @@ struct MG {
   char PartnerName[MQ_PARTNER_NAME_LENGTH + 1];
   char AllowIP[kPatternListSize];
   char NamingStandard[kPatternListSize];
+  // The policy lists; "" when the key is absent (or, per type, read under a switch
+  // that is off).
+  char AllowIP_ClusSdr[kPatternListSize];
+  char AllowIP_ClusRcvr[kPatternListSize];
+  char AllowIP_Rcvr[kPatternListSize];
+  char AllowIP_SvrConn[kPatternListSize];
+  char NamingStandard_ClusSdr[kPatternListSize];
+  char NamingStandard_ClusRcvr[kPatternListSize];
+  char NamingStandard_Rcvr[kPatternListSize];
+  char NamingStandard_SvrConn[kPatternListSize];
+  char BlockIP[kPatternListSize];
+  char BlockIP_ClusSdr[kPatternListSize];
+  char BlockIP_ClusRcvr[kPatternListSize];
+  char BlockIP_Rcvr[kPatternListSize];
+  char BlockIP_SvrConn[kPatternListSize];
+  // Bit i (of kIniKeys[i]): a policy list whose key line is there, so that a
+  // per-type list cut to nothing still replaces the global one.
+  std::uint64_t PresentKeys;
   ChannelExitValues ChlExitValues;
 };
 
@@ -91,9 +112,9 @@ __attribute__((visibility("default"))) void CE(PMQCXP pChannelExitParms,
 // ---- Entry and lifecycle ------------------------------------------------------------
 // 0 on success, 16 when the block cannot be allocated.
 int InitExit(PMQCXP parms, PMQCD definition);
-// Fills the caller's block as a temporary block (zero, eyecatcher, default log
-// settings) and returns it.
-MG* SetupTempMG(MG* block);
+// Fills the caller's log settings with the built-in defaults (as a new block has
+// them) and returns them: the settings of a call without a block.
+const LogIniFileParms* SetupTempLog(LogIniFileParms* log);
 // A new block with its initial values, or null; always traces through DumpPointers.
 MG* AllocateMemory(PMQCXP parms);
 // Logs and releases the block. REQUIRES: block not null.
@@ -113,15 +134,20 @@ void ReportConfigFindings(MG* block);
 // ---- Admission ------------------------------------------------------------------------
 int GetExitInfo(PMQCXP parms, PMQCD definition, MG* block);
 // Decides one automatic definition with a valid block; sets ExitResponse. Returns the
-// admission rule that refused it (after its refusal line), or null when admitted.
-const AdmissionRule* ProcessAutoDefinition(PMQCXP parms, PMQCD definition, MG* block);
+// decision: the admission rule that refused it (after its refusal line), or under
+// AuditOnly = Y the first that would have (the channel admitted, after a line that
+// says so for each rule that would refuse); rule 0 when every rule admitted it.
+AdmissionDecision ProcessAutoDefinition(PMQCXP parms, PMQCD definition, MG* block);
 
 // ---- Overrides ------------------------------------------------------------------------
 // Applies the per-channel file to an admitted channel's definition: finds the file
 // (named after the queue manager in lower case, else "talvek"; a name holding '/'
 // is never used), reads it, checks the partner and writes the switched-on fields.
 // An empty connection name, MCA user or security exit keeps the proposed value.
-// Always 0: nothing here refuses a channel.
+// EXIT_OK, or EXIT_INVALID when the partner matches none of the file's Partner
+// patterns (or the file exists but cannot be read) while RefusePartnerMismatch is
+// Y: the caller then refuses the channel (or under AuditOnly logs that it would).
+// The overrides are never written for a partner that does not match.
 int ProcessChad(PMQCXP parms, PMQCD definition, MG* block);
 // Sets ChlIniFile to ChadIniFilePath, baseName and the suffix of the call's reason;
 // for a reason without a per-channel file, logs an error and leaves it unchanged.
