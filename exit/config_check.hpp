@@ -47,6 +47,8 @@ enum ConfigFindingKind : int {
   CONFIG_TRAILING_SEPARATOR,  // a pattern list ending in ';'
   CONFIG_COMMENT_INDENTED,    // a comment written with leading blanks
   CONFIG_NO_LINE_END,         // a last line without a line end: perhaps cut short
+  CONFIG_NETWORK_MALFORMED,   // an address list's network that does not parse: it matches nothing
+  CONFIG_NETWORK_HOST_BITS,   // a network with address bits set after its prefix, and the one meant
 };
 
 struct ConfigFindingKindInfo {
@@ -87,6 +89,8 @@ inline constexpr ConfigFindingKindInfo CONFIG_FINDING_KINDS[] = {
     {CONFIG_TRAILING_SEPARATOR, "trailing-separator", false},
     {CONFIG_COMMENT_INDENTED, "comment-indented", false},
     {CONFIG_NO_LINE_END, "no-line-end", true},
+    {CONFIG_NETWORK_MALFORMED, "network-malformed", false},
+    {CONFIG_NETWORK_HOST_BITS, "network-host-bits", false},
 };
 inline constexpr int CONFIG_FINDING_KINDS_SIZE =
     sizeof(CONFIG_FINDING_KINDS) / sizeof(CONFIG_FINDING_KINDS[0]);
@@ -104,7 +108,7 @@ static_assert(ConfigFindingKindsInOrder());
 // shows them as notes, which leave a clean result clean.
 inline constexpr ConfigFindingKind CONFIG_NOTE_KINDS[] = {
     CONFIG_CLUSTER_SUPPRESSED, CONFIG_NOT_FOR_TYPE, CONFIG_PARTNER_USER,
-    CONFIG_ADDRESS_PORT,       CONFIG_FILE_HIDDEN,
+    CONFIG_ADDRESS_PORT,       CONFIG_FILE_HIDDEN,       CONFIG_NETWORK_HOST_BITS,
 };
 
 constexpr bool ConfigFindingIsNote(ConfigFindingKind kind) {

@@ -111,6 +111,7 @@ class Checker {
       static constexpr ConfigFindingKind kKinds[] = {
           CONFIG_PATTERN_TOO_LONG,    CONFIG_PATTERN_MALFORMED, CONFIG_TRAILING_SEPARATOR,
           CONFIG_ADDRESS_UNMATCHABLE, CONFIG_ADDRESS_PREFIX,    CONFIG_ADDRESS_PORT,
+          CONFIG_NETWORK_MALFORMED,   CONFIG_NETWORK_HOST_BITS,
       };
       static_assert(std::size(kKinds) == PATTERN_LINT_KINDS_SIZE);
       const Target* t = static_cast<const Target*>(ctx);

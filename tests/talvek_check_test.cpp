@@ -585,13 +585,31 @@ const LintCase kLintCases[] = {
      {"{dir}talvek.ini:2: address-unmatchable: AllowIP pattern '10.1.2.3,10.1.2.4' holds a ',': "
       "only a cluster-sender's connection name written as that same list could match it; "
       "patterns are separated by ';', so '10.1.2.3; 10.1.2.4' matches each address"}},
-    {"network", {{"talvek.ini", "UseAllowIP = Y\nAllowIP = 10.1.2.0/24; 10.9.0.0/20\n"}}, {},
-     {"{dir}talvek.ini:2: address-unmatchable: AllowIP pattern '10.1.2.0/24' is a network, which "
-      "the exit does not read as one: it is matched as text, and no connection name holds a "
-      "'/'; '10.1.2.*' matches the addresses of that network",
-      "{dir}talvek.ini:2: address-unmatchable: AllowIP pattern '10.9.0.0/20' is a network, which "
-      "the exit does not read as one: it is matched as text, and no connection name holds a "
-      "'/'; write its addresses as wildcard patterns, such as '10.1.2.*' for 10.1.2.0/24"}},
+    // Networks: what does not parse matches nothing; host bits set name a network.
+    {"network that does not parse",
+     {{"talvek.ini", "UseAllowIP = Y\nAllowIP = 10.1.0.0/33; 10.1/16; 2001:db8::/129; 10.*/8; "
+                     "10.2.0.0/\n"}},
+     {},
+     {"{dir}talvek.ini:2: network-malformed: AllowIP network '10.1.0.0/33' matches nothing: the "
+      "prefix length is not a decimal from 0 to 32 (IPv4) or 0 to 128 (IPv6)",
+      "{dir}talvek.ini:2: network-malformed: AllowIP network '10.1/16' matches nothing: the part "
+      "before '/' is not an IPv4 or IPv6 address",
+      "{dir}talvek.ini:2: network-malformed: AllowIP network '2001:db8::/129' matches nothing: "
+      "the prefix length is not a decimal from 0 to 32 (IPv4) or 0 to 128 (IPv6)",
+      "{dir}talvek.ini:2: network-malformed: AllowIP network '10.*/8' matches nothing: the part "
+      "before '/' is not an IPv4 or IPv6 address",
+      "{dir}talvek.ini:2: network-malformed: AllowIP network '10.2.0.0/' matches nothing: the "
+      "prefix length is not a decimal from 0 to 32 (IPv4) or 0 to 128 (IPv6)"}},
+    {"network with host bits set",
+     {{"talvek.ini", "AllowRcvr = Y\nUseAllowIP = Y\nAllowIP = 10.1.2.0/16; 2001:db8::1/32\n"}},
+     {},
+     {"{dir}talvek.ini:3: network-host-bits: AllowIP network '10.1.2.0/16' has address bits set "
+      "after its first 16: it stands for the network 10.1.0.0/16; write '10.1.0.0/16' if that "
+      "is meant, or a longer prefix length for a smaller network",
+      "{dir}talvek.ini:3: network-host-bits: AllowIP network '2001:db8::1/32' has address bits "
+      "set after its first 32: it stands for the network 2001:db8::/32; write '2001:db8::/32' "
+      "if that is meant, or a longer prefix length for a smaller network"},
+     0},
     {"empty address pattern", {{"talvek.ini", "UseAllowIP = Y\nAllowIP = ;10.1.*\n"}}, {},
      {"{dir}talvek.ini:2: address-unmatchable: AllowIP holds an empty pattern, which matches no "
       "connection name the queue manager gives"}},
@@ -938,6 +956,9 @@ TEST(TalvekCheckLint, CorrectConfigurationsReportNothing) {
       // Addresses as inbound channels carry them, IPv6 included; ports only where
       // only cluster-senders are allowed.
       "AllowRcvr = Y\nUseAllowIP = Y\nAllowIP = 10.1.2.3; 10.1.2.#; 2001:db8::5; 2001:db8:*; 10.20.*\n",
+      // Networks, also with a port-less cluster-sender's name and a mapped address.
+      "AllowRcvr = Y\nAllowClusSdr = Y\nUseAllowIP = Y\nAllowIP = 10.1.2.0/24; 10.9.0.0/20; "
+      "2001:db8::/32; ::ffff:10.0.0.0/104; 0.0.0.0/0; 10.1.2.3/32\n",
       "AllowClusSdr = Y\nUseAllowIP = Y\nAllowIP = 10.1.2.3(*); host.example.com(1414); "
       "10.1.2.3(14*); *\n",
       "UseAllowIP = Y\nAllowIP = *\nUseNamingStandard = Y\nNamingStandard = [!X]*; \\[A\\]\n",

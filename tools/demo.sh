@@ -42,7 +42,7 @@ trap 'rm -rf "$scratch"' EXIT
 cat > "$scratch/talvek.ini" <<'INI'
 AllowRcvr = Yes
 UseAllowIP = Y
-AllowIP = 10.1.2.3:1414; 10.20.*; 10.30.1.7*; 10.40.0.0/16
+AllowIP = 10.1.2.3:1414; 10.20.*; 10.30.1.7*; 10.40.0/16
 allowSvrConn = N
 BackupLogFileCount = 120
 INI
