@@ -25,36 +25,40 @@ char ReadSwitch(MG* block, IniFile* ini, const char* key) {
   return value == 'Y' ? 'Y' : kSwitchFallback;
 }
 
-// True when the first line of key in fileName fills a whole record of the line
-// reader: the line may go on past it, and what the lookups take from it may then
-// stop inside a pattern. Read the way the lookups read the file.
-bool KeyLineFillsRecord(const char* fileName, const char* key, const LogIniFileParms* log) {
+// What the file says of a key: whether it has a key line, and whether its first key
+// line fills a whole record of the line reader (the line may go on past it, and what
+// the lookups take from it may then stop inside a pattern). Read the way the lookups
+// read the file.
+struct KeyLine {
+  bool present;
+  bool fillsRecord;
+};
+
+KeyLine FindKeyLine(const char* fileName, const char* key, const LogIniFileParms* log) {
   MyFile file;
-  if (IniOpenFile(&file, fileName) != INI_OK) return false;
-  bool full = false;
+  if (IniOpenFile(&file, fileName) != INI_OK) return {false, false};
+  KeyLine found = {false, false};
   while (ReadLine(&file, log) == 1) {
     if (!IniIsKeyLine(file.data, key)) continue;
-    full = std::strlen(file.data) >= static_cast<std::size_t>(MYFILE_MAX_RECLEN);
+    found.present = true;
+    found.fillsRecord = std::strlen(file.data) >= static_cast<std::size_t>(MYFILE_MAX_RECLEN);
     break;
   }
   if (file.fp != nullptr) std::fclose(file.fp);
-  return full;
+  return found;
 }
 
-// Reads a pattern list whose switch is on.
-void ReadPatternList(MG* block, IniFile* ini, const KeyBinding& list) {
+// Reads a pattern list whose switch is on; an empty or missing value gives fallback.
+void ReadPatternList(MG* block, IniFile* ini, const KeyBinding& list, const char* fallback,
+                     bool fillsRecord) {
   char* field = TextOf(block, list);
-  const std::size_t length = IniGetString(ini, list.row->name, kMatchEverything, field,
-                                          list.size, block->IniFileName,
-                                          block->pLogIniFileParms);
+  const std::size_t length = IniGetString(ini, list.row->name, fallback, field, list.size,
+                                          block->IniFileName, block->pLogIniFileParms);
   // A line longer than a record ends the value inside its last pattern, which would
   // then admit more than written (10.9.*.77(1414) read as 10.9.*): the list is cut
   // at its last ';', so that each pattern is kept whole or dropped whole. (The
   // value's length does not tell: runs of blanks in it are read as one.)
-  if (length == 0 ||
-      !KeyLineFillsRecord(block->IniFileName, list.row->name, block->pLogIniFileParms)) {
-    return;
-  }
+  if (length == 0 || !fillsRecord) return;
   const std::string_view whole(field, length);
   const std::size_t kept = FitPatternList(whole, length - 1);
   const std::string_view dropped = DroppedPatterns(whole, kept);
@@ -63,6 +67,16 @@ void ReadPatternList(MG* block, IniFile* ini, const KeyBinding& list) {
          "patterns '%.*s' and the rest of the line are dropped\n",
          list.row->name, MYFILE_MAX_RECLEN, static_cast<int>(dropped.size()), dropped.data());
   field[kept] = '\0';
+}
+
+// Reads a list of the policy keys, which is only there when its key is: absent it
+// stays "". A list of a rule (read under its switch) that is present but empty is
+// "*", as the rule's global list; a block list present but empty blocks nothing.
+void ReadPolicyList(MG* block, IniFile* ini, const KeyBinding& list) {
+  const KeyLine line = FindKeyLine(block->IniFileName, list.row->name, block->pLogIniFileParms);
+  if (!line.present) return;
+  ReadPatternList(block, ini, list, list.row->readUnder != nullptr ? kMatchEverything : "",
+                  line.fillsRecord);
 }
 
 // Reads the per-channel directory. A value with no room left for its final '/' and
@@ -156,7 +170,14 @@ int GetIniFileParms(MG* block) {
         }
         break;
       case KEY_PATTERN_LIST:
-        if (on) ReadPatternList(block, &ini, key);
+        if (!on) break;
+        if ((key.row->flags & KEY_SHOWN_SET) != 0) {
+          ReadPolicyList(block, &ini, key);
+        } else {
+          ReadPatternList(block, &ini, key, kMatchEverything,
+                          FindKeyLine(block->IniFileName, key.row->name, block->pLogIniFileParms)
+                              .fillsRecord);
+        }
         break;
     }
   }
@@ -180,6 +201,13 @@ void PrintIniFileParms(MG* block) {
       if (((key.row->flags & KEY_OVERRIDE) != 0) != overrides) continue;
       if (key.row->readUnder != nullptr && (key.row->flags & KEY_SHOWN_OFF) == 0 &&
           SwitchNamed(block, key.row->readUnder) != 'Y') {
+        continue;
+      }
+      // The policy keys only when set, so that a configuration without them reports
+      // as before.
+      if ((key.row->flags & KEY_SHOWN_SET) != 0 &&
+          (key.row->kind == KEY_SWITCH ? SwitchOf(block, key) != 'Y'
+                                       : TextOf(block, key)[0] == '\0')) {
         continue;
       }
       if (key.row->kind == KEY_SWITCH) {

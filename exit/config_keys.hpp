@@ -27,6 +27,12 @@ constexpr KeyBinding SwitchField(const char* name, char MG::*flag) {
 #define TALVEK_SWITCH_FIELD(field) SwitchField(#field, &MG::field)
 #define TALVEK_TEXT_FIELD(field) \
   KeyBinding { &kIniKeys[FindIniKey(#field)], nullptr, offsetof(MG, field), sizeof(MG::field) }
+// A per-type list: the field list_type bears the key "list.type".
+#define TALVEK_PER_TYPE_FIELD(list, type)                                             \
+  KeyBinding {                                                                        \
+    &kIniKeys[FindIniKey(#list "." #type)], nullptr, offsetof(MG, list##_##type),     \
+        sizeof(MG::list##_##type)                                                     \
+  }
 
 // In the order of kIniKeys; each field of the block bears its key's name (a field
 // whose name is no key does not compile).
@@ -47,9 +53,25 @@ inline constexpr KeyBinding kKeyBindings[] = {
     TALVEK_TEXT_FIELD(AllowIP),
     TALVEK_SWITCH_FIELD(UseNamingStandard),
     TALVEK_TEXT_FIELD(NamingStandard),
+    TALVEK_PER_TYPE_FIELD(AllowIP, ClusSdr),
+    TALVEK_PER_TYPE_FIELD(AllowIP, ClusRcvr),
+    TALVEK_PER_TYPE_FIELD(AllowIP, Rcvr),
+    TALVEK_PER_TYPE_FIELD(AllowIP, SvrConn),
+    TALVEK_PER_TYPE_FIELD(NamingStandard, ClusSdr),
+    TALVEK_PER_TYPE_FIELD(NamingStandard, ClusRcvr),
+    TALVEK_PER_TYPE_FIELD(NamingStandard, Rcvr),
+    TALVEK_PER_TYPE_FIELD(NamingStandard, SvrConn),
+    TALVEK_TEXT_FIELD(BlockIP),
+    TALVEK_PER_TYPE_FIELD(BlockIP, ClusSdr),
+    TALVEK_PER_TYPE_FIELD(BlockIP, ClusRcvr),
+    TALVEK_PER_TYPE_FIELD(BlockIP, Rcvr),
+    TALVEK_PER_TYPE_FIELD(BlockIP, SvrConn),
+    TALVEK_SWITCH_FIELD(AuditOnly),
+    TALVEK_SWITCH_FIELD(RefusePartnerMismatch),
 };
 #undef TALVEK_SWITCH_FIELD
 #undef TALVEK_TEXT_FIELD
+#undef TALVEK_PER_TYPE_FIELD
 
 // Every row bound once, in order; a switch to a letter, a text to a field that holds
 // its capacity (a directory: the value read before its check).

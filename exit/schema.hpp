@@ -37,6 +37,7 @@ struct AutoReasonRow {
   const char* typeAlias;   // another accepted spelling, or null
   const char* banner;      // the exit's trace line at level D
   const char* channels;    // the channels in a sentence
+  const char* typeKey;     // the suffix of its per-type keys ("AllowIP.<typeKey>")
 };
 
 // The MQ layer's name of reason.
@@ -49,13 +50,13 @@ constexpr const char* MqReasonName(MQLONG reason) {
 
 inline constexpr AutoReasonRow kAutoReasons[] = {
     {MQXR_AUTO_CLUSSDR, MQCHT_CLUSSDR, MqReasonName(MQXR_AUTO_CLUSSDR), "AllowClusSdr",
-     ".clussdr.ini", "CLUSSDR", nullptr, "-*-* MQXR_AUTO_CLUSSDR *-*-\n", "cluster-sender"},
+     ".clussdr.ini", "CLUSSDR", nullptr, "-*-* MQXR_AUTO_CLUSSDR *-*-\n", "cluster-sender", "ClusSdr"},
     {MQXR_AUTO_CLUSRCVR, MQCHT_CLUSRCVR, MqReasonName(MQXR_AUTO_CLUSRCVR), "AllowClusRcvr",
-     ".clusrcvr.ini", "CLUSRCVR", nullptr, "-*-* MQXR_AUTO_CLUSRCVR *-*-\n", "cluster-receiver"},
+     ".clusrcvr.ini", "CLUSRCVR", nullptr, "-*-* MQXR_AUTO_CLUSRCVR *-*-\n", "cluster-receiver", "ClusRcvr"},
     {MQXR_AUTO_RECEIVER, MQCHT_RECEIVER, MqReasonName(MQXR_AUTO_RECEIVER), "AllowRcvr",
-     ".receiver.ini", "RCVR", "RECEIVER", "-*-* MQXR_AUTO_RECEIVER *-*-\n", "receiver"},
+     ".receiver.ini", "RCVR", "RECEIVER", "-*-* MQXR_AUTO_RECEIVER *-*-\n", "receiver", "Rcvr"},
     {MQXR_AUTO_SVRCONN, MQCHT_SVRCONN, MqReasonName(MQXR_AUTO_SVRCONN), "AllowSvrConn",
-     ".svrconn.ini", "SVRCONN", nullptr, "-*-* MQXR_AUTO_SVRCONN *-*-\n", "server-connection"},
+     ".svrconn.ini", "SVRCONN", nullptr, "-*-* MQXR_AUTO_SVRCONN *-*-\n", "server-connection", "SvrConn"},
 };
 
 // The row of reason, or null for a reason that is no automatic definition.
@@ -128,6 +129,9 @@ enum IniKeyFlags : unsigned {
   KEY_ADMISSION = 1u << 1,  // a type switch: admits a reason's channels
   KEY_RULE = 1u << 2,       // the switch of an admission rule's list
   KEY_SHOWN_OFF = 1u << 3,  // reported even when the switch it is read under is off
+  KEY_PER_TYPE = 1u << 4,   // "<list>.<typeKey>": the list for one reason's channels
+  KEY_NETWORKS = 1u << 5,   // an address list: an entry holding '/' is a network
+  KEY_SHOWN_SET = 1u << 6,  // reported only when set (a switch: Y; a list: present)
 };
 
 inline constexpr char kSwitchChoices[] = "YN";
@@ -158,10 +162,42 @@ inline constexpr IniKeyRow kIniKeys[] = {
     {"AllowRcvr", KEY_SWITCH, 0, nullptr, KEY_ADMISSION, nullptr},
     {"AllowSvrConn", KEY_SWITCH, 0, nullptr, KEY_ADMISSION, nullptr},
     {"UseAllowIP", KEY_SWITCH, 0, nullptr, KEY_RULE, nullptr},
-    {"AllowIP", KEY_PATTERN_LIST, kPatternListCapacity, "UseAllowIP", 0, "connection name"},
+    {"AllowIP", KEY_PATTERN_LIST, kPatternListCapacity, "UseAllowIP", KEY_NETWORKS,
+     "connection name"},
     {"UseNamingStandard", KEY_SWITCH, 0, nullptr, KEY_RULE, nullptr},
     {"NamingStandard", KEY_PATTERN_LIST, kPatternListCapacity, "UseNamingStandard", 0,
      "channel name"},
+    // The policy keys: with none of them present the exit decides and logs as
+    // without them. A per-type AllowIP or NamingStandard present replaces the
+    // global list for its type; a per-type BlockIP adds to the global one.
+    {"AllowIP.ClusSdr", KEY_PATTERN_LIST, kPatternListCapacity, "UseAllowIP",
+     KEY_PER_TYPE | KEY_NETWORKS | KEY_SHOWN_SET, "connection name"},
+    {"AllowIP.ClusRcvr", KEY_PATTERN_LIST, kPatternListCapacity, "UseAllowIP",
+     KEY_PER_TYPE | KEY_NETWORKS | KEY_SHOWN_SET, "connection name"},
+    {"AllowIP.Rcvr", KEY_PATTERN_LIST, kPatternListCapacity, "UseAllowIP",
+     KEY_PER_TYPE | KEY_NETWORKS | KEY_SHOWN_SET, "connection name"},
+    {"AllowIP.SvrConn", KEY_PATTERN_LIST, kPatternListCapacity, "UseAllowIP",
+     KEY_PER_TYPE | KEY_NETWORKS | KEY_SHOWN_SET, "connection name"},
+    {"NamingStandard.ClusSdr", KEY_PATTERN_LIST, kPatternListCapacity, "UseNamingStandard",
+     KEY_PER_TYPE | KEY_SHOWN_SET, "channel name"},
+    {"NamingStandard.ClusRcvr", KEY_PATTERN_LIST, kPatternListCapacity, "UseNamingStandard",
+     KEY_PER_TYPE | KEY_SHOWN_SET, "channel name"},
+    {"NamingStandard.Rcvr", KEY_PATTERN_LIST, kPatternListCapacity, "UseNamingStandard",
+     KEY_PER_TYPE | KEY_SHOWN_SET, "channel name"},
+    {"NamingStandard.SvrConn", KEY_PATTERN_LIST, kPatternListCapacity, "UseNamingStandard",
+     KEY_PER_TYPE | KEY_SHOWN_SET, "channel name"},
+    {"BlockIP", KEY_PATTERN_LIST, kPatternListCapacity, nullptr, KEY_NETWORKS | KEY_SHOWN_SET,
+     "connection name"},
+    {"BlockIP.ClusSdr", KEY_PATTERN_LIST, kPatternListCapacity, nullptr,
+     KEY_PER_TYPE | KEY_NETWORKS | KEY_SHOWN_SET, "connection name"},
+    {"BlockIP.ClusRcvr", KEY_PATTERN_LIST, kPatternListCapacity, nullptr,
+     KEY_PER_TYPE | KEY_NETWORKS | KEY_SHOWN_SET, "connection name"},
+    {"BlockIP.Rcvr", KEY_PATTERN_LIST, kPatternListCapacity, nullptr,
+     KEY_PER_TYPE | KEY_NETWORKS | KEY_SHOWN_SET, "connection name"},
+    {"BlockIP.SvrConn", KEY_PATTERN_LIST, kPatternListCapacity, nullptr,
+     KEY_PER_TYPE | KEY_NETWORKS | KEY_SHOWN_SET, "connection name"},
+    {"AuditOnly", KEY_SWITCH, 0, nullptr, KEY_SHOWN_SET, nullptr},
+    {"RefusePartnerMismatch", KEY_SWITCH, 0, nullptr, KEY_SHOWN_SET, nullptr},
 };
 inline constexpr std::size_t kIniKeyCount = std::size(kIniKeys);
 
@@ -170,6 +206,28 @@ constexpr int FindIniKey(std::string_view name) {
     if (name == kIniKeys[i].name) return static_cast<int>(i);
   }
   return -1;
+}
+
+// The key "<base>.<typeKey of reason>", or -1 (no such row, or no such reason).
+constexpr int FindPerTypeKey(std::string_view base, MQLONG reason) {
+  const AutoReasonRow* r = FindAutoReason(reason);
+  if (r == nullptr) return -1;
+  const std::string_view type(r->typeKey);
+  for (std::size_t i = 0; i < kIniKeyCount; ++i) {
+    const std::string_view name(kIniKeys[i].name);
+    if ((kIniKeys[i].flags & KEY_PER_TYPE) != 0 && name.size() == base.size() + 1 + type.size() &&
+        name.starts_with(base) && name[base.size()] == '.' && name.ends_with(type)) {
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+// The list a per-type key is the form of ("AllowIP" for "AllowIP.SvrConn"); the
+// name itself for any other key.
+constexpr std::string_view PerTypeBase(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  return dot == std::string_view::npos ? name : name.substr(0, dot);
 }
 
 constexpr std::size_t CountIniKeys(unsigned flag) {
@@ -204,6 +262,29 @@ constexpr bool IniKeysConsistent() {
   }
   for (const AutoReasonRow& r : kAutoReasons) {
     if (r.reasonName == nullptr) return false;
+    // The type switch is "Allow" and the per-type suffix.
+    const std::string_view sw(r.switchKey);
+    if (!sw.starts_with("Allow") || sw.substr(5) != r.typeKey) return false;
+  }
+  // Each per-type key is the form of a list of the table, read under the same
+  // switch, for exactly one reason; each such list has a form for every reason.
+  for (const IniKeyRow& k : kIniKeys) {
+    if ((k.flags & KEY_PER_TYPE) == 0) continue;
+    const int base = FindIniKey(PerTypeBase(k.name));
+    if (base < 0 || kIniKeys[base].kind != KEY_PATTERN_LIST || kIniKeys[base].kind != k.kind ||
+        (kIniKeys[base].flags & KEY_NETWORKS) != (k.flags & KEY_NETWORKS)) {
+      return false;
+    }
+    const char* under = kIniKeys[base].readUnder;
+    if ((under == nullptr) != (k.readUnder == nullptr) ||
+        (under != nullptr && std::string_view(under) != k.readUnder)) {
+      return false;
+    }
+    int forms = 0;
+    for (const AutoReasonRow& r : kAutoReasons) {
+      forms += FindPerTypeKey(PerTypeBase(k.name), r.reason) >= 0 ? 1 : 0;
+    }
+    if (forms != static_cast<int>(std::size(kAutoReasons))) return false;
   }
   return kAdmissionSwitchCount == std::size(kAutoReasons);
 }

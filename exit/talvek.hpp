@@ -66,6 +66,8 @@ struct MG {
   char SetMessageExit;
   char SetSendExit;
   char SetReceiveExit;
+  char AuditOnly;
+  char RefusePartnerMismatch;
   LogIniFileParms* pLogIniFileParms;  // always &LogParms
   LogIniFileParms LogParms;
   char IniFileName[INI_MAX_FILE_NAME + 1];
@@ -79,6 +81,21 @@ struct MG {
   char PartnerName[MQ_PARTNER_NAME_LENGTH + 1];
   char AllowIP[kPatternListSize];
   char NamingStandard[kPatternListSize];
+  // The policy lists; "" when the key is absent (or, per type, read under a switch
+  // that is off).
+  char AllowIP_ClusSdr[kPatternListSize];
+  char AllowIP_ClusRcvr[kPatternListSize];
+  char AllowIP_Rcvr[kPatternListSize];
+  char AllowIP_SvrConn[kPatternListSize];
+  char NamingStandard_ClusSdr[kPatternListSize];
+  char NamingStandard_ClusRcvr[kPatternListSize];
+  char NamingStandard_Rcvr[kPatternListSize];
+  char NamingStandard_SvrConn[kPatternListSize];
+  char BlockIP[kPatternListSize];
+  char BlockIP_ClusSdr[kPatternListSize];
+  char BlockIP_ClusRcvr[kPatternListSize];
+  char BlockIP_Rcvr[kPatternListSize];
+  char BlockIP_SvrConn[kPatternListSize];
   ChannelExitValues ChlExitValues;
 };
 
