@@ -144,7 +144,7 @@ class PatternLinter {
       Report(PATTERN_LINT_ADDRESS_PORT,
              "%s pattern '%s' has a port, which only a cluster-sender's connection name carries: "
              "the queue manager gives receiver, server-connection and cluster-receiver channels "
-             "the partner's address alone, so it admits none of those (%s Y)",
+             "the partner's address alone, so it matches none of those (%s Y)",
              key, pattern, portTypes);
     }
   }
