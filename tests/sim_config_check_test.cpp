@@ -75,6 +75,10 @@ const FindingCase kFindings[] = {
     {"naming standard without its list", "{log}\nAllowRcvr = y\nUseNamingStandard = Y\n", MQXCC_OK,
      {"Error: {ini} line 3: UseNamingStandard is Y but NamingStandard is missing; the pattern "
       "\"*\" admits every channel name"}},
+    {"per-type list given empty",
+     "{log}\nAllowRcvr = Y\nUseAllowIP = Y\nAllowIP = 10.20.*\nAllowIP.Rcvr =\n", MQXCC_OK,
+     {"Error: {ini} line 5: UseAllowIP is Y but AllowIP.Rcvr is empty; the pattern \"*\" admits "
+      "every connection name of receiver channels, whatever AllowIP says"}},
     {"unknown key", "{log}\nAllowRcvr = Y\nUseAllowIPs = Y\nAllowIP = 10.1.*\n", MQXCC_OK,
      {"Error: {ini} line 3: 'UseAllowIPs' is not a key the exit reads in talvek.ini; the line "
       "is ignored"}},
