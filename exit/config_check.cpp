@@ -217,7 +217,7 @@ class ConfigChecker : public Checker {
         continue;
       }
       char without[64] = "";
-      if (!TypesWithoutOwnList(k.name, without)) continue;  // each type has its own
+      if (!TypesWithoutOwnList(i, without)) continue;  // each type has its own
       const KeySeen& on = Seen(k.readUnder);
       Report(CONFIG_EMPTY_PATTERN_LIST, values.line != 0 ? values.line : on.line, k.name,
              "%s is Y but %s is %s; the pattern \"%s\" admits every %s%s%s%s", k.readUnder,
@@ -249,11 +249,10 @@ class ConfigChecker : public Checker {
     return own < 0 || Seen(kIniKeys[own].name).line == 0;
   }
 
-  // Names, in out, the type switches of the types whose own per-type form of list
-  // is not given, when some type's is ("" when none is); false when every type
-  // has its own.
-  bool TypesWithoutOwnList(const char* list, char (&out)[64]) const {
-    const std::size_t i = static_cast<std::size_t>(FindIniKey(list));
+  // Names, in out, the type switches of the types without their own per-type form
+  // of the list kIniKeys[i], when some type has one ("" when none has); false when
+  // every type has its own.
+  bool TypesWithoutOwnList(std::size_t i, char (&out)[64]) const {
     std::size_t served = 0;
     std::size_t w = 0;
     for (const AutoReasonRow& type : kAutoReasons) {
