@@ -21,7 +21,7 @@ namespace {
 
 // Lines up to this size are formatted on the stack; a longer one gets one heap
 // buffer of its exact size for the duration of the call.
-constexpr std::size_t kStackLine = 8192;
+constexpr std::size_t kStackLine = LOG_LINE_SIZE;
 
 constexpr int kDumpWidth = 32;
 constexpr std::size_t kDumpLineSize = FormatHexLineSize(kDumpWidth);  // 113 and NUL

@@ -25,6 +25,9 @@ inline constexpr int LOG_NORMAL = 1999;
 inline constexpr int LOG_VERBOSE = 2999;
 inline constexpr int LOG_DEBUG = 3999;
 
+// The bytes a log line is formatted into on the stack, its prefix included; a longer
+// line costs an allocation.
+inline constexpr std::size_t LOG_LINE_SIZE = 8192;
 inline constexpr char LABEL_INFO[] = "I: ";
 inline constexpr char LABEL_WARNING[] = "W: ";
 inline constexpr char LABEL_ERROR[] = "<E>";

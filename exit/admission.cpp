@@ -1,12 +1,15 @@
-// The admission rules of an automatic definition: the per-type switch, the
-// connection-name patterns and the naming standard, in that order; the first
-// refusal decides.
+// The admission rules of an automatic definition: the per-type switch, the block
+// list, the connection-name patterns, the naming standard and the partner, in that
+// order; the first refusal decides (under AuditOnly = Y none refuses, each says
+// that it would).
 #include <cstring>
 #include <string_view>
 
 #include "common/fixed.hpp"
 #include "common/zetcmn.hpp"
 #include "common/zetio.hpp"
+#include "common/zetcmn/address_list.hpp"
+#include "exit/change_record.hpp"
 #include "exit/config_keys.hpp"
 #include "exit/talvek.hpp"
 #include "mq/zetmq.hpp"
@@ -42,42 +45,128 @@ const char* ShowField(char (&shown)[N], const MQCHAR (&field)[M]) {
   return shown;
 }
 
-// Refuses the call after the refusal line of rule, which names reason's switch for
-// the type switch.
-const AdmissionRule* Refuse(PMQCXP parms, const MG* block, const ShownNames& shown,
-                            const AdmissionRule& rule) {
-  parms->ExitResponse = MQXCC_SUPPRESS_FUNCTION;
+// Writes the refusal line of rule, which names reason's switch for the type switch;
+// under audit, prefixed so that it says the channel would be refused by the rule.
+void LogRefusal(PMQCXP parms, const MG* block, const ShownNames& shown, const AdmissionRule& rule,
+                bool audit) {
   const LogIniFileParms* log = block->pLogIniFileParms;
+  const char* ruleKey = RuleKey(rule, parms->ExitReason);
+  // Each format twice, plain and after the audit prefix, so that the compiler checks
+  // both against their arguments.
+#define TALVEK_LOG_REFUSAL(format, ...)                                                        \
+  do {                                                                                         \
+    if (audit) {                                                                               \
+      LOG_IF(log, LOG_ERROR, LABEL_ERROR, TALVEK_AUDIT_PREFIX format, ruleKey, __VA_ARGS__);   \
+    } else {                                                                                   \
+      LOG_IF(log, LOG_ERROR, LABEL_ERROR, format, __VA_ARGS__);                                \
+    }                                                                                          \
+  } while (0)
   switch (rule.id) {
     case RULE_TYPE_SWITCH: {
       char reasonName[64];
-      LOG_IF(log, LOG_ERROR, LABEL_ERROR, TALVEK_REFUSAL_TYPE_OFF,
-             GetExitReason(parms->ExitReason, reasonName), shown.QMgrName, shown.ChannelName,
-             shown.ConName, shown.RemoteUserId);
+      TALVEK_LOG_REFUSAL(TALVEK_REFUSAL_TYPE_OFF, GetExitReason(parms->ExitReason, reasonName),
+                         shown.QMgrName, shown.ChannelName, shown.ConName, shown.RemoteUserId);
       break;
     }
+    case RULE_BLOCK_IP:
+      TALVEK_LOG_REFUSAL(TALVEK_REFUSAL_BLOCK_IP, shown.QMgrName, shown.ChannelName,
+                         shown.ConName, shown.RemoteUserId);
+      break;
     case RULE_ALLOW_IP:
-      LOG_IF(log, LOG_ERROR, LABEL_ERROR, TALVEK_REFUSAL_ALLOW_IP, shown.QMgrName,
-             shown.ChannelName, shown.ConName, shown.RemoteUserId);
+      TALVEK_LOG_REFUSAL(TALVEK_REFUSAL_ALLOW_IP, shown.QMgrName, shown.ChannelName,
+                         shown.ConName, shown.RemoteUserId);
       break;
     case RULE_NAMING_STANDARD:
-      LOG_IF(log, LOG_ERROR, LABEL_ERROR, TALVEK_REFUSAL_NAMING_STANDARD, shown.QMgrName,
-             shown.ChannelName, shown.ConName, shown.RemoteUserId);
+      TALVEK_LOG_REFUSAL(TALVEK_REFUSAL_NAMING_STANDARD, shown.QMgrName, shown.ChannelName,
+                         shown.ConName, shown.RemoteUserId);
+      break;
+    case RULE_PARTNER:
+      TALVEK_LOG_REFUSAL(TALVEK_REFUSAL_PARTNER, shown.QMgrName, shown.ChannelName,
+                         shown.ConName, shown.PartnerName);
       break;
   }
-  return &rule;
+#undef TALVEK_LOG_REFUSAL
+}
+
+AdmissionDecision Decided(const AdmissionRule& rule, bool audit) {
+  AdmissionDecision d{};
+  d.rule = static_cast<unsigned char>(&rule - kAdmissionRules + 1);
+  d.flags = static_cast<unsigned char>(DECISION_MADE | (audit ? DECISION_WOULD_REFUSE : 0));
+  return d;
+}
+
+// Refuses the call after the refusal line of rule.
+AdmissionDecision Refuse(PMQCXP parms, const MG* block, const ShownNames& shown,
+                         const AdmissionRule& rule) {
+  parms->ExitResponse = MQXCC_SUPPRESS_FUNCTION;
+  LogRefusal(parms, block, shown, rule, false);
+  return Decided(rule, false);
+}
+
+// The list of key for the call's channel type: its per-type form when that is
+// present (read only under the rule's switch), else the global list.
+const char* ListFor(const MG* block, const char* key, MQLONG reason) {
+  const int perType = FindPerTypeKey(key, reason);
+  if (perType >= 0) {
+    const char* list = TextOf(block, kKeyBindings[perType]);
+    if (list[0] != '\0') return list;
+  }
+  return TextOf(block, BindingOf(key));
+}
+
+// True when the connection name matches the block list (present and not empty).
+bool Blocked(const char* list, const MG* block, bool clusterSender, const AdmissionRule& rule) {
+  return list[0] != '\0' && FilterConnectionAgainstList(block->ConName, clusterSender, list,
+                                                        rule.filterLabel,
+                                                        block->pLogIniFileParms) == 0;
 }
 
 // True when rule admits the call: its switch is off, or what it matches passes.
+// The partner rule is decided with the per-channel file (ProcessChad).
 bool Admits(const AdmissionRule& rule, PMQCXP parms, MG* block) {
-  if (rule.id == RULE_TYPE_SWITCH) {
-    const AutoReasonRow* reason = FindAutoReason(parms->ExitReason);
-    return reason != nullptr && SwitchNamed(block, reason->switchKey) == 'Y';
+  const bool clusterSender = parms->ExitReason == MQXR_AUTO_CLUSSDR;
+  switch (rule.id) {
+    case RULE_TYPE_SWITCH: {
+      const AutoReasonRow* reason = FindAutoReason(parms->ExitReason);
+      return reason != nullptr && SwitchNamed(block, reason->switchKey) == 'Y';
+    }
+    case RULE_BLOCK_IP: {
+      // The type's own block list adds to the global one: both are checked.
+      const int perType = FindPerTypeKey(rule.name, parms->ExitReason);
+      return !Blocked(TextOf(block, BindingOf(rule.name)), block, clusterSender, rule) &&
+             (perType < 0 ||
+              !Blocked(TextOf(block, kKeyBindings[perType]), block, clusterSender, rule));
+    }
+    case RULE_ALLOW_IP:
+      if (SwitchNamed(block, rule.onSwitch) != 'Y') return true;
+      return FilterConnectionAgainstList(block->ConName, clusterSender,
+                                         ListFor(block, rule.key, parms->ExitReason),
+                                         rule.filterLabel, block->pLogIniFileParms) == 0;
+    case RULE_NAMING_STANDARD:
+      if (SwitchNamed(block, rule.onSwitch) != 'Y') return true;
+      return FilterStringAgainstPattern(block->ChannelName,
+                                        ListFor(block, rule.key, parms->ExitReason),
+                                        rule.filterLabel, block->pLogIniFileParms) == 0;
+    case RULE_PARTNER:
+      return true;
   }
-  if (SwitchNamed(block, rule.onSwitch) != 'Y') return true;
-  const char* subject = rule.id == RULE_ALLOW_IP ? block->ConName : block->ChannelName;
-  return FilterStringAgainstPattern(subject, TextOf(block, BindingOf(rule.key)), rule.filterLabel,
-                                    block->pLogIniFileParms) == 0;
+  return true;
+}
+
+// The room the change record's line takes in a log line: the logger's own line less
+// its prefix, so that the line is formatted on the stack and never allocates; a
+// longer record is cut with "...".
+constexpr std::size_t kChangeLineSize = LOG_LINE_SIZE - 512;
+
+// The information line of what the overrides changed, at level N and above.
+void LogChangeRecord(const MG* block, const DefinitionFields& proposed, PMQCD definition) {
+  DefinitionFields final;
+  TakeDefinitionFields(*definition, &final);
+  const ChangeRecordIdentity identity{block->QMgrName, block->ChannelName, block->ConName,
+                                      block->RemoteUserId};
+  char line[kChangeLineSize];
+  if (FormatChangeRecord(line, identity, proposed, final) == 0) return;
+  LOG_IF(block->pLogIniFileParms, LOG_NORMAL, LABEL_INFO, "%s\n", line);
 }
 
 // GetExitInfo, with the names also escaped into shown for the call's lines.
@@ -134,22 +223,39 @@ int GetExitInfo(PMQCXP parms, PMQCD definition, MG* block) {
   return EXIT_OK;
 }
 
-const AdmissionRule* ProcessAutoDefinition(PMQCXP parms, PMQCD definition, MG* block) {
+AdmissionDecision ProcessAutoDefinition(PMQCXP parms, PMQCD definition, MG* block) {
   ShownNames shown;
   CaptureIdentity(parms, definition, block, &shown);
   const LogIniFileParms* log = block->pLogIniFileParms;
+  const bool audit = block->AuditOnly == 'Y';
 
   // CE only sends the automatic-definition reasons here; the first rule that refuses
-  // decides.
+  // decides. Under audit every rule is tried, each that would refuse says so, and
+  // the first of them is the record's rule.
+  AdmissionDecision decision{};
+  decision.flags = DECISION_MADE;
   for (const AdmissionRule& rule : kAdmissionRules) {
-    if (!Admits(rule, parms, block)) return Refuse(parms, block, shown, rule);
+    if (Admits(rule, parms, block)) continue;
+    if (!audit) return Refuse(parms, block, shown, rule);
+    LogRefusal(parms, block, shown, rule, true);
+    if (decision.rule == 0) decision = Decided(rule, true);
   }
 
-  ProcessChad(parms, definition, block);
+  // What the overrides change is recorded at level N and above.
+  const bool recordChanges = log->LogMode > LOG_NORMAL;
+  DefinitionFields proposed;
+  if (recordChanges) TakeDefinitionFields(*definition, &proposed);
+  if (ProcessChad(parms, definition, block) != EXIT_OK) {
+    const AdmissionRule& partner = kAdmissionRules[RULE_PARTNER];
+    if (!audit) return Refuse(parms, block, shown, partner);
+    LogRefusal(parms, block, shown, partner, true);
+    if (decision.rule == 0) decision = Decided(partner, true);
+  }
   LOG_IF(log, LOG_NORMAL, LABEL_INFO,
          "Allowing automatic channel creation: QMgr='%s' ChlName='%s' ConName='%s' "
          "RemoteUserID='%s'\n",
          shown.QMgrName, shown.ChannelName, shown.ConName, shown.RemoteUserId);
+  if (recordChanges) LogChangeRecord(block, proposed, definition);
   parms->ExitResponse = MQXCC_OK;
-  return nullptr;
+  return decision;
 }

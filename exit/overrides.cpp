@@ -107,8 +107,9 @@ void UpdateListEntry(MQPTR entry, MQLONG width, const char* widthName, const cha
 // one holding a control byte would carry it into every line that names the file,
 // so neither is used for a file name. True when ChlIniFile names an existing file.
 // The fallback is tried only when the first file is surely not there: one that
-// could not be looked at may exist, and its values are not another file's to give.
-bool FindChlIniFile(PMQCXP parms, MG* block) {
+// could not be looked at may exist, and its values are not another file's to give:
+// *unknown is then set.
+bool FindChlIniFile(PMQCXP parms, MG* block, bool* unknown) {
   const LogIniFileParms* log = block->pLogIniFileParms;
   block->ChlIniFile[0] = '\0';  // an unsupported reason must not reuse an older name
   char lower[sizeof(block->QMgrName)];
@@ -128,6 +129,7 @@ bool FindChlIniFile(PMQCXP parms, MG* block) {
         LOG_IF(log, LOG_ERROR, LABEL_ERROR,
                "Per-channel file '%s' cannot be looked at: the definition stays as proposed\n",
                block->ChlIniFile);
+        *unknown = true;
         return false;
       default:
         break;
@@ -321,9 +323,15 @@ void WriteOverrides(PMQCD definition, MG* block) {
 int ProcessChad(PMQCXP parms, PMQCD definition, MG* block) {
   LOG_IF(block->pLogIniFileParms, LOG_DEBUG, LABEL_INFO, "ProcessChad()\n");
   std::memset(&block->ChlExitValues, 0, sizeof(block->ChlExitValues));
-  if (!FindChlIniFile(parms, block)) return EXIT_OK;
-  if (!GetAllChlExitValues(&block->ChlExitValues, block)) return EXIT_OK;
-  if (CheckPartner(block) != EXIT_OK) return EXIT_OK;
+  // With RefusePartnerMismatch = Y a partner that fails the check refuses the
+  // channel; so does a file that exists but cannot be read, whose patterns are then
+  // unknown (as one that cannot be looked at). Without a file there are no patterns
+  // to fail.
+  const int mismatch = block->RefusePartnerMismatch == 'Y' ? EXIT_INVALID : EXIT_OK;
+  bool unknown = false;
+  if (!FindChlIniFile(parms, block, &unknown)) return unknown ? mismatch : EXIT_OK;
+  if (!GetAllChlExitValues(&block->ChlExitValues, block)) return mismatch;
+  if (CheckPartner(block) != EXIT_OK) return mismatch;
   WriteOverrides(definition, block);
   return EXIT_OK;
 }

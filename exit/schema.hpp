@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <iterator>
 #include <string_view>
 
@@ -396,42 +397,57 @@ static_assert(FitPatternList("a;bb;ccc", 8) == 8 && FitPatternList("a;bb;ccc", 7
 
 // ---- Admission rules ------------------------------------------------------------------
 // The refusal line of each rule: the exit writes it with these formats (macros, so
-// that the compiler checks each call's arguments against its format), and a tool
-// tells which rule refused a channel by the row whose line it finds.
+// that the compiler checks each call's arguments against its format). Tools learn
+// the rule that decided from the decision record below, never from these lines.
 #define TALVEK_REFUSAL_IDENTITY "QMgr='%s' ChlName='%s' ConName='%s' RemoteUserID='%s'\n"
 #define TALVEK_REFUSAL_TYPE_OFF \
   "Automatic channel creation for %s is turned off: " TALVEK_REFUSAL_IDENTITY
 #define TALVEK_REFUSAL_PATTERN(label) \
   "Failed " label " Regular Expression for " TALVEK_REFUSAL_IDENTITY
+#define TALVEK_REFUSAL_BLOCK_IP "Failed BlockIP for " TALVEK_REFUSAL_IDENTITY
 #define TALVEK_REFUSAL_ALLOW_IP TALVEK_REFUSAL_PATTERN("IP Address")
 #define TALVEK_REFUSAL_NAMING_STANDARD TALVEK_REFUSAL_PATTERN("NamingStandard")
+#define TALVEK_REFUSAL_PARTNER \
+  "Failed Partner Name for QMgr='%s' ChlName='%s' ConName='%s' PartnerName='%s'\n"
+// AuditOnly = Y: the refusal line of the rule that would refuse, after this prefix
+// and the rule's key.
+#define TALVEK_AUDIT_PREFIX "AuditOnly: the channel would be refused by %s: "
 
 enum AdmissionRuleId : int {
-  RULE_TYPE_SWITCH,     // the reason's Allow... switch
-  RULE_ALLOW_IP,        // the connection name against AllowIP
-  RULE_NAMING_STANDARD, // the channel name against NamingStandard
+  RULE_TYPE_SWITCH,      // the reason's Allow... switch
+  RULE_BLOCK_IP,         // the connection name against BlockIP and BlockIP.<type>
+  RULE_ALLOW_IP,         // the connection name against AllowIP (or AllowIP.<type>)
+  RULE_NAMING_STANDARD,  // the channel name against NamingStandard (or its per-type form)
+  RULE_PARTNER,          // RefusePartnerMismatch: the partner against the Partner patterns
 };
 
 // One admission rule, in the order the exit applies them; the first refusal decides.
 struct AdmissionRule {
   AdmissionRuleId id;
-  const char* key;          // the list key; null: the type switch of the call's reason
-  const char* onSwitch;     // the switch that turns the rule on; null: always applied
+  const char* key;          // the list read under onSwitch; null for a rule of no such list
+  const char* onSwitch;     // the switch that turns the rule on; null: see the rule
   const char* filterLabel;  // the list filter's name for what it matches
   const char* refusal;      // the format of the exit's refusal line
+  const char* name;         // the key that names the rule; null: the reason's type switch
 };
 
 inline constexpr AdmissionRule kAdmissionRules[] = {
-    {RULE_TYPE_SWITCH, nullptr, nullptr, nullptr, TALVEK_REFUSAL_TYPE_OFF},
-    {RULE_ALLOW_IP, "AllowIP", "UseAllowIP", "IP Address", TALVEK_REFUSAL_ALLOW_IP},
+    {RULE_TYPE_SWITCH, nullptr, nullptr, nullptr, TALVEK_REFUSAL_TYPE_OFF, nullptr},
+    // Active when BlockIP (or the type's BlockIP.<type>) is present and not empty.
+    {RULE_BLOCK_IP, nullptr, nullptr, "BlockIP", TALVEK_REFUSAL_BLOCK_IP, "BlockIP"},
+    {RULE_ALLOW_IP, "AllowIP", "UseAllowIP", "IP Address", TALVEK_REFUSAL_ALLOW_IP, "AllowIP"},
     {RULE_NAMING_STANDARD, "NamingStandard", "UseNamingStandard", "ChannelName",
-     TALVEK_REFUSAL_NAMING_STANDARD},
+     TALVEK_REFUSAL_NAMING_STANDARD, "NamingStandard"},
+    // Decided with the per-channel file, after the rules above admitted the channel.
+    {RULE_PARTNER, nullptr, nullptr, "Partner Name", TALVEK_REFUSAL_PARTNER,
+     "RefusePartnerMismatch"},
 };
 
 constexpr bool RulesInOrder() {
   for (std::size_t i = 0; i < std::size(kAdmissionRules); ++i) {
     if (kAdmissionRules[i].id != static_cast<int>(i)) return false;
     const AdmissionRule& r = kAdmissionRules[i];
+    if (r.name != nullptr && FindIniKey(r.name) < 0) return false;
     if (r.key == nullptr) continue;
     const int list = FindIniKey(r.key);
     if (list < 0 || kIniKeys[list].kind != KEY_PATTERN_LIST ||
@@ -442,48 +458,47 @@ constexpr bool RulesInOrder() {
   return true;
 }
 static_assert(RulesInOrder(),
-              "each rule sits at its id and its list is a key read under its switch");
+              "each rule sits at its id, names a key, and its list is a key read under its switch");
 
-// The key that names rule for a channel of reason: the list key, or the reason's
+// The key that names rule for a channel of reason: the rule's key, or the reason's
 // type switch ("" for a reason that is no automatic definition).
 constexpr const char* RuleKey(const AdmissionRule& rule, MQLONG reason) {
-  if (rule.key != nullptr) return rule.key;
+  if (rule.name != nullptr) return rule.name;
   const AutoReasonRow* r = FindAutoReason(reason);
   return r != nullptr ? r->switchKey : "";
 }
 
-// True when line holds the refusal line of rule: every fixed part of its format
-// (the text between its conversions, without the line end) in order.
-constexpr bool IsRefusalLine(const AdmissionRule& rule, std::string_view line) {
-  const std::string_view format(rule.refusal);
-  std::size_t from = 0;  // in line
-  std::size_t at = 0;    // in format
-  while (at < format.size()) {
-    std::size_t end = format.find('%', at);
-    if (end == std::string_view::npos) end = format.size();
-    std::string_view part = format.substr(at, end - at);
-    if (!part.empty() && part.back() == '\n') part.remove_suffix(1);
-    if (!part.empty()) {
-      const std::size_t found = line.find(part, from);
-      if (found == std::string_view::npos) return false;
-      from = found + part.size();
-    }
-    at = end + 2;  // past "%s"
-  }
-  return true;
+// ---- The decision record --------------------------------------------------------------
+// What the exit decided in its last automatic-definition call, kept in its own part
+// of the exit user area (after the block's address), which the queue manager hands
+// back untouched: the simulator and talvek-check read the deciding rule from it.
+// Cleared at the start of every call, written at the end of an automatic definition.
+struct AdmissionDecision {
+  unsigned char rule;   // 1 + the index in kAdmissionRules of the rule that refused (or
+                        // under AuditOnly would have); 0: every rule admitted
+  unsigned char flags;  // DECISION_...
+};
+enum DecisionFlags : unsigned char {
+  DECISION_MADE = 1u << 0,         // an automatic definition was decided by the rules
+  DECISION_WOULD_REFUSE = 1u << 1, // AuditOnly = Y admitted a channel that rule refuses
+};
+inline constexpr std::size_t kDecisionOffset = sizeof(void*);
+static_assert(kDecisionOffset + sizeof(AdmissionDecision) <= MQ_EXIT_USER_AREA_LENGTH,
+              "the decision record fits after the block's address in the exit user area");
+static_assert(std::size(kAdmissionRules) < 255);
+
+inline AdmissionDecision DecisionOf(const MQCXP& parms) {
+  AdmissionDecision d;
+  std::memcpy(&d, parms.ExitUserArea + kDecisionOffset, sizeof d);
+  return d;
 }
 
-// The rule whose refusal line is line, or null.
-constexpr const AdmissionRule* RefusalRuleOfLine(std::string_view line) {
-  for (const AdmissionRule& r : kAdmissionRules) {
-    if (IsRefusalLine(r, line)) return &r;
-  }
-  return nullptr;
+inline void StoreDecision(MQCXP* parms, const AdmissionDecision& d) {
+  std::memcpy(parms->ExitUserArea + kDecisionOffset, &d, sizeof d);
 }
-static_assert(RefusalRuleOfLine("x Failed IP Address Regular Expression for QMgr='Q' ChlName='C' "
-                                "ConName='1.2.3.4' RemoteUserID=''") == &kAdmissionRules[1]);
-static_assert(RefusalRuleOfLine("Automatic channel creation for MQXR_AUTO_SVRCONN is turned "
-                                "off: QMgr='' ChlName='' ConName='' RemoteUserID=''") ==
-              &kAdmissionRules[0]);
-static_assert(RefusalRuleOfLine("Allowing automatic channel creation: QMgr='Q' ChlName='C' "
-                                "ConName='' RemoteUserID=''") == nullptr);
+
+// The rule the record names, or null (none, or a value that is no rule).
+inline const AdmissionRule* DecidingRule(const AdmissionDecision& d) {
+  if (d.rule == 0 || d.rule > std::size(kAdmissionRules)) return nullptr;
+  return &kAdmissionRules[d.rule - 1];
+}

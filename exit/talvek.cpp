@@ -127,6 +127,11 @@ int InitExit(PMQCXP parms, PMQCD definition) {
   // What the exit will not use as written is said at every level, after the
   // rotation so that the lines open the day's new log rather than its backup.
   ReportConfigFindings(block);
+  if (block->AuditOnly == 'Y') {
+    LOG_IF(log, LOG_ERROR, LABEL_ERROR,
+           "AuditOnly is Y: no channel is refused; each channel a rule would refuse is admitted "
+           "and logged\n");
+  }
   if (log->LogMode > LOG_DEBUG) DumpEnvironmentVariables(log);
   LOG_IF(log, LOG_DEBUG, LABEL_INFO, "-*-* MQXR_INIT *-*-\n");
   DumpPointers(parms, block);
@@ -156,7 +161,7 @@ MG* OnAutoDefinition(PMQCXP parms, PMQCD definition, MG* block, MG* temp) {
     parms->ExitResponse = MQXCC_SUPPRESS_FUNCTION;
     return SetupTempMG(temp);
   }
-  ProcessAutoDefinition(parms, definition, block);
+  StoreDecision(parms, ProcessAutoDefinition(parms, definition, block));
   return block;
 }
 
@@ -207,6 +212,9 @@ void TraceLeaving(PMQCXP parms, const MG* block) {
 extern "C" void MQStart(void) {}
 
 extern "C" void CE(PMQCXP parms, PMQCD definition) {
+  // The record of the last decision goes before anything is traced, so that the
+  // user area each line shows holds only the block's address.
+  StoreDecision(parms, AdmissionDecision{});
   MG temp;
   if (parms->ExitId != MQXT_CHANNEL_AUTO_DEF_EXIT) {
     RejectExitId(parms, &temp);

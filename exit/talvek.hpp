@@ -130,15 +130,20 @@ void ReportConfigFindings(MG* block);
 // ---- Admission ------------------------------------------------------------------------
 int GetExitInfo(PMQCXP parms, PMQCD definition, MG* block);
 // Decides one automatic definition with a valid block; sets ExitResponse. Returns the
-// admission rule that refused it (after its refusal line), or null when admitted.
-const AdmissionRule* ProcessAutoDefinition(PMQCXP parms, PMQCD definition, MG* block);
+// decision: the admission rule that refused it (after its refusal line), or under
+// AuditOnly = Y the first that would have (the channel admitted, after a line that
+// says so for each rule that would refuse); rule 0 when every rule admitted it.
+AdmissionDecision ProcessAutoDefinition(PMQCXP parms, PMQCD definition, MG* block);
 
 // ---- Overrides ------------------------------------------------------------------------
 // Applies the per-channel file to an admitted channel's definition: finds the file
 // (named after the queue manager in lower case, else "talvek"; a name holding '/'
 // is never used), reads it, checks the partner and writes the switched-on fields.
 // An empty connection name, MCA user or security exit keeps the proposed value.
-// Always 0: nothing here refuses a channel.
+// EXIT_OK, or EXIT_INVALID when the partner matches none of the file's Partner
+// patterns (or the file exists but cannot be read) while RefusePartnerMismatch is
+// Y: the caller then refuses the channel (or under AuditOnly logs that it would).
+// The overrides are never written for a partner that does not match.
 int ProcessChad(PMQCXP parms, PMQCD definition, MG* block);
 // Sets ChlIniFile to ChadIniFilePath, baseName and the suffix of the call's reason;
 // for a reason without a per-channel file, logs an error and leaves it unchanged.

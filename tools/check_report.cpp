@@ -211,11 +211,9 @@ const char* SwitchForReason(MQLONG reason) {
   return row != nullptr ? row->switchKey : "";
 }
 
-std::string RefusingRule(const std::vector<std::string>& lines, MQLONG reason) {
-  for (const std::string& line : lines) {
-    if (const AdmissionRule* rule = RefusalRuleOfLine(line)) return RuleKey(*rule, reason);
-  }
-  return "";
+std::string DecidingRuleKey(const AdmissionDecision& decision, MQLONG reason) {
+  const AdmissionRule* rule = DecidingRule(decision);
+  return rule != nullptr ? RuleKey(*rule, reason) : "";
 }
 
 std::string JsonEscape(const std::string& text) {
@@ -310,8 +308,10 @@ void PrintJson(const Report& r) {
       << ",\"remote_user\":" << Quoted(o.remoteUser) << ",\"mca_user\":" << Quoted(o.mcaUser)
       << ",\"cd_version\":" << r.cdVersion << ",\"cxp_version\":" << r.cxpVersion << "}"
       << ",\"answer\":" << Quoted(r.defined() ? "defined" : "refused")
-      << ",\"response\":" << Quoted(ResponseText(r.response)) << ",\"rule\":" << Quoted(r.rule)
-      << ",\"changes\":[";
+      << ",\"response\":" << Quoted(ResponseText(r.response)) << ",\"rule\":" << Quoted(r.rule);
+  // Only under AuditOnly, so that every other answer reads as before.
+  if (r.wouldRefuse) out << ",\"would_refuse\":true";
+  out << ",\"changes\":[";
   for (std::size_t i = 0; i < r.changes.size(); ++i) {
     const check::FieldChange& c = r.changes[i];
     out << (i ? "," : "") << "{\"field\":" << Quoted(c.field) << ",\"before\":" << Quoted(c.before)
@@ -333,6 +333,11 @@ namespace {
 
 const char* RuleMeaning(const std::string& rule) {
   if (rule == "AllowIP") return "the connection name matches none of its patterns";
+  if (rule == "BlockIP") return "the connection name matches the block list";
+  if (rule == "RefusePartnerMismatch") {
+    return "the partner matches none of the per-channel file's Partner patterns, or the file "
+           "cannot be read";
+  }
   if (rule == "NamingStandard") return "the channel name matches none of its patterns";
   return "automatic definition of this channel type is switched off";
 }
@@ -358,6 +363,10 @@ void PrintText(const Report& r) {
             << ResponseText(r.response) << ")\n";
   if (!r.rule.empty()) {
     std::cout << "Rule:       " << r.rule << " (" << RuleMeaning(r.rule) << ")\n";
+  }
+  if (r.wouldRefuse) {
+    std::cout << "Audit:      AuditOnly = Y: defined, but " << r.rule
+              << " would refuse it with AuditOnly = N\n";
   }
   for (const std::string& note : r.notes) std::cout << "Note:       " << note << "\n";
   if (r.changes.empty()) {

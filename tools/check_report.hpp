@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "exit/schema.hpp"
 #include "mq/mqi.hpp"
 #include "tools/talvek_check_options.hpp"
 
@@ -25,11 +26,11 @@ struct FieldChange {
 // layout order. Pointer fields compare as addresses.
 std::vector<FieldChange> ChangedFields(const MQCD& before, const MQCD& after, std::size_t length);
 
-// The configuration rule that refused a channel: the admission rule (exit/schema.hpp)
-// whose refusal line is among the log lines of its call, named by its key: the type
-// switch ("AllowRcvr", ...) for the reason, "AllowIP" or "NamingStandard". "" when
-// no line is a refusal line.
-std::string RefusingRule(const std::vector<std::string>& lines, MQLONG reason);
+// The configuration rule that decided a channel, from the exit's decision record
+// (exit/schema.hpp) of its call, named by its key: the type switch ("AllowRcvr",
+// ...) for the reason, "BlockIP", "AllowIP", "NamingStandard" or
+// "RefusePartnerMismatch". "" when every rule admitted it.
+std::string DecidingRuleKey(const AdmissionDecision& decision, MQLONG reason);
 
 // The configuration switch that governs a reason ("AllowClusSdr", ...), or "".
 const char* SwitchForReason(MQLONG reason);
@@ -66,6 +67,7 @@ struct Report {
   MQLONG response = 0;
   MQLONG termResponse = 0;
   std::string rule;
+  bool wouldRefuse = false;  // AuditOnly admitted a channel that rule refuses
   std::vector<check::FieldChange> changes;
   std::vector<std::string> initLines;
   std::vector<std::string> defineLines;

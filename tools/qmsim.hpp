@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "exit/schema.hpp"
 #include "mq/mqi.hpp"
 
 namespace qmsim {
@@ -121,6 +122,10 @@ class ExitInstance {
   MQLONG Term();
 
   MQCXP& parms() { return parms_; }
+  // The exit's record of its decision in the last call (exit/schema.hpp): the rule
+  // that refused the channel or, under AuditOnly, would have. Zero after any call
+  // but an automatic definition.
+  AdmissionDecision decision() const { return DecisionOf(parms_); }
 
  private:
   const Module& module_;

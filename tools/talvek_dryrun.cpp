@@ -302,6 +302,10 @@ void RunExit(const qmsim::Module& module, const std::string& scratch,
   SetField(exit.parms().PartnerName, channel.partner);
   r->defineLines = recorder.Record(
       [&] { r->response = exit.Call(MQXT_CHANNEL_AUTO_DEF_EXIT, r->reason, &cd); });
+  // The rule that decided, from the exit's own record of the call.
+  const AdmissionDecision decision = exit.decision();
+  r->rule = check::DecidingRuleKey(decision, r->reason);
+  r->wouldRefuse = (decision.flags & DECISION_WOULD_REFUSE) != 0;
   r->changes = check::ChangedFields(before, cd, static_cast<std::size_t>(before.StrucLength));
   ListChanges(listsBefore, lists, &r->changes);
   r->termLines = recorder.Record([&] { r->termResponse = exit.Term(); });
@@ -319,7 +323,6 @@ int RunDryRun(const Options& opt, const std::string& modulePath) {
   const std::string problem = ChannelFromOptions(opt, &r);
   if (!problem.empty()) return UsageError(opt.json, problem);
   const ChannelKind* kind = r.kind;
-  const MQLONG reason = r.reason;
   const MQLONG cdVersion = r.cdVersion;
 
   // The configuration, copied into the scratch directory.
@@ -381,7 +384,6 @@ int RunDryRun(const Options& opt, const std::string& modulePath) {
                       (opt.conname.empty() ? "" : " (--conname does not reach it)"));
   }
 
-  if (!r.defined()) r.rule = check::RefusingRule(r.defineLines, reason);
   if (r.initResponse != MQXCC_OK) {
     r.notes.push_back("the initialisation answered " + ResponseText(r.initResponse));
   }
