@@ -173,6 +173,69 @@ TEST_F(TalvekCheckTest, AnswersAndRulesFollowTheConfiguration) {
   }
 }
 
+// The rule in the report comes from the exit's record of its decision: every rule
+// is named, at level Q as at N, under AuditOnly as "would refuse", and the change
+// record is among the log lines.
+TEST_F(TalvekCheckTest, TheReportNamesTheRuleFromTheExitsRecord) {
+  struct Case {
+    const char* config;
+    std::vector<std::string> channel;
+    int status;
+    const char* rule;
+    bool wouldRefuse;
+  };
+  const std::string policy =
+      "AllowClusSdr = Y\nAllowClusRcvr = Y\nAllowRcvr = Y\nAllowSvrConn = N\n"
+      "UseAllowIP = Y\nAllowIP = 10.0.0.0/8\nBlockIP = 10.66.0.0/16\n"
+      "UseNamingStandard = Y\nNamingStandard = TO.*\nRefusePartnerMismatch = Y\n"
+      "SetMCAUser = Y\n";
+  const std::vector<std::string> rcvr = {"--type", "RCVR", "--channel", "TO.QM1", "--partner",
+                                         "QM2"};
+  auto with = [&](std::vector<std::string> more) {
+    std::vector<std::string> all = rcvr;
+    all.insert(all.end(), more.begin(), more.end());
+    return all;
+  };
+  const Case cases[] = {
+      {"LogMode = N\n", with({"--conname", "10.1.1.1"}), 0, "", false},
+      {"LogMode = N\n", {"--type", "SVRCONN", "--channel", "TO.X", "--conname", "10.1.1.1"}, 1,
+       "AllowSvrConn", false},
+      {"LogMode = N\n", with({"--conname", "10.66.1.1"}), 1, "BlockIP", false},
+      {"LogMode = Q\n", with({"--conname", "10.66.1.1"}), 1, "BlockIP", false},
+      {"LogMode = Q\n", with({"--conname", "192.0.2.1"}), 1, "AllowIP", false},
+      {"LogMode = Q\n", {"--type", "RCVR", "--channel", "X.QM1", "--conname", "10.1.1.1"}, 1,
+       "NamingStandard", false},
+      {"LogMode = Q\n", with({"--conname", "10.1.1.1", "--partner", "QM9"}), 1,
+       "RefusePartnerMismatch", false},
+      {"LogMode = Q\nAuditOnly = Y\n", with({"--conname", "10.66.1.1"}), 0, "BlockIP", true},
+  };
+  config_.Write("qm1.receiver.ini", "[TO.QM1]\nPartner = QM2\nMCAUser = app7\n");
+  for (const Case& c : cases) {
+    config_.Write("talvek.ini", std::string(c.config) + policy);
+    const std::string label = c.config + ::testing::PrintToString(c.channel);
+    std::vector<std::string> args = Args(c.channel);
+    args.push_back("--json");
+    RunResult r = RunCheck(args);
+    EXPECT_EQ(r.status, c.status) << label << "\n" << r.out << r.err;
+    Json j = ParseJson(r.out);
+    EXPECT_EQ(j["rule"].text, c.rule) << label;
+    EXPECT_EQ(j["would_refuse"].type == Json::kBool, c.wouldRefuse) << label;
+    args.pop_back();
+    RunResult text = RunCheck(args);
+    if (c.rule[0] != '\0') {
+      EXPECT_THAT(text.out, HasSubstr(std::string("Rule:       ") + c.rule)) << label;
+    }
+    EXPECT_EQ(text.out.find("Audit:      AuditOnly = Y") != std::string::npos, c.wouldRefuse)
+        << label << text.out;
+    if (c.status == 0 && std::string(c.config) == "LogMode = N\n") {
+      EXPECT_THAT(text.out, HasSubstr("Changed automatic channel definition: QMgr='QM1' "
+                                      "ChlName='TO.QM1' ConName='10.1.1.1' RemoteUserID='' "
+                                      "changes: MCAUser='app7'"))
+          << text.out;
+    }
+  }
+}
+
 // The dry run puts its own log file in place of the configuration's LogFile line:
 // the exit finds no duplicate there, and its findings keep the lines' numbers.
 TEST_F(TalvekCheckTest, InitialisationFindingsKeepTheirLineNumbers) {
