@@ -1078,6 +1078,9 @@ TEST(TalvekCheckLint, CorrectConfigurationsReportNothing) {
   r = RunCheck({"--lint", examples + "/overrides", "--channel", "QM42.TO.QM1"});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "");
+  r = RunCheck({"--lint", examples + "/policy", "--channel", "QM42.TO.QM1"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "");
 
   const std::string configs[] = {
       // Addresses as inbound channels carry them, IPv6 included; ports only where
