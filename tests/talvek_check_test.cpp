@@ -737,6 +737,13 @@ const LintCase kLintCases[] = {
       "AllowIP.Rcvr (a ':' in place of '='); the line is ignored",
       "{dir}talvek.ini:9: switch-value: RefusePartnerMismatch = 'Yes' is not accepted (one "
       "character: Y or N); N is used"}},
+    {"per-type line longer than a record",
+     {{"talvek.ini", "AllowRcvr = Y\nBlockIP.Rcvr = 10.9.*;" + std::string(2100, 'B') + "\n"}},
+     {},
+     {"{dir}talvek.ini:2: value-cut: the line is longer than 2046 characters; BlockIP.Rcvr is "
+      "cut to the 2031 characters on it and the rest is read as a line of its own",
+      "{dir}talvek.ini:2: pattern-too-long: BlockIP.Rcvr entry '" + std::string(40, 'B') +
+      "...' is 2024 characters long, more than the 255 a pattern may have; it matches nothing"}},
     {"empty address pattern", {{"talvek.ini", "UseAllowIP = Y\nAllowIP = ;10.1.*\n"}}, {},
      {"{dir}talvek.ini:2: address-unmatchable: AllowIP holds an empty pattern, which matches no "
       "connection name the queue manager gives"}},
