@@ -210,10 +210,14 @@ constexpr int FindIniKey(std::string_view name) {
 }
 
 // The key "<base>.<typeKey of reason>", or -1 (no such row, or no such reason).
+// (No pointer to a row here: the sanitizer build cannot compare one with null at
+// compile time.)
 constexpr int FindPerTypeKey(std::string_view base, MQLONG reason) {
-  const AutoReasonRow* r = FindAutoReason(reason);
-  if (r == nullptr) return -1;
-  const std::string_view type(r->typeKey);
+  std::string_view type;
+  for (const AutoReasonRow& r : kAutoReasons) {
+    if (r.reason == reason) type = r.typeKey;
+  }
+  if (type.empty()) return -1;
   for (std::size_t i = 0; i < kIniKeyCount; ++i) {
     const std::string_view name(kIniKeys[i].name);
     if ((kIniKeys[i].flags & KEY_PER_TYPE) != 0 && name.size() == base.size() + 1 + type.size() &&

@@ -47,12 +47,10 @@ bool IsValidBlock(const MG* block) {
   return block != nullptr && std::memcmp(block->EyeCatcher, kEyeCatcher, kEyeCatcherLength) == 0;
 }
 
-MG* SetupTempMG(MG* block) {
-  std::memset(block, 0, sizeof(*block));
-  std::memcpy(block->EyeCatcher, kEyeCatcher, kEyeCatcherLength);
-  block->pLogIniFileParms = &block->LogParms;
-  SetDefaultLogIniFileParms(&block->LogParms, LOG_LEVEL_NORMAL, kDefaultColumnWidth);
-  return block;
+const LogIniFileParms* SetupTempLog(LogIniFileParms* log) {
+  std::memset(log, 0, sizeof(*log));
+  SetDefaultLogIniFileParms(log, LOG_LEVEL_NORMAL, kDefaultColumnWidth);
+  return log;
 }
 
 int DumpPointers(PMQCXP parms, const MG* block) {
@@ -145,36 +143,37 @@ namespace {
 // CE writes the closing trace line after every phase but MQXR_TERM.
 
 // A call for another kind of exit: closes the channel.
-void RejectExitId(PMQCXP parms, MG* temp) {
+void RejectExitId(PMQCXP parms, LogIniFileParms* temp) {
   char name[80];
-  const LogIniFileParms* log = SetupTempMG(temp)->pLogIniFileParms;
+  const LogIniFileParms* log = SetupTempLog(temp);
   LOG_IF(log, LOG_ERROR, LABEL_ERROR, "Error: Invalid ExitId of %ld (%s)\n",
          static_cast<long>(parms->ExitId), GetExitId(parms->ExitId, name));
   parms->ExitResponse = MQXCC_CLOSE_CHANNEL;
 }
 
 // One of the automatic-definition reasons: decided with the instance's block, or
-// suppressed when the user area holds none. Returns the block the closing trace
-// line goes to: the instance's own, or the built-in defaults set up in temp.
-MG* OnAutoDefinition(PMQCXP parms, PMQCD definition, MG* block, MG* temp) {
+// suppressed when the user area holds none. Returns the log settings the closing
+// trace line goes to: the instance's own, or the built-in defaults set up in temp.
+const LogIniFileParms* OnAutoDefinition(PMQCXP parms, PMQCD definition, MG* block,
+                                        LogIniFileParms* temp) {
   if (DumpPointers(parms, block) != EXIT_OK) {
     parms->ExitResponse = MQXCC_SUPPRESS_FUNCTION;
-    return SetupTempMG(temp);
+    return SetupTempLog(temp);
   }
   StoreDecision(parms, ProcessAutoDefinition(parms, definition, block));
-  return block;
+  return block->pLogIniFileParms;
 }
 
-// MQXR_INIT: creates and initialises the instance's block. Returns the block the
-// closing trace line goes to: the new block, or the built-in defaults set up in
-// temp when none could be made.
-MG* OnInit(PMQCXP parms, PMQCD definition, MG* temp) {
+// MQXR_INIT: creates and initialises the instance's block. Returns the log
+// settings the closing trace line goes to: the new block's, or the built-in
+// defaults set up in temp when none could be made.
+const LogIniFileParms* OnInit(PMQCXP parms, PMQCD definition, LogIniFileParms* temp) {
   if (InitExit(parms, definition) == EXIT_OK) {
     parms->ExitResponse = MQXCC_OK;
-    return BlockFromUserArea(parms);
+    return BlockFromUserArea(parms)->pLogIniFileParms;
   }
   parms->ExitResponse = MQXCC_SUPPRESS_FUNCTION;
-  return SetupTempMG(temp);
+  return SetupTempLog(temp);
 }
 
 // MQXR_TERM: releases the instance's block. Only a block that passes the check is
@@ -190,19 +189,19 @@ void OnTerm(PMQCXP parms, MG* block) {
   parms->ExitResponse = MQXCC_OK;
 }
 
-// Any other reason: closes the channel, logging through block (the defaults).
-void OnUnsupportedReason(PMQCXP parms, const MG* block) {
+// Any other reason: closes the channel, logging through log (the defaults).
+void OnUnsupportedReason(PMQCXP parms, const LogIniFileParms* log) {
   char name[80];
-  LOG_IF(block->pLogIniFileParms, LOG_ERROR, LABEL_ERROR,
+  LOG_IF(log, LOG_ERROR, LABEL_ERROR,
          "Unsupported channel exit reason. ExitReason=%ld (%s)\n",
          static_cast<long>(parms->ExitReason), GetExitReason(parms->ExitReason, name));
   parms->ExitResponse = MQXCC_CLOSE_CHANNEL;
 }
 
 // The closing trace line of a call through a valid block, with its response.
-void TraceLeaving(PMQCXP parms, const MG* block) {
+void TraceLeaving(PMQCXP parms, const LogIniFileParms* log) {
   char name[80];
-  LOG_IF(block->pLogIniFileParms, LOG_DEBUG, LABEL_INFO,
+  LOG_IF(log, LOG_DEBUG, LABEL_INFO,
          "--- Leaving Exit : ExitResponse=%ld (%s)\n", static_cast<long>(parms->ExitResponse),
          GetExitResponse(parms->ExitResponse, name));
 }
@@ -215,30 +214,33 @@ extern "C" void CE(PMQCXP parms, PMQCD definition) {
   // The record of the last decision goes before anything is traced, so that the
   // user area each line shows holds only the block's address.
   StoreDecision(parms, AdmissionDecision{});
-  MG temp;
+  // The built-in log settings for a call without a block of its own (only the
+  // settings: the block is far larger than a call's stack should carry).
+  LogIniFileParms temp;
   if (parms->ExitId != MQXT_CHANNEL_AUTO_DEF_EXIT) {
     RejectExitId(parms, &temp);
     return;
   }
 
   MG* block = BlockFromUserArea(parms);
+  const LogIniFileParms* trace = nullptr;
   const MQULONG reason = static_cast<MQULONG>(parms->ExitReason);
   const MQLONG dispatched = reason > kHighestDispatchedReason ? 0 : parms->ExitReason;
   // Every automatic-definition reason is dispatched as one.
   switch (FindAutoReason(dispatched) != nullptr ? kAutoDefinition : dispatched) {
     case kAutoDefinition:
-      block = OnAutoDefinition(parms, definition, block, &temp);
+      trace = OnAutoDefinition(parms, definition, block, &temp);
       break;
     case MQXR_INIT:
-      block = OnInit(parms, definition, &temp);
+      trace = OnInit(parms, definition, &temp);
       break;
     case MQXR_TERM:
       OnTerm(parms, block);
       return;
     default:
-      block = SetupTempMG(&temp);
-      OnUnsupportedReason(parms, block);
+      trace = SetupTempLog(&temp);
+      OnUnsupportedReason(parms, trace);
       break;
   }
-  if (IsValidBlock(block)) TraceLeaving(parms, block);
+  TraceLeaving(parms, trace);
 }

@@ -108,9 +108,9 @@ __attribute__((visibility("default"))) void CE(PMQCXP pChannelExitParms,
 // ---- Entry and lifecycle ------------------------------------------------------------
 // 0 on success, 16 when the block cannot be allocated.
 int InitExit(PMQCXP parms, PMQCD definition);
-// Fills the caller's block as a temporary block (zero, eyecatcher, default log
-// settings) and returns it.
-MG* SetupTempMG(MG* block);
+// Fills the caller's log settings with the built-in defaults (as a new block has
+// them) and returns them: the settings of a call without a block.
+const LogIniFileParms* SetupTempLog(LogIniFileParms* log);
 // A new block with its initial values, or null; always traces through DumpPointers.
 MG* AllocateMemory(PMQCXP parms);
 // Logs and releases the block. REQUIRES: block not null.
