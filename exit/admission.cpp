@@ -104,12 +104,12 @@ AdmissionDecision Refuse(PMQCXP parms, const MG* block, const ShownNames& shown,
 }
 
 // The list of key for the call's channel type: its per-type form when that is
-// present (read only under the rule's switch), else the global list.
+// present (read only under the rule's switch), else the global list. A per-type
+// list cut to nothing is still the type's list: an empty list admits nothing.
 const char* ListFor(const MG* block, const char* key, MQLONG reason) {
   const int perType = FindPerTypeKey(key, reason);
-  if (perType >= 0) {
-    const char* list = TextOf(block, kKeyBindings[perType]);
-    if (list[0] != '\0') return list;
+  if (perType >= 0 && (block->PresentKeys & PresentBit(kKeyBindings[perType])) != 0) {
+    return TextOf(block, kKeyBindings[perType]);
   }
   return TextOf(block, BindingOf(key));
 }

@@ -75,6 +75,7 @@ void ReadPatternList(MG* block, IniFile* ini, const KeyBinding& list, const char
 void ReadPolicyList(MG* block, IniFile* ini, const KeyBinding& list) {
   const KeyLine line = FindKeyLine(block->IniFileName, list.row->name, block->pLogIniFileParms);
   if (!line.present) return;
+  block->PresentKeys |= PresentBit(list);
   ReadPatternList(block, ini, list, list.row->readUnder != nullptr ? kMatchEverything : "",
                   line.fillsRecord);
 }

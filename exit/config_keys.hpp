@@ -87,6 +87,12 @@ constexpr bool BindingsMatchSchema() {
   return true;
 }
 static_assert(BindingsMatchSchema());
+static_assert(kIniKeyCount <= sizeof(MG::PresentKeys) * 8);
+
+// The bit of the key bound by b in MG::PresentKeys.
+inline std::uint64_t PresentBit(const KeyBinding& b) {
+  return std::uint64_t{1} << (b.row - kIniKeys);
+}
 
 inline char& SwitchOf(MG* block, const KeyBinding& b) { return block->*b.flag; }
 inline char SwitchOf(const MG* block, const KeyBinding& b) { return block->*b.flag; }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "common/zetini.hpp"
 #include "common/zetio.hpp"
@@ -96,6 +97,9 @@ struct MG {
   char BlockIP_ClusRcvr[kPatternListSize];
   char BlockIP_Rcvr[kPatternListSize];
   char BlockIP_SvrConn[kPatternListSize];
+  // Bit i (of kIniKeys[i]): a policy list whose key line is there, so that a
+  // per-type list cut to nothing still replaces the global one.
+  std::uint64_t PresentKeys;
   ChannelExitValues ChlExitValues;
 };
 

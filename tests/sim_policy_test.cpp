@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <sstream>
 
 #include "exit/schema.hpp"
 #include "tests/sim_fixture.hpp"
@@ -316,4 +317,61 @@ TEST_F(SimTest, PolicySettingsAreReportedOnlyWhenSet) {
                        "AuditOnly = Y\nRefusePartnerMismatch = Y\n"),
               ElementsAre("AllowIP.SvrConn = 10.1.0.0/16", "BlockIP = 10.1.9.*", "AuditOnly = Y",
                           "RefusePartnerMismatch = Y"));
+}
+
+// A configuration without the policy keys decides and logs as one that spells
+// their defaults: over the shipped example and its channels, every answer and every
+// message is the same with AuditOnly = N and RefusePartnerMismatch = N added.
+TEST_F(SimTest, AbsentPolicyKeysAreTheirDefaults) {
+  const std::string examples = std::string(TALVEK_SOURCE_DIR) + "/examples/";
+  std::string config = ReadFile(examples + "talvek.ini");
+  if (!config.empty() && config.back() != '\n') config += '\n';
+  // The example's log and per-channel directory lines point elsewhere: the first
+  // value of a key counts, so the test's own lines go first.
+  const std::string own = "LogMode = V\nRotateLogDaily = N\nUseChadIniFilePath = N\n";
+  home_->Write("talvek.receiver.ini", ReadFile(examples + "talvek.receiver.ini"));
+  std::vector<qmsim::Channel> channels;
+  std::istringstream list(ReadFile(examples + "channels.txt"));
+  for (std::string line; std::getline(list, line);) {
+    std::istringstream words(line);
+    std::string type, name, conname, user, partner;
+    if (!(words >> type >> name >> conname) || type[0] == '#') continue;
+    words >> user >> partner;
+    qmsim::Channel c = MakeChannel(qmsim::ChannelTypeFromName(type), name, conname, user);
+    c.partner = partner;
+    channels.push_back(c);
+  }
+  ASSERT_FALSE(channels.empty());
+  auto run = [&](const std::string& extra) {
+    testing_support::RemoveFile(HomeLog());
+    WriteConfig(own + config + extra);
+    std::vector<MQLONG> answers;
+    qmsim::ExitInstance exit(module());
+    EXPECT_EQ(exit.Init(), MQXCC_OK);
+    for (const qmsim::Channel& c : channels) answers.push_back(exit.Define(c));
+    EXPECT_EQ(exit.Term(), MQXCC_OK);
+    std::vector<std::string> messages;
+    for (const std::string& m : Messages(HomeLog())) {
+      // The block's address differs from run to run; nothing else may.
+      if (m.find("pMG = ") == std::string::npos) messages.push_back(m);
+    }
+    return std::make_pair(answers, messages);
+  };
+  const auto without = run("");
+  const auto with = run("AuditOnly = N\nRefusePartnerMismatch = N\n");
+  EXPECT_EQ(without.first, with.first);
+  EXPECT_EQ(without.second, with.second);
+  EXPECT_GT(without.second.size(), channels.size());
+}
+
+// A per-type list whose only pattern does not fit a record is cut to nothing: the
+// type then has an empty list, which admits nothing, never the global list.
+TEST_F(SimTest, APerTypeListCutToNothingDoesNotFallBackToTheGlobalList) {
+  WriteConfig(std::string(kAll) + "UseAllowIP = Y\nAllowIP = *\nAllowIP.Rcvr = " +
+              std::string(MYFILE_MAX_RECLEN + 10, '1') + "\n");
+  qmsim::ExitInstance exit(module());
+  ASSERT_EQ(exit.Init(), MQXCC_OK);
+  EXPECT_EQ(exit.Define(MakeChannel(MQCHT_RECEIVER, "X")), MQXCC_SUPPRESS_FUNCTION);
+  EXPECT_EQ(exit.Define(MakeChannel(MQCHT_SVRCONN, "X")), MQXCC_OK);
+  EXPECT_EQ(exit.Term(), MQXCC_OK);
 }
