@@ -106,10 +106,41 @@ void DescribeChoices(const char* choices, char (&out)[32]) {
   out[w] = '\0';
 }
 
-// talvek.ini: its keys without sections.
+// The number of pattern lists of talvek.ini, and the position of kIniKeys[i] among
+// them.
+constexpr std::size_t kListCount = [] {
+  std::size_t n = 0;
+  for (const IniKeyRow& k : kIniKeys) n += k.kind == KEY_PATTERN_LIST ? 1 : 0;
+  return n;
+}();
+
+constexpr std::size_t ListOrdinal(std::size_t i) {
+  std::size_t n = 0;
+  for (std::size_t j = 0; j < i; ++j) n += kIniKeys[j].kind == KEY_PATTERN_LIST ? 1 : 0;
+  return n;
+}
+
+// The first value of each pattern list, in the order of kIniKeys, for the check of
+// its entries once the switches are known.
+struct KeptLists {
+  char text[kListCount][INI_SLOT_SIZE];
+};
+
+// Appends name to the ", "-separated names in out (w characters so far), as far as
+// it fits.
+template <std::size_t N>
+void AppendName(char (&out)[N], std::size_t& w, const char* name) {
+  const int n = std::snprintf(out + w, N - w, "%s%s", w > 0 ? ", " : "", name);
+  if (n > 0 && w + static_cast<std::size_t>(n) < N) w += static_cast<std::size_t>(n);
+}
+
+// talvek.ini: its keys without sections. With lists (not null) it keeps each
+// pattern list's value and checks its entries; without, it reads no entry (the
+// exit, which logs none of those findings, keeps no copy of its lists).
 class ConfigChecker : public Checker {
  public:
-  using Checker::Checker;
+  ConfigChecker(const char* path, FindingSink sink, void* ctx, KeptLists* lists)
+      : Checker(path, sink, ctx), lists_(lists) {}
 
   // One kept record (not a comment, not empty) of physical line lineNo; fullRecord
   // when the line goes on in the next record, continuation when this record is such
@@ -139,6 +170,7 @@ class ConfigChecker : public Checker {
     CheckPatternLists();
     CheckBackupCount();
     CheckClusterSwitches();
+    CheckAuditOnly();
   }
 
  private:
@@ -146,26 +178,90 @@ class ConfigChecker : public Checker {
     return seen_[static_cast<std::size_t>(FindKey(kConfigKeySet, key))];
   }
 
-  // Pattern rules switched on with nothing to match: the lookup's default "*"
-  // admits every name. Otherwise each pattern of the list in effect.
+  // The lists the exit reads, each as its rule takes it. A rule switched on with
+  // nothing to match uses the lookup's default "*", which admits every name: said of
+  // its global list (unless every type has its own) and of a per-type list given
+  // empty. A per-type list under a switch that is off is never read. Otherwise each
+  // entry of a list in effect, when the lists are kept.
   void CheckPatternLists() {
-    for (const AdmissionRule& rule : kAdmissionRules) {
-      if (rule.key == nullptr) continue;
-      const KeySeen& on = Seen(rule.onSwitch);
-      const KeySeen& values = Seen(rule.key);
-      if (on.line == 0 || on.setting != 'Y') continue;
-      const bool addresses = rule.id == RULE_ALLOW_IP;
-      if (values.hasValue) {
-        char portTypes[64] = "";
-        if (addresses) PortTypes(portTypes);
-        CheckPatternList(lists_[rule.id], values.line, rule.key, addresses, portTypes);
+    for (std::size_t i = 0; i < kIniKeyCount; ++i) {
+      const IniKeyRow& k = kIniKeys[i];
+      if (k.kind != KEY_PATTERN_LIST) continue;
+      const KeySeen& values = Seen(k.name);
+      const bool perType = (k.flags & KEY_PER_TYPE) != 0;
+      if (k.readUnder != nullptr && Setting(k.readUnder) != 'Y') {
+        if (perType && values.line != 0) {
+          Report(CONFIG_RULE_OFF, values.line, k.name,
+                 "%s is given, but %s is %s: the exit never reads it", k.name, k.readUnder,
+                 Seen(k.readUnder).line != 0 ? "N" : "missing (N)");
+        }
         continue;
       }
-      Report(CONFIG_EMPTY_PATTERN_LIST, values.line != 0 ? values.line : on.line, rule.key,
-             "%s is Y but %s is %s; the pattern \"%s\" admits every %s", rule.onSwitch, rule.key,
-             values.line != 0 ? "empty" : "missing", kMatchEverything,
-             kIniKeys[FindIniKey(rule.key)].subject);
+      if (values.hasValue) {
+        if (lists_ == nullptr) continue;
+        char portTypes[64] = "";
+        const bool addresses = (k.flags & KEY_NETWORKS) != 0;
+        if (addresses) PortTypes(i, portTypes);
+        CheckPatternList(lists_->text[ListOrdinal(i)], values.line, k.name, addresses, portTypes);
+        continue;
+      }
+      if (k.readUnder == nullptr) continue;  // a block list without entries blocks nothing
+      if (perType) {
+        if (values.line == 0) continue;
+        const std::string_view base = PerTypeBase(k.name);
+        Report(CONFIG_TYPE_LIST_EMPTY, values.line, k.name,
+               "%s is Y but %s is empty; the pattern \"%s\" admits every %s of %s channels, "
+               "whatever %.*s says",
+               k.readUnder, k.name, kMatchEverything, k.subject, TypeOfKey(i)->channels,
+               static_cast<int>(base.size()), base.data());
+        continue;
+      }
+      char without[64] = "";
+      if (!TypesWithoutOwnList(i, without)) continue;  // each type has its own
+      const KeySeen& on = Seen(k.readUnder);
+      Report(CONFIG_EMPTY_PATTERN_LIST, values.line != 0 ? values.line : on.line, k.name,
+             "%s is Y but %s is %s; the pattern \"%s\" admits every %s%s%s%s", k.readUnder,
+             k.name, values.line != 0 ? "empty" : "missing", kMatchEverything, k.subject,
+             without[0] != '\0' ? " of the channel types without a list of their own (" : "",
+             without, without[0] != '\0' ? ")" : "");
     }
+  }
+
+  // The row of the type whose per-type key is kIniKeys[i], or null for another key.
+  static const AutoReasonRow* TypeOfKey(std::size_t i) {
+    if ((kIniKeys[i].flags & KEY_PER_TYPE) == 0) return nullptr;
+    for (const AutoReasonRow& type : kAutoReasons) {
+      if (FindPerTypeKey(PerTypeBase(kIniKeys[i].name), type.reason) == static_cast<int>(i)) {
+        return &type;
+      }
+    }
+    return nullptr;
+  }
+
+  // True when the list kIniKeys[i] decides for type: its own per-type key, or a
+  // global list that the type has no per-type key of its own in place of (a block
+  // list decides for every type: its per-type forms add to it).
+  bool ListServes(std::size_t i, const AutoReasonRow& type) const {
+    const IniKeyRow& k = kIniKeys[i];
+    if ((k.flags & KEY_PER_TYPE) != 0) return TypeOfKey(i) == &type;
+    if (k.readUnder == nullptr) return true;
+    const int own = FindPerTypeKey(k.name, type.reason);
+    return own < 0 || Seen(kIniKeys[own].name).line == 0;
+  }
+
+  // Names, in out, the type switches of the types without their own per-type form
+  // of the list kIniKeys[i], when some type has one ("" when none has); false when
+  // every type has its own.
+  bool TypesWithoutOwnList(std::size_t i, char (&out)[64]) const {
+    std::size_t served = 0;
+    std::size_t w = 0;
+    for (const AutoReasonRow& type : kAutoReasons) {
+      if (!ListServes(i, type)) continue;
+      ++served;
+      AppendName(out, w, type.switchKey);
+    }
+    if (served == std::size(kAutoReasons)) out[0] = '\0';
+    return served > 0;
   }
 
   // With the exit switched on, a cluster type at N has every channel of that type the
@@ -184,18 +280,30 @@ class ConfigChecker : public Checker {
     }
   }
 
-  // The admission switches that are Y, but for cluster-senders': the types whose
-  // connection name is an address without a port.
-  void PortTypes(char (&out)[64]) const {
+  // Audit mode refuses nothing: said every time, so that it is not left on.
+  void CheckAuditOnly() {
+    constexpr int kAudit = FindIniKey("AuditOnly");
+    static_assert(kAudit >= 0 && kIniKeys[kAudit].kind == KEY_SWITCH);
+    const char* key = kIniKeys[kAudit].name;
+    if (Setting(key) != 'Y') return;
+    Report(CONFIG_AUDIT_ONLY, Seen(key).line, key,
+           "%s is Y: the exit refuses no channel; each channel a rule would refuse is admitted, "
+           "with an error line naming the rule. Remove it (or set it to N) once the policy is "
+           "tried",
+           key);
+  }
+
+  // The admission switches that are Y of the types the list kIniKeys[i] decides
+  // for, but for cluster-senders': the types whose connection name is an address
+  // without a port.
+  void PortTypes(std::size_t i, char (&out)[64]) const {
     std::size_t w = 0;
-    for (const IniKeyRow& s : kIniKeys) {
-      if ((s.flags & KEY_ADMISSION) == 0 ||
-          std::string_view(s.name) == FindAutoReason(MQXR_AUTO_CLUSSDR)->switchKey ||
-          Setting(s.name) != 'Y') {
+    for (const AutoReasonRow& type : kAutoReasons) {
+      if (type.reason == MQXR_AUTO_CLUSSDR || Setting(type.switchKey) != 'Y' ||
+          !ListServes(i, type)) {
         continue;
       }
-      const int n = std::snprintf(out + w, sizeof out - w, "%s%s", w > 0 ? ", " : "", s.name);
-      if (n > 0 && w + static_cast<std::size_t>(n) < sizeof out) w += static_cast<std::size_t>(n);
+      AppendName(out, w, type.switchKey);
     }
   }
 
@@ -271,8 +379,9 @@ class ConfigChecker : public Checker {
   // The first value of a key that is not a switch: kept for the rules of Finish,
   // and checked against what the exit keeps of it.
   void TextKeyLine(const KnownKey& k, std::string_view v, int lineNo, bool fullRecord) {
-    for (const AdmissionRule& rule : kAdmissionRules) {
-      if (rule.key != nullptr && std::string_view(k.key) == rule.key) CopyText(lists_[rule.id], v);
+    const int row = FindIniKey(k.key);
+    if (lists_ != nullptr && row >= 0 && kIniKeys[row].kind == KEY_PATTERN_LIST) {
+      CopyText(lists_->text[ListOrdinal(static_cast<std::size_t>(row))], v);
     }
     // Keys are told apart by their text: the same key name reached through two
     // tables need not be one address once the compiler has folded the tables.
@@ -299,7 +408,7 @@ class ConfigChecker : public Checker {
   }
 
   KeySeen seen_[kKeyCount] = {};
-  char lists_[std::size(kAdmissionRules)][INI_SLOT_SIZE] = {};  // by rule: its list
+  KeptLists* lists_ = nullptr;  // where the lists' values are kept, or none
   char backups_[32] = {};
 };
 
@@ -583,17 +692,20 @@ int CheckRecords(const char* path, FileChecker& check, const char* consequence,
 using config_check::ChannelChecker;
 using config_check::CheckRecords;
 using config_check::ConfigChecker;
+using config_check::KeptLists;
 
 int CheckConfigFile(const char* path, FindingSink sink, void* ctx, const LogIniFileParms* parms) {
   const char* name = path != nullptr ? path : "";
-  ConfigChecker check(name, sink, ctx);
+  ConfigChecker check(name, sink, ctx, nullptr);
   return CheckRecords(name, check, "every automatic definition is refused", parms);
 }
 
 int CheckConfigFileSettings(const char* path, FindingSink sink, void* ctx,
                             const LogIniFileParms* parms, ConfigCheckSettings* settings) {
   const char* name = path != nullptr ? path : "";
-  ConfigChecker check(name, sink, ctx);
+  static_assert(sizeof(KeptLists) < 64 * 1024, "the kept lists fit a tool's stack");
+  KeptLists lists;
+  ConfigChecker check(name, sink, ctx, &lists);
   const int count = CheckRecords(name, check, "every automatic definition is refused", parms);
   check.Settings(settings);
   return count;

@@ -47,6 +47,11 @@ enum ConfigFindingKind : int {
   CONFIG_TRAILING_SEPARATOR,  // a pattern list ending in ';'
   CONFIG_COMMENT_INDENTED,    // a comment written with leading blanks
   CONFIG_NO_LINE_END,         // a last line without a line end: perhaps cut short
+  CONFIG_NETWORK_MALFORMED,   // an address list's network that does not parse: it matches nothing
+  CONFIG_NETWORK_HOST_BITS,   // a network with address bits set after its prefix, and the one meant
+  CONFIG_RULE_OFF,            // a per-type list whose rule's switch is not Y: never read
+  CONFIG_TYPE_LIST_EMPTY,     // a per-type list of a rule switched on, given empty: "*" for its type
+  CONFIG_AUDIT_ONLY,          // AuditOnly = Y: nothing is refused
 };
 
 struct ConfigFindingKindInfo {
@@ -87,6 +92,12 @@ inline constexpr ConfigFindingKindInfo CONFIG_FINDING_KINDS[] = {
     {CONFIG_TRAILING_SEPARATOR, "trailing-separator", false},
     {CONFIG_COMMENT_INDENTED, "comment-indented", false},
     {CONFIG_NO_LINE_END, "no-line-end", true},
+    {CONFIG_NETWORK_MALFORMED, "network-malformed", false},
+    {CONFIG_NETWORK_HOST_BITS, "network-host-bits", false},
+    {CONFIG_RULE_OFF, "rule-off", false},
+    {CONFIG_TYPE_LIST_EMPTY, "type-list-empty", true},
+    // The exit says so itself at initialisation, in a line of its own.
+    {CONFIG_AUDIT_ONLY, "audit-only", false},
 };
 inline constexpr int CONFIG_FINDING_KINDS_SIZE =
     sizeof(CONFIG_FINDING_KINDS) / sizeof(CONFIG_FINDING_KINDS[0]);
@@ -104,7 +115,7 @@ static_assert(ConfigFindingKindsInOrder());
 // shows them as notes, which leave a clean result clean.
 inline constexpr ConfigFindingKind CONFIG_NOTE_KINDS[] = {
     CONFIG_CLUSTER_SUPPRESSED, CONFIG_NOT_FOR_TYPE, CONFIG_PARTNER_USER,
-    CONFIG_ADDRESS_PORT,       CONFIG_FILE_HIDDEN,
+    CONFIG_ADDRESS_PORT,       CONFIG_FILE_HIDDEN,       CONFIG_NETWORK_HOST_BITS,
 };
 
 constexpr bool ConfigFindingIsNote(ConfigFindingKind kind) {
@@ -127,8 +138,10 @@ using FindingSink = void (*)(void* ctx, const ConfigFinding& finding);
 
 // Checks the configuration file path, calling sink(ctx, finding) for each finding
 // in order: per line as the lines come, then the pattern rules and the backup
-// count, then a note for each cluster type left at N. Returns the number of
-// findings. parms carries the log settings for the
+// count, then a note for each cluster type left at N, then audit mode. Returns the
+// number of findings. It keeps no copy of the pattern lists, so it does not check
+// their entries (the pattern and network kinds, none of which the exit logs):
+// CheckConfigFileSettings does. parms carries the log settings for the
 // traces of the line reader (level V and up). Opens the file close-on-exec and
 // never waits on it.
 int CheckConfigFile(const char* path, FindingSink sink, void* ctx, const LogIniFileParms* parms);
@@ -142,7 +155,8 @@ struct ConfigCheckSettings {
   char admissions[kAdmissionSwitchCount];
   int logFileLine;
 };
-// CheckConfigFile that also fills *settings (not null).
+// CheckConfigFile that also checks each entry of the pattern lists in effect and
+// fills *settings (not null). For a tool: it keeps the lists on its stack.
 int CheckConfigFileSettings(const char* path, FindingSink sink, void* ctx,
                             const LogIniFileParms* parms, ConfigCheckSettings* settings);
 // Checks the per-channel file path in the same way: keys outside any section,

@@ -111,8 +111,16 @@ class Checker {
       static constexpr ConfigFindingKind kKinds[] = {
           CONFIG_PATTERN_TOO_LONG,    CONFIG_PATTERN_MALFORMED, CONFIG_TRAILING_SEPARATOR,
           CONFIG_ADDRESS_UNMATCHABLE, CONFIG_ADDRESS_PREFIX,    CONFIG_ADDRESS_PORT,
+          CONFIG_NETWORK_MALFORMED,   CONFIG_NETWORK_HOST_BITS,
       };
       static_assert(std::size(kKinds) == PATTERN_LINT_KINDS_SIZE);
+      // CheckConfigFile, which the exit runs, checks no entry of a list.
+      static_assert([] {
+        for (ConfigFindingKind k : kKinds) {
+          if (CONFIG_FINDING_KINDS[k].loggedAtInit) return false;
+        }
+        return true;
+      }());
       const Target* t = static_cast<const Target*>(ctx);
       t->self->Report(kKinds[kind], t->line, t->key, "%s", text);
     }, &target);

@@ -75,6 +75,10 @@ const FindingCase kFindings[] = {
     {"naming standard without its list", "{log}\nAllowRcvr = y\nUseNamingStandard = Y\n", MQXCC_OK,
      {"Error: {ini} line 3: UseNamingStandard is Y but NamingStandard is missing; the pattern "
       "\"*\" admits every channel name"}},
+    {"per-type list given empty",
+     "{log}\nAllowRcvr = Y\nUseAllowIP = Y\nAllowIP = 10.20.*\nAllowIP.Rcvr =\n", MQXCC_OK,
+     {"Error: {ini} line 5: UseAllowIP is Y but AllowIP.Rcvr is empty; the pattern \"*\" admits "
+      "every connection name of receiver channels, whatever AllowIP says"}},
     {"unknown key", "{log}\nAllowRcvr = Y\nUseAllowIPs = Y\nAllowIP = 10.1.*\n", MQXCC_OK,
      {"Error: {ini} line 3: 'UseAllowIPs' is not a key the exit reads in talvek.ini; the line "
       "is ignored"}},
@@ -227,6 +231,7 @@ TEST_F(SimTest, CorrectConfigurationsAndLintOnlyFindingsGiveNoErrorLine) {
       // The examples name their log file talvek.log: the one in the exit's directory.
       example("talvek.ini"),
       example("overrides/talvek.ini"),
+      example("policy/talvek.ini"),
       log + "AllowRcvr = Y\n",
       log + "AllowClusSdr = y\nAllowRcvr = n\n",
       log + "AllowRcvr = Y\nUseAllowIP = Y\nAllowIP = 10.1.*; 10.20.*\n",
@@ -245,6 +250,10 @@ TEST_F(SimTest, CorrectConfigurationsAndLintOnlyFindingsGiveNoErrorLine) {
       log + "UseAllowIP = Y\nAllowIP = 10.1.2.3; 10.1.2.3*; [!]; ;\n",
       log + "UseNamingStandard = Y\nNamingStandard = QM[1-; " + std::string(300, 'Q') + "\n",
       log + "BackupLogFileCount = 100\nNamingStandard = " + std::string(2100, 'N') + "\n",
+      // Lint only: a per-type list whose rule is off, networks that do not parse or
+      // have host bits set.
+      log + "AllowRcvr = Y\nUseAllowIP = N\nAllowIP.Rcvr = 10.1.0.0/16\n"
+            "BlockIP = 10.1/16; 10.2.3.0/16\n",
   };
   for (const std::string& config : configs) {
     SCOPED_TRACE(config.substr(0, 200));

@@ -648,13 +648,102 @@ const LintCase kLintCases[] = {
      {"{dir}talvek.ini:2: address-unmatchable: AllowIP pattern '10.1.2.3,10.1.2.4' holds a ',': "
       "only a cluster-sender's connection name written as that same list could match it; "
       "patterns are separated by ';', so '10.1.2.3; 10.1.2.4' matches each address"}},
-    {"network", {{"talvek.ini", "UseAllowIP = Y\nAllowIP = 10.1.2.0/24; 10.9.0.0/20\n"}}, {},
-     {"{dir}talvek.ini:2: address-unmatchable: AllowIP pattern '10.1.2.0/24' is a network, which "
-      "the exit does not read as one: it is matched as text, and no connection name holds a "
-      "'/'; '10.1.2.*' matches the addresses of that network",
-      "{dir}talvek.ini:2: address-unmatchable: AllowIP pattern '10.9.0.0/20' is a network, which "
-      "the exit does not read as one: it is matched as text, and no connection name holds a "
-      "'/'; write its addresses as wildcard patterns, such as '10.1.2.*' for 10.1.2.0/24"}},
+    // Networks: what does not parse matches nothing; host bits set name a network.
+    {"network that does not parse",
+     {{"talvek.ini", "UseAllowIP = Y\nAllowIP = 10.1.0.0/33; 10.1/16; 2001:db8::/129; 10.*/8; "
+                     "10.2.0.0/\n"}},
+     {},
+     {"{dir}talvek.ini:2: network-malformed: AllowIP network '10.1.0.0/33' matches nothing: the "
+      "prefix length is not a decimal from 0 to 32 (IPv4) or 0 to 128 (IPv6)",
+      "{dir}talvek.ini:2: network-malformed: AllowIP network '10.1/16' matches nothing: the part "
+      "before '/' is not an IPv4 or IPv6 address",
+      "{dir}talvek.ini:2: network-malformed: AllowIP network '2001:db8::/129' matches nothing: "
+      "the prefix length is not a decimal from 0 to 32 (IPv4) or 0 to 128 (IPv6)",
+      "{dir}talvek.ini:2: network-malformed: AllowIP network '10.*/8' matches nothing: the part "
+      "before '/' is not an IPv4 or IPv6 address",
+      "{dir}talvek.ini:2: network-malformed: AllowIP network '10.2.0.0/' matches nothing: the "
+      "prefix length is not a decimal from 0 to 32 (IPv4) or 0 to 128 (IPv6)"}},
+    {"network with host bits set",
+     {{"talvek.ini", "AllowRcvr = Y\nUseAllowIP = Y\nAllowIP = 10.1.2.0/16; 2001:db8::1/32\n"}},
+     {},
+     {"{dir}talvek.ini:3: network-host-bits: AllowIP network '10.1.2.0/16' has address bits set "
+      "after its first 16: it stands for the network 10.1.0.0/16; write '10.1.0.0/16' if that "
+      "is meant, or a longer prefix length for a smaller network",
+      "{dir}talvek.ini:3: network-host-bits: AllowIP network '2001:db8::1/32' has address bits "
+      "set after its first 32: it stands for the network 2001:db8::/32; write '2001:db8::/32' "
+      "if that is meant, or a longer prefix length for a smaller network"},
+     0},
+    // The policy keys: per-type lists, block lists and audit mode.
+    {"per-type lists whose rule is off",
+     {{"talvek.ini", "AllowRcvr = Y\nUseAllowIP = N\nAllowIP.Rcvr = 10.1.0.0/16\n"
+                     "NamingStandard.SvrConn = APP.*\nBlockIP.Rcvr = 10.9.*\n"}},
+     {},
+     {"{dir}talvek.ini:3: rule-off: AllowIP.Rcvr is given, but UseAllowIP is N: the exit never "
+      "reads it",
+      "{dir}talvek.ini:4: rule-off: NamingStandard.SvrConn is given, but UseNamingStandard is "
+      "missing (N): the exit never reads it"}},
+    {"per-type list given empty",
+     {{"talvek.ini", "AllowRcvr = Y\nUseAllowIP = Y\nAllowIP = 10.1.0.0/16\nAllowIP.SvrConn =\n"
+                     "BlockIP.SvrConn =\n"}},
+     {},
+     {"{dir}talvek.ini:4: type-list-empty: UseAllowIP is Y but AllowIP.SvrConn is empty; the "
+      "pattern \"*\" admits every connection name of server-connection channels, whatever "
+      "AllowIP says"}},
+    {"global list missing beside per-type lists",
+     {{"talvek.ini", "AllowRcvr = Y\nUseNamingStandard = Y\nNamingStandard.SvrConn = APP.*\n"}},
+     {},
+     {"{dir}talvek.ini:2: empty-pattern-list: UseNamingStandard is Y but NamingStandard is "
+      "missing; the pattern \"*\" admits every channel name of the channel types without a list "
+      "of their own (AllowClusSdr, AllowClusRcvr, AllowRcvr)"}},
+    {"audit mode on", {{"talvek.ini", "AllowRcvr = Y\nAuditOnly = y\n"}}, {},
+     {"{dir}talvek.ini:2: audit-only: AuditOnly is Y: the exit refuses no channel; each channel "
+      "a rule would refuse is admitted, with an error line naming the rule. Remove it (or set it "
+      "to N) once the policy is tried"}},
+    {"networks of block lists, read without a switch",
+     {{"talvek.ini", "AllowRcvr = Y\nBlockIP = 10.1.2.0/16\nBlockIP.Rcvr = 10.1/16\n"}}, {},
+     {"{dir}talvek.ini:2: network-host-bits: BlockIP network '10.1.2.0/16' has address bits set "
+      "after its first 16: it stands for the network 10.1.0.0/16; write '10.1.0.0/16' if that "
+      "is meant, or a longer prefix length for a smaller network",
+      "{dir}talvek.ini:3: network-malformed: BlockIP.Rcvr network '10.1/16' matches nothing: the "
+      "part before '/' is not an IPv4 or IPv6 address"}},
+    // A port, per list: the types each list decides for.
+    {"port in per-type lists",
+     {{"talvek.ini", "AllowClusSdr = Y\nAllowSvrConn = Y\nUseAllowIP = Y\nAllowIP = 10.1.*\n"
+                     "AllowIP.ClusSdr = mq1(1414)\nAllowIP.SvrConn = 10.1.2.3(1414)\n"
+                     "BlockIP = 10.1.9.9(*)\n"}},
+     {},
+     {"{dir}talvek.ini:6: address-port: AllowIP.SvrConn pattern '10.1.2.3(1414)' has a port, "
+      "which only a cluster-sender's connection name carries: the queue manager gives receiver, "
+      "server-connection and cluster-receiver channels the partner's address alone, so it "
+      "matches none of those (AllowSvrConn Y)",
+      "{dir}talvek.ini:7: address-port: BlockIP pattern '10.1.9.9(*)' has a port, which only a "
+      "cluster-sender's connection name carries: the queue manager gives receiver, "
+      "server-connection and cluster-receiver channels the partner's address alone, so it "
+      "matches none of those (AllowSvrConn Y)"},
+     0},
+    // The checks of every key know the policy keys as keys.
+    {"policy keys misspelt or repeated",
+     {{"talvek.ini", "AllowRcvr = Y\nUseAllowIP = Y\nAllowIP = 10.1.*\nallowIP.SvrConn = 10.2.*\n"
+                     "BlockIP = 10.9.*\nBlockIP = 10.8.*\nAllowIP.Receiver = 10.3.*\n"
+                     "AllowIP.Rcvr: 10.4.*\nRefusePartnerMismatch = Yes\n"}},
+     {},
+     {"{dir}talvek.ini:4: key-case: 'allowIP.SvrConn' is not read as the key AllowIP.SvrConn "
+      "(letters in another case); the line is ignored",
+      "{dir}talvek.ini:6: duplicate: BlockIP is given again; line 5 counts and this line is "
+      "ignored",
+      "{dir}talvek.ini:7: unknown-key: 'AllowIP.Receiver' is not a key the exit reads in "
+      "talvek.ini; the line is ignored",
+      "{dir}talvek.ini:8: unknown-key: 'AllowIP.Rcvr: 10.4.*' is not read as the key "
+      "AllowIP.Rcvr (a ':' in place of '='); the line is ignored",
+      "{dir}talvek.ini:9: switch-value: RefusePartnerMismatch = 'Yes' is not accepted (one "
+      "character: Y or N); N is used"}},
+    {"per-type line longer than a record",
+     {{"talvek.ini", "AllowRcvr = Y\nBlockIP.Rcvr = 10.9.*;" + std::string(2100, 'B') + "\n"}},
+     {},
+     {"{dir}talvek.ini:2: value-cut: the line is longer than 2046 characters; BlockIP.Rcvr is "
+      "cut to the 2031 characters on it and the rest is read as a line of its own",
+      "{dir}talvek.ini:2: pattern-too-long: BlockIP.Rcvr entry '" + std::string(40, 'B') +
+      "...' is 2024 characters long, more than the 255 a pattern may have; it matches nothing"}},
     {"empty address pattern", {{"talvek.ini", "UseAllowIP = Y\nAllowIP = ;10.1.*\n"}}, {},
      {"{dir}talvek.ini:2: address-unmatchable: AllowIP holds an empty pattern, which matches no "
       "connection name the queue manager gives"}},
@@ -671,7 +760,7 @@ const LintCase kLintCases[] = {
      {},
      {"{dir}talvek.ini:5: address-port: AllowIP pattern '10.30.1.#(1414)' has a port, which "
       "only a cluster-sender's connection name carries: the queue manager gives receiver, "
-      "server-connection and cluster-receiver channels the partner's address alone, so it admits "
+      "server-connection and cluster-receiver channels the partner's address alone, so it matches "
       "none of those (AllowRcvr, AllowSvrConn Y)"},
      0},
     {"list ending in ';'",
@@ -1005,11 +1094,22 @@ TEST(TalvekCheckLint, CorrectConfigurationsReportNothing) {
   r = RunCheck({"--lint", examples + "/overrides", "--channel", "QM42.TO.QM1"});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "");
+  r = RunCheck({"--lint", examples + "/policy", "--channel", "QM42.TO.QM1"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "");
 
   const std::string configs[] = {
       // Addresses as inbound channels carry them, IPv6 included; ports only where
       // only cluster-senders are allowed.
       "AllowRcvr = Y\nUseAllowIP = Y\nAllowIP = 10.1.2.3; 10.1.2.#; 2001:db8::5; 2001:db8:*; 10.20.*\n",
+      // Networks, also with a port-less cluster-sender's name and a mapped address.
+      "AllowRcvr = Y\nAllowClusSdr = Y\nUseAllowIP = Y\nAllowIP = 10.1.2.0/24; 10.9.0.0/20; "
+      "2001:db8::/32; ::ffff:10.0.0.0/104; 0.0.0.0/0; 10.1.2.3/32\n",
+      // A per-type list for every type leaves the global one unused.
+      "AllowRcvr = Y\nUseNamingStandard = Y\nNamingStandard.ClusSdr = CL.*\n"
+      "NamingStandard.ClusRcvr = CL.*\nNamingStandard.Rcvr = QM??.*\n"
+      "NamingStandard.SvrConn = APP.*\nBlockIP = 10.1.99.0/24\nBlockIP.SvrConn =\n"
+      "AuditOnly = N\nRefusePartnerMismatch = Y\n",
       "AllowClusSdr = Y\nUseAllowIP = Y\nAllowIP = 10.1.2.3(*); host.example.com(1414); "
       "10.1.2.3(14*); *\n",
       "UseAllowIP = Y\nAllowIP = *\nUseNamingStandard = Y\nNamingStandard = [!X]*; \\[A\\]\n",

@@ -34,6 +34,7 @@ expect() {
 echo "== Checking the sample configurations: nothing to report"
 expect 0 --lint examples/
 expect 0 --lint examples/overrides/
+expect 0 --lint examples/policy/
 
 echo
 echo "== A configuration with mistakes the exit would silently default, ignore or cut"
@@ -42,7 +43,7 @@ trap 'rm -rf "$scratch"' EXIT
 cat > "$scratch/talvek.ini" <<'INI'
 AllowRcvr = Yes
 UseAllowIP = Y
-AllowIP = 10.1.2.3:1414; 10.20.*; 10.30.1.7*; 10.40.0.0/16
+AllowIP = 10.1.2.3:1414; 10.20.*; 10.30.1.7*; 10.40.0/16
 allowSvrConn = N
 BackupLogFileCount = 120
 INI
@@ -62,5 +63,27 @@ echo
 echo "== A dry run against examples/overrides/: the MCA user comes from the per-channel file"
 expect 0 --config examples/overrides/ --type RCVR --channel QM42.TO.QM1 \
     --conname 10.30.1.7 --partner QM42 --mca-user mqm
+
+echo
+echo "== A policy per channel type against examples/policy/: clients by network, a block"
+echo "   list inside the client network, names per type, and partner refusal"
+expect 0 --config examples/policy/ --type SVRCONN --channel APP.ORDERS --conname 10.1.2.3
+expect 0 --config examples/policy/ --type SVRCONN --channel APP.ORDERS --conname 2001:db8:1::7
+expect 1 --config examples/policy/ --type SVRCONN --channel APP.ORDERS --conname 10.1.99.7
+expect 1 --config examples/policy/ --type SVRCONN --channel CL.QM2 --conname 10.1.2.3
+expect 0 --config examples/policy/ --type RCVR --channel QM42.TO.QM1 --conname 10.30.1.7 \
+    --partner QM42 --mca-user mqm
+expect 1 --config examples/policy/ --type RCVR --channel QM42.TO.QM1 --conname 10.30.1.7 \
+    --partner QM43
+
+echo
+echo "== The same policy in audit mode, at level V: lint reports AuditOnly, the settings"
+echo "   show the policy keys, and the blocked client is admitted with a would-refuse line"
+mkdir "$scratch/audit"
+cp examples/policy/talvek.receiver.ini "$scratch/audit/"
+sed -e 's/^#AuditOnly = Y/AuditOnly = Y/' -e 's/^LogMode = N/LogMode = V/' \
+    examples/policy/talvek.ini > "$scratch/audit/talvek.ini"
+expect 1 --lint "$scratch/audit"
+expect 0 --config "$scratch/audit" --type SVRCONN --channel APP.ORDERS --conname 10.1.99.7
 
 exit $failed

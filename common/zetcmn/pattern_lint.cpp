@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/zetcmn/network.hpp"
 #include "common/zetcmn/pattern.hpp"
 
 namespace {
@@ -83,6 +84,11 @@ class PatternLinter {
 
   void CheckPattern(const char* pattern, const char* key, bool addresses,
                     const char* portTypes) {
+    // An address list reads an entry holding '/' as a network, never as a pattern.
+    if (addresses && std::strchr(pattern, '/') != nullptr) {
+      CheckNetwork(pattern, key);
+      return;
+    }
     int code = PATTERN_VALID;
     if (IsValidPattern(pattern, &code) == 0) {
       Report(PATTERN_LINT_MALFORMED, "%s pattern '%s' matches nothing: %s", key,
@@ -138,13 +144,13 @@ class PatternLinter {
       Report(PATTERN_LINT_ADDRESS_PORT,
              "%s pattern '%s' has a port, which only a cluster-sender's connection name carries: "
              "the queue manager gives receiver, server-connection and cluster-receiver channels "
-             "the partner's address alone, so it admits none of those (%s Y)",
+             "the partner's address alone, so it matches none of those (%s Y)",
              key, pattern, portTypes);
     }
   }
 
   // The address patterns that no connection name can match, each with the pattern
-  // meant: with a blank, in host:port form, in brackets, a comma list or a network.
+  // meant: with a blank, in host:port form, in brackets or a comma list.
   bool UnmatchableAddress(const char* pattern, const char* key, bool hostPort) {
     char advice[PATTERN_TOKEN_SIZE * 2] = "";
     std::size_t w = 0;
@@ -159,14 +165,6 @@ class PatternLinter {
       Report(PATTERN_LINT_ADDRESS_UNMATCHABLE,
              "%s pattern '%s' holds a blank, which no connection name has; '%s' is the pattern "
              "without it",
-             key, pattern, advice);
-      return true;
-    }
-    if (const char* slash = std::strchr(pattern, '/')) {
-      NetworkAdvice(pattern, slash, advice);
-      Report(PATTERN_LINT_ADDRESS_UNMATCHABLE,
-             "%s pattern '%s' is a network, which the exit does not read as one: it is matched "
-             "as text, and no connection name holds a '/'; %s",
              key, pattern, advice);
       return true;
     }
@@ -212,44 +210,24 @@ class PatternLinter {
     return false;
   }
 
-  // What to write for the network "a.b.c.d/bits": the wildcard pattern of its
-  // addresses for a prefix of whole octets, else a general hint.
-  static void NetworkAdvice(const char* pattern, const char* slash, char (&advice)[512]) {
-    int octets[4] = {};
-    int parts = 0;
-    bool digits = true;
-    for (const char* p = pattern; p < slash && digits; ++p) {
-      if (*p == '.') {
-        digits = ++parts < 4;
-      } else if (*p >= '0' && *p <= '9') {
-        octets[parts] = octets[parts] * 10 + (*p - '0');
-        digits = octets[parts] < 256;
-      } else {
-        digits = false;
-      }
-    }
-    int bits = 0;
-    bool number = slash[1] != '\0';
-    for (const char* p = slash + 1; *p != '\0' && number; ++p) {
-      number = *p >= '0' && *p <= '9' && (bits = bits * 10 + (*p - '0')) <= 32;
-    }
-    if (digits && parts == 3 && number && bits % 8 == 0 && bits > 0) {
-      int w = 0;
-      for (int k = 0; k < bits / 8; ++k) {
-        w += std::snprintf(advice + w, sizeof advice - static_cast<std::size_t>(w), "%s%d",
-                           k > 0 ? "." : "", octets[k]);
-      }
-      std::snprintf(advice + w, sizeof advice - static_cast<std::size_t>(w), "%s",
-                    bits < 32 ? ".*" : "");
-      char pat[64];
-      std::snprintf(pat, sizeof pat, "%s", advice);
-      std::snprintf(advice, sizeof advice, "'%s' matches the addresses of that network", pat);
+  // A network entry as the address list reads it: address '/' prefix length, or
+  // nothing at all.
+  void CheckNetwork(const char* entry, const char* key) {
+    Network network{};
+    const int code = ParseNetwork(entry, &network);
+    if (code != NETWORK_VALID) {
+      Report(PATTERN_LINT_NETWORK_MALFORMED, "%s network '%s' matches nothing: %s", key, entry,
+             NetworkFaultText(code));
       return;
     }
-    std::snprintf(advice, sizeof advice,
-                  "write its addresses as wildcard patterns, such as '10.1.2.*' for 10.1.2.0/24");
+    if (!network.hostBitsSet) return;
+    char meant[NET_NETWORK_TEXT_SIZE];
+    FormatNetwork(meant, network);
+    Report(PATTERN_LINT_NETWORK_HOST_BITS,
+           "%s network '%s' has address bits set after its first %d: it stands for the network "
+           "%s; write '%s' if that is meant, or a longer prefix length for a smaller network",
+           key, entry, network.prefixLength, meant, meant);
   }
-
 
  private:
   void Report(PatternLintKind kind, const char* format, ...) __attribute__((format(printf, 3, 4))) {
