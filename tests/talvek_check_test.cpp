@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "exit/config_check.hpp"
+#include "exit/schema.hpp"
 #include "tests/support.hpp"
 
 namespace {
@@ -324,6 +325,16 @@ TEST_F(TalvekCheckTest, HelpAndVersion) {
   RunResult help = RunCheck({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_THAT(help.out, HasSubstr("usage: talvek-check"));
+  // Every channel type and reason the exit has rows for, and nothing in their place
+  // but what the rows say.
+  std::string types, reasons;
+  for (const AutoReasonRow& k : kAutoReasons) {
+    types += std::string(types.empty() ? "" : ", ") + k.typeWord +
+             (k.typeAlias != nullptr ? std::string(" (or ") + k.typeAlias + ")" : "");
+    EXPECT_THAT(help.out, HasSubstr(k.reasonName));
+    EXPECT_THAT(help.out, HasSubstr(std::to_string(k.reason)));
+  }
+  EXPECT_THAT(help.out, HasSubstr("  --type TYPE          " + types + "; default RCVR\n"));
   RunResult version = RunCheck({"--module", kModule, "--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_THAT(version.out, HasSubstr("1.0.6.0"));

@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
     return check::UsageError(opt.json, problem);
   }
   if (opt.help) {
-    std::cout << check::kUsageText;
+    std::cout << check::UsageText();
     return kDefined;
   }
   std::string modulePath = opt.module.empty() ? check::ProgramDirectory() + kModuleName : opt.module;

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <iostream>
 
 #include "exit/paths.hpp"
@@ -67,7 +68,8 @@ const ChannelKind* KindByReason(const std::string& name) {
   return nullptr;
 }
 
-extern const char kUsageText[] =
+// The help text but the lines of --type and --reason, which UsageText fills in.
+constexpr char kUsageTemplate[] =
     "usage: talvek-check [OPTIONS] --channel NAME [--type TYPE | --reason REASON]\n"
     "       talvek-check --lint [DIR] [--channel NAME] [--json]\n"
     "       talvek-check --version [--module PATH]\n"
@@ -83,9 +85,7 @@ extern const char kUsageText[] =
     "  --module PATH        the exit module (default: talvek beside this program)\n"
     "  --config DIR         the configuration directory (default: $TALVEK_HOME, else\n"
     "                       " TALVEK_EXIT_DIR ")\n"
-    "  --type TYPE          CLUSSDR, CLUSRCVR, RCVR (or RECEIVER), SVRCONN; default RCVR\n"
-    "  --reason REASON      MQXR_AUTO_CLUSSDR, MQXR_AUTO_CLUSRCVR, MQXR_AUTO_RECEIVER,\n"
-    "                       MQXR_AUTO_SVRCONN (or 18, 28, 19, 27); default: the type's\n"
+    "{types}{reasons}"
     "  --channel NAME       the channel name (required)\n"
     "  --conname TEXT       the connection name the queue manager gives the exit: for\n"
     "                       RCVR, SVRCONN and CLUSRCVR the partner's address alone\n"
@@ -114,6 +114,51 @@ extern const char kUsageText[] =
     "\n"
     "Exit status: 0 defined, 1 refused, 2 usage error or unreadable input;\n"
     "with --lint: 0 clean or notes only, 1 findings, 2 usage error or unreadable input.\n";
+
+namespace {
+
+// An option's help: its name in the first column, then text wrapped under the help
+// column at the width of the rest of the help (83 columns).
+std::string HelpLines(const char* option, const std::string& text) {
+  constexpr std::size_t kColumn = 23, kWidth = 83;
+  std::string out = std::string("  ") + option;
+  out.resize(kColumn, ' ');
+  std::size_t lineStart = 0, at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(at, end - at);
+    const std::size_t used = out.size() - lineStart;
+    if (at > 0 && used + 1 + word.size() > kWidth) {
+      out += "\n";
+      lineStart = out.size();
+      out.append(kColumn, ' ');
+    } else if (at > 0) {
+      out += ' ';
+    }
+    out += word;
+    at = end + 1;
+  }
+  return out + "\n";
+}
+
+}  // namespace
+
+std::string UsageText() {
+  std::string types, reasons, values;
+  for (const ChannelKind& k : kAutoReasons) {
+    const std::string sep = types.empty() ? "" : ", ";
+    types += sep + k.typeWord + (k.typeAlias != nullptr ? std::string(" (or ") + k.typeAlias + ")" : "");
+    reasons += sep + k.reasonName;
+    values += sep + std::to_string(k.reason);
+  }
+  std::string text = kUsageTemplate;
+  const std::string lines =
+      HelpLines("--type TYPE", types + "; default " + KindByChannelType(MQCHT_RECEIVER)->typeWord) +
+      HelpLines("--reason REASON", reasons + " (or " + values + "); default: the type's");
+  text.replace(text.find("{types}{reasons}"), std::strlen("{types}{reasons}"), lines);
+  return text;
+}
 
 int Failure(bool json, const std::string& message, const char* hint) {
   std::cerr << "talvek-check: " << message << "\n" << hint;

@@ -47,7 +47,8 @@ struct Options {
   std::string lintDir;
 };
 
-extern const char kUsageText[];
+// The help text; the channel types and reasons come from the schema's rows.
+std::string UsageText();
 
 // An outcome with status 2: the message on standard error, and with --json also
 // as the one JSON object on standard output.
