@@ -4,11 +4,9 @@
 #include <cstring>
 
 #include "common/zetcmn/text.hpp"
+#include "exit/schema.hpp"
 
 namespace {
-
-// An exit list entry wider than this is not a width of a real list: not read.
-constexpr MQLONG kMaxListEntryWidth = 1024;
 
 // One recorded field: its name, where it lies in an MQCD (a fixed field, or the
 // address of an exit list whose entry width is the MQLONG at widthOffset), how many
@@ -154,7 +152,7 @@ void TakeDefinitionFields(const MQCD& definition, DefinitionFields* fields) {
       MQLONG entryWidth = 0;
       std::memcpy(&entry, bytes, sizeof entry);
       std::memcpy(&entryWidth, base + f.widthOffset, sizeof entryWidth);
-      if (entry == nullptr || entryWidth <= 0 || entryWidth > kMaxListEntryWidth) continue;
+      if (entry == nullptr || !IsExitListEntryWidth(entryWidth)) continue;
       bytes = static_cast<const char*>(entry);
       if (static_cast<std::size_t>(entryWidth) < width) width = static_cast<std::size_t>(entryWidth);
     }

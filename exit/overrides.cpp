@@ -23,13 +23,6 @@ static_assert(sizeof(MG::ChlIniFile) == kChlIniFileSize &&
                   sizeof(MG::QMgrName) == kQMgrNameSize,
               "ChlIniFile holds the directory, a queue manager name and a suffix");
 
-// Widest exit-list entry the exit writes. The queue manager says how wide the
-// entries of its lists are (ExitNameLength, ExitDataLength); an exit name is at
-// most 128 characters on every platform and its data 32, so a width beyond this
-// bound, or one of 0 or less, is not a width of a real list: such an entry is left
-// alone rather than written over memory the definition may not have.
-constexpr MQLONG kMaxExitListEntryWidth = 1024;
-
 // One exit override: its switch, its keys (which are also the labels of its log
 // lines), where its values land, and the MQCD fields and lists it writes.
 struct ExitOverride {
@@ -92,7 +85,7 @@ void UpdateField(MQCHAR (&field)[M], const char* value, const char* label, MG* b
 void UpdateListEntry(MQPTR entry, MQLONG width, const char* widthName, const char* value,
                      const char* label, MG* block) {
   if (entry == nullptr) return;
-  if (width <= 0 || width > kMaxExitListEntryWidth) {
+  if (!IsExitListEntryWidth(width)) {
     LOG_IF(block->pLogIniFileParms, LOG_ERROR, LABEL_ERROR,
            "%s list entry not written: %s=%ld is outside 1..%ld\n", label, widthName,
            static_cast<long>(width), static_cast<long>(kMaxExitListEntryWidth));
@@ -103,7 +96,7 @@ void UpdateListEntry(MQPTR entry, MQLONG width, const char* widthName, const cha
 
 // True when value would be cut in the list entry that UpdateListEntry writes.
 bool CutInListEntry(MQPTR entry, MQLONG width, const char* value) {
-  return entry != nullptr && width > 0 && width <= kMaxExitListEntryWidth &&
+  return entry != nullptr && IsExitListEntryWidth(width) &&
          std::strlen(value) > static_cast<std::size_t>(width);
 }
 

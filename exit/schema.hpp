@@ -23,6 +23,15 @@
 // line of the configuration engine.
 inline constexpr std::size_t kPatternListSize = INI_SLOT_SIZE;
 inline constexpr std::size_t kPatternListCapacity = kPatternListSize - 1;
+// Widest exit-list entry the exit reads or writes. The queue manager says how wide
+// the entries of its lists are (ExitNameLength, ExitDataLength); an exit name is at
+// most 128 characters on every platform and its data 32, so a width beyond this
+// bound, or one of 0 or less, is not a width of a real list: such an entry is left
+// alone rather than read or written over memory the definition may not have.
+inline constexpr MQLONG kMaxExitListEntryWidth = 1024;
+constexpr bool IsExitListEntryWidth(MQLONG width) {
+  return width > 0 && width <= kMaxExitListEntryWidth;
+}
 // The exit's own directory (TALVEK_HOME with its final '/').
 inline constexpr std::size_t kExitPathSize = 129;
 
