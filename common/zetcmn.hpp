@@ -3,6 +3,7 @@
 
 #include "common/zetcmn/address_list.hpp"
 #include "common/zetcmn/encoding.hpp"
+#include "common/zetcmn/version.hpp"
 #include "common/zetcmn/network.hpp"
 #include "common/zetcmn/pattern.hpp"
 #include "common/zetcmn/strings.hpp"

@@ -11,11 +11,11 @@
 #include "common/zetio.hpp"
 #include "exit/paths.hpp"
 #include "exit/schema.hpp"
+#include "exit/version.hpp"
 #include "mq/mqi.hpp"
 
-// Identifying texts of the module (the version text is also what ZetGetVersion
-// answers).
-#define EYECATCHER_Version "1.0.6.0"
+// Identifying texts of the module (the version text, EYECATCHER_Version, is also
+// what ZetGetVersion answers).
 extern const char EYECATCHER_EyeCatcher[];  // "TALVEK  "
 extern const char EYECATCHER_Datestamp[];   // build date, e.g. "Jul 18 2023"
 extern const char EYECATCHER_Timestamp[];   // build time, e.g. "15:18:09"

@@ -1,6 +1,7 @@
 // The change record: which fields of a definition it sees per MQCD version, the one
 // line naming each changed field with its new value, escaping, and a line cut to a
 // small buffer.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -142,9 +143,12 @@ TEST_F(ChangeRecordTest, ListEntriesOfNoAddressOrAWidthOutOfRangeAreNotRead) {
     MQLONG width;
     bool seen;
   } const cases[] = {{0, false}, {-1, false}, {1, true}, {1024, true}, {1025, false}};
-  std::memset(wide_, ' ', sizeof wide_);
   cd_.SendExitPtr = wide_;
   for (const auto& c : cases) {
+    // Blanks within the entry's width, other bytes past it: a read past the entry
+    // would show them.
+    std::memset(wide_, 'y', sizeof wide_);
+    std::memset(wide_, ' ', c.width > 0 ? std::min<std::size_t>(c.width, sizeof wide_) : 0);
     cd_.ExitNameLength = c.width;
     TakeDefinitionFields(cd_, &proposed_);
     wide_[0] = 'x';

@@ -46,11 +46,7 @@ constexpr int kConName = sizeof(MQCD::ConnectionName);
 constexpr int kUser = sizeof(MQCD::RemoteUserIdentifier);
 constexpr int kPartner = sizeof(MQCXP::PartnerName);
 
-std::string Repeat(const std::string& s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
+using testing_support::Repeat;
 
 const HostileCase kCases[] = {
     {"clean names are shown as they are", With("QM1", "TO.QM1", "10.1.2.3(1414)", "mqm", "QM2"),

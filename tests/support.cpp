@@ -132,6 +132,27 @@ void ForEachIniMode(const LogIniFileParms* parms, const std::string& path,
 
 std::vector<std::string> StoredLines(const IniFile& ini) { return StoredLinesOf(ini); }
 
+std::string Show(const std::string& s) { return ::testing::PrintToString(s); }
+
+std::string Repeat(char c, std::size_t n) { return std::string(n, c); }
+
+std::string Repeat(const std::string& s, std::size_t n) {
+  std::string out;
+  out.reserve(s.size() * n);
+  for (std::size_t i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+std::string PathOfLength(const std::string& base, std::size_t n) {
+  std::string dir = base;
+  ::mkdir(dir.c_str(), 0755);  // it may exist already
+  while (n - dir.size() > 201) {
+    dir += Repeat('d', 200) + "/";
+    ::mkdir(dir.c_str(), 0755);
+  }
+  return dir + Repeat('f', n - dir.size());
+}
+
 std::string CaptureStdout(void (*fn)(void*), void* arg) {
   std::fflush(stdout);
   char tmpl[] = "/tmp/talvek-stdout.XXXXXX";

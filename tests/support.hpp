@@ -76,6 +76,16 @@ void ForEachIniMode(const LogIniFileParms* parms, const std::string& path,
 // lookup normalised in place, normalised). Empty for a handle without a buffer.
 std::vector<std::string> StoredLines(const IniFile& ini);
 
+// s quoted and escaped as GoogleTest prints strings, for failure messages.
+std::string Show(const std::string& s);
+// c, or s, n times over.
+std::string Repeat(char c, std::size_t n);
+std::string Repeat(const std::string& s, std::size_t n);
+// A path of exactly n characters under base (which ends in '/'): base and the
+// directories of the path are created, the last component (at most 201
+// characters) is not. REQUIRES: n > base.size().
+std::string PathOfLength(const std::string& base, std::size_t n);
+
 // The number of descriptors this process has open (entries of /proc/self/fd).
 int OpenDescriptors();
 

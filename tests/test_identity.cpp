@@ -2,7 +2,8 @@
 // the build tree.
 #include "common/deliverable.hpp"
 #include "common/platform.hpp"
+#include "exit/version.hpp"
 
 const DeliverableIdentity kDeliverable = {"TALVEK", TALVEK_TEST_DEFAULT_LOG, ZET_PLATFORM_LABEL,
-                                          "1.0.6.0", /*RotationErrorThreshold=*/999,
+                                          EYECATCHER_Version, /*RotationErrorThreshold=*/999,
                                           /*CopyBlockSize=*/1024};

@@ -29,7 +29,8 @@ namespace {
 
 using testing_support::TempDir;
 
-std::string Show(const std::string& s) { return ::testing::PrintToString(s); }
+using testing_support::Repeat;
+using testing_support::Show;
 
 // A log line as its label and message: "<E> IniFile cannot be found: ...". Dump
 // lines become "<dump>" and addresses "p=PTR".
@@ -42,8 +43,6 @@ std::string LabelAndMessage(const std::string& line) {
   if (std::regex_search(message, dump)) return "<dump>";
   return label + " " + std::regex_replace(message, ptr, "p=PTR");
 }
-
-std::string Repeat(char c, std::size_t n) { return std::string(n, c); }
 
 class IniTest : public testing_support::LogFileTest {
  protected:
@@ -189,18 +188,8 @@ TEST_F(IniTest, RefusedLoadsGiveEightAnEmptyHandleAndTheirErrorLines) {
   }
 }
 
-// A path of exactly n characters under the test directory, its directories created.
-std::string PathOfLength(const std::string& base, std::size_t n) {
-  std::string dir = base;
-  while (n - dir.size() > 201) {
-    dir += Repeat('d', 200) + "/";
-    ::mkdir(dir.c_str(), 0755);
-  }
-  return dir + Repeat('f', n - dir.size());
-}
-
 TEST_F(IniTest, FileNameOf512CharactersLoadsAndOneMoreIsRefusedNotCut) {
-  const std::string p512 = PathOfLength(dir_.path(), 512);
+  const std::string p512 = testing_support::PathOfLength(dir_.path(), 512);
   const std::string p513 = p512 + "g";
   ASSERT_EQ(p512.size(), 512u);
   ASSERT_EQ(p513.size(), 513u);

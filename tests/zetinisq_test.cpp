@@ -17,12 +17,9 @@
 
 namespace {
 
-std::string Show(const std::string& s) { return ::testing::PrintToString(s); }
-std::string Repeat(char c, std::size_t n) { return std::string(n, c); }
-
-std::vector<std::string> StoredLines(const IniFile& ini) {
-  return testing_support::StoredLines(ini);
-}
+using testing_support::Repeat;
+using testing_support::Show;
+using testing_support::StoredLines;
 
 // Every byte of the handle's block, whatever LineCount says.
 std::string AllBytes(const IniFile& ini) {

@@ -202,17 +202,6 @@ void WriteAt(const std::string& path, const std::string& content) {
   std::fclose(f);
 }
 
-// A log path of n characters in fresh directories under the test's directory.
-std::string PathOfLength(const std::string& base, std::size_t n) {
-  std::string p = base;
-  std::filesystem::create_directory(p);
-  while (n - p.size() > 120) {
-    p += std::string(100, 'd') + "/";
-    std::filesystem::create_directory(p);
-  }
-  return p + std::string(n - p.size(), 'f');
-}
-
 TEST_F(RotateTest, MarkerPathMustFit) {
   parms_.LogMode = LOG_LEVEL_QUIET;  // the refusal is an error line
   struct Case {
@@ -221,7 +210,7 @@ TEST_F(RotateTest, MarkerPathMustFit) {
   } const kCases[] = {{ROTATE_MAX_LOG_PATH, true}, {ROTATE_MAX_LOG_PATH + 1, false}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.length);
-    std::string log = PathOfLength(Path(std::to_string(c.length) + "/"), c.length);
+    std::string log = testing_support::PathOfLength(Path(std::to_string(c.length) + "/"), c.length);
     ASSERT_EQ(log.size(), c.length);
     std::string marker = log + ".day";
     WriteAt(log, "L");

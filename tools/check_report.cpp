@@ -206,11 +206,6 @@ std::vector<FieldChange> ChangedFields(const MQCD& before, const MQCD& after, st
   return changes;
 }
 
-const char* SwitchForReason(MQLONG reason) {
-  const AutoReasonRow* row = FindAutoReason(reason);
-  return row != nullptr ? row->switchKey : "";
-}
-
 std::string DecidingRuleKey(const AdmissionDecision& decision, MQLONG reason) {
   const AdmissionRule* rule = DecidingRule(decision);
   return rule != nullptr ? RuleKey(*rule, reason) : "";

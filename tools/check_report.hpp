@@ -1,6 +1,6 @@
 // The parts of talvek-check's answer that are worked out from what a call left
 // behind: the channel-definition fields that changed, the rule named by the exit's
-// log lines, and the text escaping of the JSON output.
+// decision record, and the text escaping of the JSON output.
 #pragma once
 
 #include <ostream>
@@ -31,9 +31,6 @@ std::vector<FieldChange> ChangedFields(const MQCD& before, const MQCD& after, st
 // ...) for the reason, "BlockIP", "AllowIP", "NamingStandard" or
 // "RefusePartnerMismatch". "" when every rule admitted it.
 std::string DecidingRuleKey(const AdmissionDecision& decision, MQLONG reason);
-
-// The configuration switch that governs a reason ("AllowClusSdr", ...), or "".
-const char* SwitchForReason(MQLONG reason);
 
 // text as the body of a JSON string: quotes, backslashes and control characters
 // escaped, valid UTF-8 kept, every byte of an invalid sequence written as the

@@ -24,7 +24,7 @@
 #include "common/deliverable.hpp"
 #include "common/fixed.hpp"
 #include "common/platform.hpp"
-#include "common/zetcmn/encoding.hpp"
+#include "common/zetcmn/version.hpp"
 #include "common/zetcmn/text.hpp"
 #include "common/zetio.hpp"
 #include "tools/signals.hpp"

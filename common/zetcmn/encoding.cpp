@@ -6,7 +6,6 @@
 #include <bit>
 #include <cstring>
 
-#include "common/deliverable.hpp"
 
 namespace {
 
@@ -111,18 +110,6 @@ static_assert(atoe['^'] == 0x00 && atoe[0x1C] == 0x22 && atoe[0x1D] == 0x00 &&
 static_assert(atoe[0x80] == 0x00 && atoe[0xFF] == 0x00);
 static_assert(etoa[0xC1] == 'A' && etoa[0xAD] == '[' && etoa[0xBD] == ']' && etoa[0x25] == '\n');
 static_assert(etoa[0x00] == 0x00 && etoa[0x22] == 0x00 && etoa[0x3C] == 0x00 && etoa[0xBA] == 0x00);
-
-extern "C" char* ZetGetVersion(char** buffer, int length) {
-  if (buffer == nullptr || *buffer == nullptr) return nullptr;
-  char* out = *buffer;
-  if (length <= 0) return out;
-  const char* version = kDeliverable.Version;
-  const std::size_t limit = static_cast<std::size_t>(length);
-  const std::size_t n = ::strnlen(version, limit);
-  std::memcpy(out, version, n);
-  std::memset(out + n, '\0', limit - n);
-  return out;
-}
 
 int Base64Encode(char* out, const unsigned char* in, int length) {
   for (int i = 0; i < length; i += 3) {

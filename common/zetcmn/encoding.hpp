@@ -1,18 +1,10 @@
-// Encodings and conversions: Base64, ASCII/EBCDIC, byte order, the Park-Miller
-// generator, and the version query that every exit module exports. The generator
-// keeps the library's only process-wide mutable state, without a lock.
+// Encodings and conversions: Base64, ASCII/EBCDIC, byte order and the Park-Miller
+// generator. The generator keeps the library's only process-wide mutable state,
+// without a lock. The version query lives in common/zetcmn/version.hpp.
 #pragma once
 
 #include <array>
 #include <cstdint>
-
-extern "C" {
-// Copies the deliverable's version text into *buffer as strncpy does with length:
-// the rest up to length is NUL, and no terminator when length is not larger than
-// the text. A length <= 0 writes nothing. Returns *buffer; null (nothing written)
-// when buffer or *buffer is null. Exported by the exit module.
-__attribute__((visibility("default"))) char* ZetGetVersion(char** buffer, int length);
-}
 
 // Base64 with the standard alphabet, without '=' padding (a padded position is
 // written as 'A') and without terminator or line breaks. length <= 0 writes nothing.
