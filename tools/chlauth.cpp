@@ -193,7 +193,9 @@ void Generator::BuildProfiles(const AutoReasonRow& t, TypeResult* r) {
       continue;
     }
     if (tr.outcome == Outcome::kUntranslated) {
-      Untranslated(&t, e, tr.reason);
+      Untranslated(&t, e,
+                   tr.reason + "; the channels it names get no records here, so the queue "
+                               "manager's other records decide for them");
       continue;
     }
     const bool known = std::any_of(r->profiles.begin(), r->profiles.end(),
