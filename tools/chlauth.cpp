@@ -231,7 +231,13 @@ void Generator::BuildAddresses(const AutoReasonRow& t, TypeResult* r) {
 
   const PolicyValue useAllow = Switch("UseAllowIP");
   if (useAllow.text == "Y") {
-    for (const Source& e : Entries(ListFor("AllowIP", t), t)) add(e, false);
+    const PolicyValue list = ListFor("AllowIP", t);
+    const std::vector<Source> entries = Entries(list, t);
+    if (entries.empty()) {
+      Note(&t, {list.key, list.line, ""},
+           "the list is empty, so the exit admits no address: the backstop refuses every one");
+    }
+    for (const Source& e : entries) add(e, false);
   } else {
     // The rule is off: the exit admits every address.
     add({useAllow.key, useAllow.line, PATTERN_MATCH_EVERYTHING}, false);
@@ -483,6 +489,11 @@ void Generator::Check(const std::vector<NetAddress>& addresses) {
 
 std::string Comment(const std::string& text) { return "* " + text; }
 
+std::string RunCheckCommand(const RunCheck& c) {
+  return "DISPLAY CHLAUTH(" + Mqsc(c.channel) + ") MATCH(RUNCHECK) ADDRESS(" + Mqsc(c.address) +
+         ")";
+}
+
 std::string FindingText(const Finding& f) {
   std::string out = Where(f.source);
   if (!f.source.entry.empty()) out += " '" + f.source.entry + "'";
@@ -542,6 +553,7 @@ int Generator::Print() const {
       const RunCheck& c = runchecks_[i];
       out << (i ? "," : "") << "{\"type\":" << Quoted(c.type->typeWord)
           << ",\"channel\":" << Quoted(c.channel) << ",\"address\":" << Quoted(c.address)
+          << ",\"command\":" << Quoted(RunCheckCommand(c))
           << ",\"admitted\":" << (c.answer.admitted ? "true" : "false")
           << ",\"wouldRefuse\":" << (c.answer.wouldRefuse ? "true" : "false")
           << ",\"rule\":" << Quoted(c.answer.rule) << "}";
@@ -577,8 +589,7 @@ int Generator::Print() const {
                    "exit answers")
         << "\n";
     for (const RunCheck& c : runchecks_) {
-      out << "DISPLAY CHLAUTH(" << Mqsc(c.channel) << ") MATCH(RUNCHECK) ADDRESS("
-          << Mqsc(c.address) << ")\n"
+      out << RunCheckCommand(c) << "\n"
           << Comment(std::string("talvek: ") + c.type->typeWord + " '" + c.channel + "' from " +
                      c.address + ": " + AnswerText(c.answer))
           << "\n";
