@@ -15,7 +15,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -26,6 +27,7 @@
 #include "exit/paths.hpp"
 #include "tools/chlauth_address.hpp"
 #include "tools/check_report.hpp"
+#include "tools/dryrun.hpp"
 #include "tools/exit_policy.hpp"
 
 namespace check {
@@ -306,14 +308,15 @@ void Generator::BuildAddresses(const AutoReasonRow& t, TypeResult* r) {
 // Records are kept by name, not by channel type: a channel name that profiles of
 // two types both match gets the records of one of them, whichever its type.
 void Generator::CompareTypes() {
-  auto sameRules = [](const TypeResult& a, const TypeResult& b) {
-    if (a.rules.size() != b.rules.size()) return false;
-    for (std::size_t i = 0; i < a.rules.size(); ++i) {
-      if (a.rules[i].text != b.rules[i].text || a.rules[i].noAccess != b.rules[i].noAccess) {
-        return false;
-      }
-    }
-    return true;
+  // The records of a type as a set: address and whether it refuses.
+  auto recordSet = [](const TypeResult& t) {
+    std::vector<std::pair<std::string, bool>> set;
+    for (const AddressRule& rule : t.rules) set.push_back({rule.text, rule.noAccess});
+    std::sort(set.begin(), set.end());
+    return set;
+  };
+  auto sameRules = [&](const TypeResult& a, const TypeResult& b) {
+    return recordSet(a) == recordSet(b);
   };
   for (std::size_t i = 0; i < types_.size(); ++i) {
     for (std::size_t j = i + 1; j < types_.size(); ++j) {
@@ -622,11 +625,13 @@ bool RunCheckAddresses(const std::vector<std::string>& given, std::vector<NetAdd
       out->push_back(a);
       continue;
     }
-    std::ifstream file(g);
-    if (!file) {
-      *error = "--runcheck: '" + g + "' is neither an IP address nor a readable file";
+    std::string content;
+    if (!dryrun::ReadWholeFile(g, &content)) {
+      *error = "--runcheck: '" + g + "' is neither an IP address nor a readable file (" +
+               std::strerror(errno) + ")";
       return false;
     }
+    std::istringstream file(content);
     std::string line;
     int number = 0;
     while (std::getline(file, line)) {

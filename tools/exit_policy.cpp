@@ -80,8 +80,10 @@ bool ExitPolicy::Read(const std::string& dir, const std::string& qmgr, std::stri
   CopyText(block->IniFileName, copy.c_str());
   CopyText(block->QMgrName, qmgr.c_str());
   GetIniFileParms(block);
-  // From here on the block decides without writing a line anywhere.
+  // From here on the block decides without writing a line anywhere (and its log
+  // file, in the scratch directory that is about to go, is none).
   block->LogParms.LogMode = 0;
+  CopyText(block->LogParms.LogFile, "/dev/null");
   return true;
 }
 

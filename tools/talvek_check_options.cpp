@@ -263,6 +263,10 @@ std::string ParseArguments(int argc, char** argv, Options* opt) {
     }
     *target = value;
   }
+  if (opt->chlauth && opt->lint) return "--chlauth and --lint cannot be given together";
+  if ((opt->replace || opt->runcheck) && !opt->chlauth) {
+    return std::string(opt->replace ? "--replace" : "--runcheck") + " goes with --chlauth";
+  }
   return "";
 }
 
