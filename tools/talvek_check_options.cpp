@@ -72,8 +72,8 @@ const ChannelKind* KindByReason(const std::string& name) {
 constexpr char kUsageTemplate[] =
     "usage: talvek-check [OPTIONS] --channel NAME [--type TYPE | --reason REASON]\n"
     "       talvek-check --lint [DIR] [--channel NAME] [--json]\n"
-    "       talvek-check --chlauth [DIR] [--qmgr NAME] [--replace] [--runcheck [ADDRESS...]]\n"
-    "                    [--json]\n"
+    "       talvek-check --chlauth [DIR] [--qmgr NAME] [--replace]\n"
+    "                    [--runcheck [ADDRESS...]] [--json]\n"
     "       talvek-check --version [--module PATH]\n"
     "       talvek-check --help\n"
     "\n"
