@@ -323,6 +323,7 @@ class ConfigChecker : public Checker {
       }
     }
     out->logFileLine = Seen(LOG_KEY_LOG_FILE.key).line;
+    for (std::size_t i = 0; i < kIniKeyCount; ++i) out->keyLines[i] = Seen(kIniKeys[i].name).line;
   }
 
  private:

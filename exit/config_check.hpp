@@ -149,11 +149,13 @@ int CheckConfigFile(const char* path, FindingSink sink, void* ctx, const LogIniF
 // What the check read from talvek.ini, as the exit works with it, for the checks
 // that weigh a per-channel file against it: the override switches (KEY_OVERRIDE)
 // and the admission switches (KEY_ADMISSION), each in the order of kIniKeys and
-// 'Y' or 'N', and the line of the LogFile that counts (0: none).
+// 'Y' or 'N', the line of the LogFile that counts (0: none), and the line of each
+// key of kIniKeys that counts (0: none).
 struct ConfigCheckSettings {
   char overrides[kOverrideSwitchCount];
   char admissions[kAdmissionSwitchCount];
   int logFileLine;
+  int keyLines[kIniKeyCount];
 };
 // CheckConfigFile that also checks each entry of the pattern lists in effect and
 // fills *settings (not null). For a tool: it keeps the lists on its stack.

@@ -86,4 +86,9 @@ sed -e 's/^#AuditOnly = Y/AuditOnly = Y/' -e 's/^LogMode = N/LogMode = V/' \
 expect 1 --lint "$scratch/audit"
 expect 0 --config "$scratch/audit" --type SVRCONN --channel APP.ORDERS --conname 10.1.99.7
 
+echo
+echo "== The policy of examples/policy/ as channel authentication records, for every start"
+echo "   of a channel: the receivers' naming standard has no channel profile (status 1)"
+expect 1 --chlauth examples/policy/ --runcheck 10.1.99.7
+
 exit $failed

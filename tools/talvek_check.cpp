@@ -24,6 +24,7 @@
 #include "common/deliverable.hpp"
 #include "common/platform.hpp"
 #include "tools/check_report.hpp"
+#include "tools/chlauth.hpp"
 #include "tools/qmsim.hpp"
 #include "tools/talvek_check_options.hpp"
 #include "tools/talvek_dryrun.hpp"
@@ -77,5 +78,6 @@ int main(int argc, char** argv) {
   std::string modulePath = opt.module.empty() ? check::ProgramDirectory() + kModuleName : opt.module;
   if (opt.version) return PrintVersion(opt, modulePath);
   if (opt.lint) return check::RunLint(opt);
+  if (opt.chlauth) return check::RunChlauth(opt);
   return check::RunDryRun(opt, modulePath);
 }

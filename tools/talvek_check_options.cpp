@@ -72,6 +72,8 @@ const ChannelKind* KindByReason(const std::string& name) {
 constexpr char kUsageTemplate[] =
     "usage: talvek-check [OPTIONS] --channel NAME [--type TYPE | --reason REASON]\n"
     "       talvek-check --lint [DIR] [--channel NAME] [--json]\n"
+    "       talvek-check --chlauth [DIR] [--qmgr NAME] [--replace]\n"
+    "                    [--runcheck [ADDRESS...]] [--json]\n"
     "       talvek-check --version [--module PATH]\n"
     "       talvek-check --help\n"
     "\n"
@@ -109,11 +111,23 @@ constexpr char kUsageTemplate[] =
     "                       with --channel, also sections differing from it in case;\n"
     "                       notes (cluster types left at N, keys that do not apply to\n"
     "                       a file's type) leave the status at 0\n"
+    "  --chlauth [DIR]      print the MQSC commands of the channel authentication\n"
+    "                       records that apply, at every start of a receiver or\n"
+    "                       server-connection channel, the address and name rules the\n"
+    "                       exit applies when it defines one (DIR as for --lint); an\n"
+    "                       entry they cannot express is named in a comment, status 1\n"
+    "  --replace            with --chlauth: ACTION(REPLACE) on every record\n"
+    "  --runcheck [ADDRESS...]  with --chlauth: also DISPLAY CHLAUTH ... MATCH(RUNCHECK)\n"
+    "                       for a sample channel of each profile and a sample address\n"
+    "                       of each record and each ADDRESS (an IP address, or a file\n"
+    "                       of them, one a line), each with the exit's own answer\n"
     "  --version            print the module's version\n"
     "  --help               print this text\n"
     "\n"
     "Exit status: 0 defined, 1 refused, 2 usage error or unreadable input;\n"
-    "with --lint: 0 clean or notes only, 1 findings, 2 usage error or unreadable input.\n";
+    "with --lint: 0 clean or notes only, 1 findings, 2 usage error or unreadable input;\n"
+    "with --chlauth: 0 the whole policy as records, 1 some of it not, 2 usage error or\n"
+    "unreadable input.\n";
 
 namespace {
 
@@ -183,9 +197,11 @@ std::string ParseArguments(int argc, char** argv, Options* opt) {
         hasValue = true;
       }
     }
-    if (arg == "--json" || arg == "--help" || arg == "-h" || arg == "--version") {
+    if (arg == "--json" || arg == "--help" || arg == "-h" || arg == "--version" ||
+        arg == "--replace") {
       if (hasValue) return arg + " takes no value";
       if (arg == "--json") opt->json = true;
+      else if (arg == "--replace") opt->replace = true;
       else if (arg == "--version") opt->version = true;
       else opt->help = true;
       continue;
@@ -198,6 +214,22 @@ std::string ParseArguments(int argc, char** argv, Options* opt) {
       } else if (i + 1 < argc && argv[i + 1][0] != '-') {
         opt->lintDir = argv[++i];
       }
+      continue;
+    }
+    if (arg == "--chlauth") {
+      opt->chlauth = true;
+      if (hasValue) {
+        opt->chlauthDir = value;
+      } else if (i + 1 < argc && argv[i + 1][0] != '-') {
+        opt->chlauthDir = argv[++i];
+      }
+      continue;
+    }
+    if (arg == "--runcheck") {
+      // The addresses (or files of them): the next arguments that are not options.
+      opt->runcheck = true;
+      if (hasValue) opt->runcheckAddresses.push_back(value);
+      while (i + 1 < argc && argv[i + 1][0] != '-') opt->runcheckAddresses.push_back(argv[++i]);
       continue;
     }
     std::string* target = nullptr;
@@ -230,6 +262,10 @@ std::string ParseArguments(int argc, char** argv, Options* opt) {
       return arg + " is longer than " + std::to_string(maxLength) + " characters";
     }
     *target = value;
+  }
+  if (opt->chlauth && opt->lint) return "--chlauth and --lint cannot be given together";
+  if ((opt->replace || opt->runcheck) && !opt->chlauth) {
+    return std::string(opt->replace ? "--replace" : "--runcheck") + " goes with --chlauth";
   }
   return "";
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "exit/schema.hpp"
 #include "mq/mqi.hpp"
@@ -45,6 +46,11 @@ struct Options {
   bool version = false;
   bool lint = false;
   std::string lintDir;
+  bool chlauth = false;
+  std::string chlauthDir;
+  bool replace = false;
+  bool runcheck = false;
+  std::vector<std::string> runcheckAddresses;
 };
 
 // The help text; the channel types and reasons come from the schema's rows.

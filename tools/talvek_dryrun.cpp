@@ -74,14 +74,6 @@ std::string ExitLogFile(const std::string& iniPath, const std::string& configDir
   return parms.LogFile;
 }
 
-namespace {
-
-void IgnoreFinding(void*, const ConfigFinding&) {}
-
-// talvek.ini with its log redirected to logPath: the value of the LogFile line that
-// counts (line logFileLine, 0 for none) replaced in place, else a LogFile line
-// appended at the end. Every other line keeps its number and its bytes; a file
-// without a final line end still has none.
 std::string RedirectedIni(const std::string& content, int logFileLine, const std::string& logPath) {
   const std::string key = LOG_KEY_LOG_FILE.key;
   std::size_t begin = 0;
@@ -119,6 +111,10 @@ std::string RedirectedIni(const std::string& content, int logFileLine, const std
   if (lineEnd) ini += '\n';
   return ini;
 }
+
+namespace {
+
+void IgnoreFinding(void*, const ConfigFinding&) {}
 
 // Copies every *.ini file of dir into scratch, talvek.ini with its log redirected
 // into scratch (RedirectedIni). *error says why when dir or a file is unreadable.

@@ -17,6 +17,12 @@ namespace check {
 std::string ExitLogFile(const std::string& iniPath, const std::string& configDir,
                         const std::string& qmgr);
 
+// talvek.ini (content) with its log redirected to logPath: the value of the LogFile
+// line that counts (line logFileLine, 0 for none) replaced in place, else a LogFile
+// line appended at the end. Every other line keeps its number and its bytes; a file
+// without a final line end still has none.
+std::string RedirectedIni(const std::string& content, int logFileLine, const std::string& logPath);
+
 // Runs the dry run that opt asks for with the module at modulePath and prints its
 // report. Status: kDefined, kRefused, or kUsage for an error.
 int RunDryRun(const Options& opt, const std::string& modulePath);
