@@ -110,8 +110,23 @@ char LogLevelLetter(int level) {
   }
 }
 
+char LogFormatOf(const char* value) {
+  const std::string_view v(value != nullptr ? value : "");
+  if (v.size() != sizeof LOG_FORMAT_JSON_VALUE - 1) return LOG_FORMAT_TEXT;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    const char c = v[i] >= 'a' && v[i] <= 'z' ? static_cast<char>(v[i] - 'a' + 'A') : v[i];
+    if (c != LOG_FORMAT_JSON_VALUE[i]) return LOG_FORMAT_TEXT;
+  }
+  return LOG_FORMAT_JSON;
+}
+
 void GetLogIniFileParms(int defaultLevel, LogIniFileParms* parms, const LogFileTokens* tokens,
                         IniFile* ini, const char* fileName, const char* directory) {
+  char format[16] = {};
+  IniGetString(ini, LOG_KEY_LOG_FORMAT.key, LOG_FORMAT_TEXT_VALUE, format,
+               static_cast<int>(sizeof format), fileName, parms);
+  parms->LogFormat = LogFormatOf(format);
+
   switch (IniGetChar(ini, LOG_KEY_LOG_MODE.key, LogLevelLetter(defaultLevel), fileName, parms)) {
     case 'Q': parms->LogMode = LOG_LEVEL_QUIET; break;
     case 'N': parms->LogMode = LOG_LEVEL_NORMAL; break;
@@ -143,5 +158,9 @@ void PrintLogIniFileParms(const LogIniFileParms* parms) {
   if (parms->RotateLogDaily == 'Y') {
     LOG_IF(parms, LOG_VERBOSE, LABEL_INFO, "%s = %d\n", LOG_KEY_BACKUPS.key,
            static_cast<int>(parms->BackupLogFileCount));
+  }
+  if (parms->LogFormat == LOG_FORMAT_JSON) {
+    LOG_IF(parms, LOG_VERBOSE, LABEL_INFO, "%s = %s\n", LOG_KEY_LOG_FORMAT.key,
+           LOG_FORMAT_JSON_VALUE);
   }
 }

@@ -386,7 +386,7 @@ TEST_F(TalvekCheckTest, JsonEscapesWhateverTheChannelCarries) {
   ASSERT_EQ(j["log"]["definition"].items.size(), 1u);
   // The exit's line shows the partner's bytes escaped, so it stays one line.
   EXPECT_THAT(j["log"]["definition"].items[0].text,
-              HasSubstr("ConName='a\"b\\\\c\\x09d\\x01e\xC3\xA9"));
+              HasSubstr("ConName='a\"b\\\\c\\x09d\\x01e\\xC3\\xA9f\\xFFg'"));
   EXPECT_EQ(j["notes"].type, Json::kArray);
 }
 

@@ -35,9 +35,10 @@ std::string DecidingRuleKey(const AdmissionDecision& decision, MQLONG reason);
 // The configuration switch that governs a reason ("AllowClusSdr", ...), or "".
 const char* SwitchForReason(MQLONG reason);
 
-// text as the body of a JSON string: quotes, backslashes and control characters
-// escaped, valid UTF-8 kept, every byte of an invalid sequence written as the
-// code point of the same value.
+// text as the body of a JSON string, as JsonEscapePiece writes each character:
+// quotes, backslashes, control characters and line separators escaped, other valid
+// UTF-8 kept, every byte of an invalid sequence written as the code point of the
+// same value.
 std::string JsonEscape(const std::string& text);
 
 // A blank-padded field of n bytes as text: trailing blanks dropped, bytes outside
