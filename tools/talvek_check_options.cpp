@@ -72,6 +72,7 @@ const ChannelKind* KindByReason(const std::string& name) {
 constexpr char kUsageTemplate[] =
     "usage: talvek-check [OPTIONS] --channel NAME [--type TYPE | --reason REASON]\n"
     "       talvek-check --lint [DIR] [--channel NAME] [--json]\n"
+    "       talvek-check --report LOG... [--json]\n"
     "       talvek-check --version [--module PATH]\n"
     "       talvek-check --help\n"
     "\n"
@@ -109,11 +110,18 @@ constexpr char kUsageTemplate[] =
     "                       with --channel, also sections differing from it in case;\n"
     "                       notes (cluster types left at N, keys that do not apply to\n"
     "                       a file's type) leave the status at 0\n"
+    "  --report LOG...      summarise the decisions in the exit's JSON log records\n"
+    "                       (LogFormat = JSON): per type and per rule, the refused and\n"
+    "                       would-refuse channels, the channels admitted under\n"
+    "                       AuditOnly = Y that the policy refuses, and the changes\n"
+    "                       written; each LOG is read after its numbered backups,\n"
+    "                       oldest first, and may be still being written\n"
     "  --version            print the module's version\n"
     "  --help               print this text\n"
     "\n"
     "Exit status: 0 defined, 1 refused, 2 usage error or unreadable input;\n"
-    "with --lint: 0 clean or notes only, 1 findings, 2 usage error or unreadable input.\n";
+    "with --lint: 0 clean or notes only, 1 findings, 2 usage error or unreadable input;\n"
+    "with --report: 0 reported, 2 usage error or no log readable.\n";
 
 namespace {
 
@@ -190,6 +198,15 @@ std::string ParseArguments(int argc, char** argv, Options* opt) {
       else opt->help = true;
       continue;
     }
+    if (arg == "--report") {
+      // The log files: every following argument that is not an option.
+      if (hasValue) return arg + " takes the log files as arguments";
+      opt->report = true;
+      while (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0) {
+        opt->reportFiles.push_back(argv[++i]);
+      }
+      continue;
+    }
     if (arg == "--lint") {
       // An optional directory: the next argument when it is not an option.
       opt->lint = true;
@@ -231,6 +248,7 @@ std::string ParseArguments(int argc, char** argv, Options* opt) {
     }
     *target = value;
   }
+  if (opt->report && opt->reportFiles.empty()) return "--report needs a log file";
   return "";
 }
 

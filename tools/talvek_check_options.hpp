@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "exit/schema.hpp"
 #include "mq/mqi.hpp"
@@ -45,6 +46,8 @@ struct Options {
   bool version = false;
   bool lint = false;
   std::string lintDir;
+  bool report = false;
+  std::vector<std::string> reportFiles;
 };
 
 // The help text; the channel types and reasons come from the schema's rows.
