@@ -19,6 +19,7 @@
 namespace {
 
 constexpr char kUnit[] = "common/zetlogini";
+constexpr char kUidToken[] = "%UID%";
 
 // LogFile holds at most this many characters; token replacement works within it.
 constexpr std::size_t kLogFileMax = sizeof(LogIniFileParms::LogFile) - 1;
@@ -72,11 +73,17 @@ void ExpandLogFileTokens(LogIniFileParms* parms, const LogFileTokens* tokens) {
       {"%TID%", tid},
       {"%CHL%", UsableNameToken(channel) ? channel : nullptr},
       {"%QM%", UsableNameToken(qmgr) ? qmgr : nullptr},
-      {"%UID%", user},
+      {kUidToken, user},
   };
-  // The record stays the log settings of the replacement, so its trace goes to the
-  // name as it stands, tokens still in place.
-  ReplaceTokens(parms->LogFile, kLogFileMax, table, sizeof table / sizeof table[0], parms);
+  // The trace has a TokenReplacement line for each token that is replaced (the
+  // user's step is silent, as its lookup is); it goes to the name as it stands,
+  // tokens still in place, since every token is replaced in the one pass below.
+  for (const TokenValue& row : table) {
+    if (row.value != nullptr && row.token != kUidToken) {
+      LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "TokenReplacement()\n");
+    }
+  }
+  ReplaceTokens(parms->LogFile, kLogFileMax, table, sizeof table / sizeof table[0], nullptr);
   parms->LogFile[kLogFileMax] = '\0';
 }
 

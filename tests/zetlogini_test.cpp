@@ -252,7 +252,9 @@ TEST_P(LogIniTest, AtDebugTracesFollowTheNameAsItIsRewrittenAndTheUserLookupIsSi
   EXPECT_EQ(std::string(parms.LogFile), dir_.path() + "t_" + UserId() + ".log");
   std::vector<std::string> messages;
   for (const auto& line : ReadLines(literal)) messages.push_back(LogMessage(line));
-  EXPECT_EQ(messages, (std::vector<std::string>{"ReplaceTokens()"}));
+  // One line for each of "%PID%" and "%TID%" (the test gives no channel or queue
+  // manager name, and the user's step is silent).
+  EXPECT_EQ(messages, (std::vector<std::string>{"TokenReplacement()", "TokenReplacement()"}));
   for (const auto& line : ReadLines(parms.LogFile)) {
     EXPECT_EQ(line.find("SystemUserID"), std::string::npos) << line;
     EXPECT_EQ(line.find("UserIDFromSystem"), std::string::npos) << line;

@@ -122,10 +122,11 @@ SecretSpan NextUrlPassword(std::string_view text, std::size_t from) {
            !EndsSecretValue(text[end])) {
       ++end;
     }
-    const std::string_view auth = text.substr(authority, end - authority);
+    // (No substr: its range check would pull the C++ runtime into the module.)
+    const std::string_view auth(text.data() + authority, end - authority);
     const std::size_t atSign = auth.rfind('@');
     if (atSign == std::string_view::npos) continue;
-    const std::size_t colon = auth.substr(0, atSign).find(':');
+    const std::size_t colon = std::string_view(auth.data(), atSign).find(':');
     if (colon == std::string_view::npos) continue;
     return {authority + colon + 1, authority + atSign};
   }
