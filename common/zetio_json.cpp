@@ -4,7 +4,6 @@
 // that does not fit is cut and the line stays one valid object.
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstring>
 
 #include "common/zetcmn/json.hpp"
@@ -34,19 +33,38 @@ class JsonOut {
     if (len_ + head + 2 + kCutMarker.size() > limit) return Skip();
     PutHead(name);
     Put("\"");
-    std::size_t cutAt = len_;  // after the last whole piece that leaves room for the marker
+    // Where the value is cut if it does not fit: the last position after a whole
+    // piece that leaves room for the marker and the closing quote.
+    const std::size_t lastCut = limit - kCutMarker.size() - 1;
+    std::size_t cutAt = len_;
     while (!value.empty()) {
+      // A run of bytes that stand for themselves goes in at once.
+      std::size_t run = 0;
+      while (run < value.size() && IsPlain(static_cast<unsigned char>(value[run]))) ++run;
+      if (run > 0) {
+        const std::size_t start = len_;
+        if (start + run + 1 > limit) {
+          // Cut inside the run, where every position is between two pieces.
+          const std::size_t at = lastCut >= start ? lastCut : cutAt;
+          if (at > start) std::memcpy(buf_ + start, value.data(), at - start);
+          len_ = at;
+          return CutHere();
+        }
+        Put(std::string_view(value.data(), run));
+        const std::size_t candidate = len_ < lastCut ? len_ : lastCut;
+        if (candidate >= start) cutAt = candidate;
+        value.remove_prefix(run);
+        continue;
+      }
       char piece[JSON_PIECE_MAX];
       std::size_t n = 0;
       const std::size_t used = JsonEscapePiece(value, piece, &n);
       if (len_ + n + 1 > limit) {
         len_ = cutAt;
-        Put(kCutMarker);
-        truncated_ = true;
-        break;
+        return CutHere();
       }
       Put(std::string_view(piece, n));
-      if (len_ + kCutMarker.size() + 1 <= limit) cutAt = len_;
+      if (len_ <= lastCut) cutAt = len_;
       value.remove_prefix(used);
     }
     Put("\"");
@@ -55,8 +73,15 @@ class JsonOut {
 
   bool Number(const char* name, long long value, std::size_t reserve) {
     char digits[24];
-    const int n = std::snprintf(digits, sizeof digits, "%lld", value);
-    return Raw(name, std::string_view(digits, n > 0 ? static_cast<std::size_t>(n) : 0), reserve);
+    std::size_t at = sizeof digits;
+    unsigned long long magnitude =
+        value < 0 ? 0 - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+    do {
+      digits[--at] = static_cast<char>('0' + magnitude % 10);
+      magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) digits[--at] = '-';
+    return Raw(name, std::string_view(digits + at, sizeof digits - at), reserve);
   }
 
   // A member whose value is written as it is (a number, true, false, null).
@@ -103,6 +128,17 @@ class JsonOut {
   void MarkTruncated() { truncated_ = true; }
 
  private:
+  // A byte a JSON string holds as it is.
+  static constexpr bool IsPlain(unsigned char c) {
+    return c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
+  }
+  // Ends a value that did not fit: the marker and the closing quote.
+  bool CutHere() {
+    Put(kCutMarker);
+    Put("\"");
+    truncated_ = true;
+    return true;
+  }
   std::size_t Limit(std::size_t reserve) const {
     return reserve < limit_ ? limit_ - reserve : 0;
   }
@@ -137,16 +173,35 @@ const char* LevelName(const char* label) {
   return "info";
 }
 
-// "YYYY-MM-DDThh:mm:ss.mmm+hh:mm" of the stamp.
+// "YYYY-MM-DDThh:mm:ss.mmm+hh:mm" of the stamp (a year outside 0 to 9999 as "0000").
 std::size_t FormatTime(const LogStamp& st, char (&out)[48]) {
-  const long offset = st.utcOffset;
-  const long magnitude = offset < 0 ? -offset : offset;
-  const int n = std::snprintf(
-      out, sizeof out, "%04d-%02d-%02dT%02d:%02d:%02d.%03u%c%02ld:%02ld", st.tm.tm_year + 1900,
-      st.tm.tm_mon + 1, st.tm.tm_mday, st.tm.tm_hour, st.tm.tm_min, st.tm.tm_sec,
-      static_cast<unsigned>(st.ms), offset < 0 ? '-' : '+', magnitude / 3600,
-      magnitude / 60 % 60);
-  return n > 0 && static_cast<std::size_t>(n) < sizeof out ? static_cast<std::size_t>(n) : 0;
+  auto two = [&out](std::size_t at, int v) {
+    out[at] = static_cast<char>('0' + v / 10 % 10);
+    out[at + 1] = static_cast<char>('0' + v % 10);
+  };
+  const int year = st.tm.tm_year + 1900;
+  const int y = year >= 0 && year <= 9999 ? year : 0;
+  two(0, y / 100);
+  two(2, y % 100);
+  out[4] = '-';
+  two(5, st.tm.tm_mon + 1);
+  out[7] = '-';
+  two(8, st.tm.tm_mday);
+  out[10] = 'T';
+  two(11, st.tm.tm_hour);
+  out[13] = ':';
+  two(14, st.tm.tm_min);
+  out[16] = ':';
+  two(17, st.tm.tm_sec);
+  out[19] = '.';
+  out[20] = static_cast<char>('0' + st.ms / 100 % 10);
+  two(21, st.ms % 100);
+  const long magnitude = st.utcOffset < 0 ? -st.utcOffset : st.utcOffset;
+  out[23] = st.utcOffset < 0 ? '-' : '+';
+  two(24, static_cast<int>(magnitude / 3600 % 100));
+  out[26] = ':';
+  two(27, static_cast<int>(magnitude / 60 % 60));
+  return 29;
 }
 
 // Days from 1970-01-01 to the civil date (proleptic Gregorian).
@@ -188,8 +243,9 @@ std::size_t FormatJsonRecord(char* buf, std::size_t cap, const char* unit, int l
   out.Begin();
   char time[48];
   out.Text("time", std::string_view(time, FormatTime(stamp, time)), kMessageRoom);
-  char host[256] = {};
+  char host[256];
   if (gethostname(host, sizeof host - 1) != 0) host[0] = '\0';
+  host[sizeof host - 1] = '\0';
   out.Text("host", host, kMessageRoom);
   out.Number("pid", parms->ProcessId, kMessageRoom);
   if (IsNoThreadId(parms->ThreadId)) {
