@@ -28,25 +28,7 @@ std::string AsTaken(std::string raw) {
   return raw;
 }
 
-// The text a JSON reader gives back for raw bytes: valid UTF-8 as it is, every byte
-// that begins no valid sequence as the code point of its value.
-std::string AsRead(const std::string& raw) {
-  std::string out;
-  std::string_view rest(raw);
-  while (!rest.empty()) {
-    const std::size_t len = Utf8SequenceLength(rest);
-    if (len > 0) {
-      out.append(rest.data(), len);
-      rest.remove_prefix(len);
-      continue;
-    }
-    const unsigned char c = static_cast<unsigned char>(rest[0]);
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-    rest.remove_prefix(1);
-  }
-  return out;
-}
+using json::ReadBack;
 
 std::string Hex(int b) {
   char hex[4];
@@ -162,17 +144,17 @@ TEST_F(SimJsonLog, EveryLineIsAValidRecordAndEveryDecisionCarriesTheBytesOfItsCa
   // The decision records of each call, with its bytes.
   for (const Call& call : calls) {
     const qmsim::Channel& c = call.channel;
-    const std::string channel = AsRead(AsTaken(c.name));
+    const std::string channel = ReadBack(AsTaken(c.name));
     SCOPED_TRACE(channel);
     auto it = byChannel.find(channel);
     ASSERT_NE(it, byChannel.end());
     std::vector<std::string> events;
     for (const json::Value& r : it->second) {
       events.push_back(r.Text(kMemberEvent));
-      EXPECT_EQ(r.Text(kMemberQMgr), AsRead(AsTaken(c.qmgr)));
-      EXPECT_EQ(r.Text(kMemberConName), AsRead(AsTaken(c.conname)));
-      EXPECT_EQ(r.Text(kMemberPartner), AsRead(AsTaken(c.partner)));
-      EXPECT_EQ(r.Text(kMemberRemoteUser), AsRead(AsTaken(c.remote_user)));
+      EXPECT_EQ(r.Text(kMemberQMgr), ReadBack(AsTaken(c.qmgr)));
+      EXPECT_EQ(r.Text(kMemberConName), ReadBack(AsTaken(c.conname)));
+      EXPECT_EQ(r.Text(kMemberPartner), ReadBack(AsTaken(c.partner)));
+      EXPECT_EQ(r.Text(kMemberRemoteUser), ReadBack(AsTaken(c.remote_user)));
       EXPECT_EQ(r.Text(kMemberType), "RCVR");
       EXPECT_EQ(r.Text(kMemberRule), call.rule);
       ASSERT_NE(r.Find(kMemberRuleCode), nullptr);
@@ -183,8 +165,8 @@ TEST_F(SimJsonLog, EveryLineIsAValidRecordAndEveryDecisionCarriesTheBytesOfItsCa
       if (r.Text(kMemberEvent) == kEventChanged) {
         const json::Value* changes = r.Find(kMemberChanges);
         ASSERT_NE(changes, nullptr);
-        EXPECT_EQ(changes->Text("ScyExit"), AsRead(kScyExit));
-        EXPECT_EQ(changes->Text("ScyData"), AsRead(kScyData));
+        EXPECT_EQ(changes->Text("ScyExit"), ReadBack(kScyExit));
+        EXPECT_EQ(changes->Text("ScyData"), ReadBack(kScyData));
       }
     }
     EXPECT_EQ(events, call.events);

@@ -19,24 +19,7 @@
 
 namespace {
 
-// The text a JSON reader gives back for raw bytes: valid UTF-8 as it is, every byte
-// that begins no valid sequence as the code point of its value.
-std::string AsRead(std::string_view rest) {
-  std::string out;
-  while (!rest.empty()) {
-    const std::size_t len = Utf8SequenceLength(rest);
-    if (len > 0) {
-      out.append(rest.data(), len);
-      rest.remove_prefix(len);
-      continue;
-    }
-    const unsigned char c = static_cast<unsigned char>(rest[0]);
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-    rest.remove_prefix(1);
-  }
-  return out;
-}
+using json::ReadBack;
 
 class JsonLogTest : public testing_support::LogFileTest {
  protected:
@@ -102,9 +85,9 @@ TEST_F(JsonLogTest, ARecordHasEveryCommonMemberItsOwnMembersAndTheMessageEscaped
     EXPECT_EQ(r.Text("unit"), "common/zetini");
     EXPECT_EQ(r.Find("line")->integer, 77);
     EXPECT_EQ(r.Text("product"), "TALVEK");
-    EXPECT_EQ(r.Text("message"), AsRead("text " + hostile + " end"));
+    EXPECT_EQ(r.Text("message"), ReadBack("text " + hostile + " end"));
     EXPECT_EQ(r.Text("event"), "refused");
-    EXPECT_EQ(r.Text("partner"), AsRead(hostile));
+    EXPECT_EQ(r.Text("partner"), ReadBack(hostile));
     EXPECT_EQ(r.Find("rule_code")->integer, -65541);
     EXPECT_TRUE(r.Find("audit_only")->boolean);
     ASSERT_NE(r.Find("changes"), nullptr);
@@ -165,10 +148,10 @@ TEST_F(JsonLogTest, ValuesThatDoNotFitAreCutAndTheLineStaysOneObject) {
       const bool cut = records[0].Find("truncated") != nullptr;
       if (cut) {
         ASSERT_TRUE(read.ends_with("...")) << n;
-        EXPECT_EQ(AsRead(message).rfind(read.substr(0, read.size() - 3), 0), 0u) << n;
+        EXPECT_EQ(ReadBack(message).rfind(read.substr(0, read.size() - 3), 0), 0u) << n;
         EXPECT_GT(read.size(), 1000u) << n;
       } else {
-        EXPECT_EQ(read, AsRead(message)) << n;
+        EXPECT_EQ(read, ReadBack(message)) << n;
       }
     }
   }

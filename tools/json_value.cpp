@@ -74,7 +74,7 @@ class Reader {
       if (at_ >= s_.size() || s_[at_] != ':') return Fail("':' expected");
       ++at_;
       Space();
-      out->members.emplace_back(std::move(name), Value{});
+      out->members.push_back(Member{std::move(name), Value{}});
       if (!Parse(&out->members.back().second, depth + 1)) return false;
       Space();
       if (at_ < s_.size() && s_[at_] == ',') {
@@ -251,6 +251,23 @@ const Value* Value::Find(std::string_view name) const {
 std::string Value::Text(std::string_view name) const {
   const Value* v = Find(name);
   return v != nullptr && v->kind == kString ? v->text : std::string();
+}
+
+std::string ReadBack(std::string_view raw) {
+  std::string out;
+  while (!raw.empty()) {
+    const std::size_t len = Utf8SequenceLength(raw);
+    if (len > 0) {
+      out.append(raw.data(), len);
+      raw.remove_prefix(len);
+      continue;
+    }
+    const unsigned char c = static_cast<unsigned char>(raw[0]);
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+    raw.remove_prefix(1);
+  }
+  return out;
 }
 
 bool Parse(std::string_view text, Value* out, std::string* error) {

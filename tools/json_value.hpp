@@ -5,10 +5,11 @@
 
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace json {
+
+struct Member;
 
 struct Value {
   enum Kind { kNull, kBool, kNumber, kString, kArray, kObject };
@@ -19,13 +20,24 @@ struct Value {
   double number = 0;
   std::string text;           // a string, decoded
   std::vector<Value> items;   // an array
-  std::vector<std::pair<std::string, Value>> members;  // an object, in order
+  std::vector<Member> members;  // an object, in order
 
   // The member named name of an object, or null.
   const Value* Find(std::string_view name) const;
   // The string member named name, or "" when there is none.
   std::string Text(std::string_view name) const;
 };
+
+// A member of an object: its name and its value.
+struct Member {
+  std::string first;
+  Value second;
+};
+
+// The text a reader gives back for raw bytes written as JsonEscapePiece writes
+// them: valid UTF-8 as it is, each byte that begins no valid sequence as the code
+// point of its value, in UTF-8.
+std::string ReadBack(std::string_view raw);
 
 // Parses text as exactly one value, white space around it allowed. False, with a
 // short reason in *error, for anything else.
