@@ -117,14 +117,27 @@ char LogLevelLetter(int level) {
   }
 }
 
-char LogFormatOf(const char* value) {
-  const std::string_view v(value != nullptr ? value : "");
-  if (v.size() != sizeof LOG_FORMAT_JSON_VALUE - 1) return LOG_FORMAT_TEXT;
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    const char c = v[i] >= 'a' && v[i] <= 'z' ? static_cast<char>(v[i] - 'a' + 'A') : v[i];
-    if (c != LOG_FORMAT_JSON_VALUE[i]) return LOG_FORMAT_TEXT;
+namespace {
+
+// True when value is word (given in upper case), ASCII letters in any case.
+bool IsWordNoCase(std::string_view value, std::string_view word) {
+  if (value.size() != word.size()) return false;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const char c = value[i] >= 'a' && value[i] <= 'z' ? static_cast<char>(value[i] - 'a' + 'A')
+                                                      : value[i];
+    if (c != word[i]) return false;
   }
-  return LOG_FORMAT_JSON;
+  return true;
+}
+
+}  // namespace
+
+char LogFormatOf(std::string_view value) {
+  return IsWordNoCase(value, LOG_FORMAT_JSON_VALUE) ? LOG_FORMAT_JSON : LOG_FORMAT_TEXT;
+}
+
+bool IsLogFormatValue(std::string_view value) {
+  return IsWordNoCase(value, LOG_FORMAT_JSON_VALUE) || IsWordNoCase(value, LOG_FORMAT_TEXT_VALUE);
 }
 
 void GetLogIniFileParms(int defaultLevel, LogIniFileParms* parms, const LogFileTokens* tokens,

@@ -2,6 +2,8 @@
 // report.
 #pragma once
 
+#include <string_view>
+
 struct IniFile;
 struct LogIniFileParms;
 
@@ -45,7 +47,9 @@ inline constexpr char LOG_FORMAT_JSON_VALUE[] = "JSON";
 inline constexpr char LOG_FORMAT_TEXT_VALUE[] = "TEXT";
 // The format a LogFormat value selects: LOG_FORMAT_JSON for "JSON" in any case,
 // else LOG_FORMAT_TEXT.
-char LogFormatOf(const char* value);
+char LogFormatOf(std::string_view value);
+// True for the values LogFormat accepts: "JSON" and "TEXT", in any case.
+bool IsLogFormatValue(std::string_view value);
 
 // Fills LogFormat, LogMode, LogFile (tokens expanded, a bare name placed in
 // directory), RotateLogDaily and BackupLogFileCount of parms, which already holds its

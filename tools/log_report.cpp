@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <tuple>
 
@@ -97,11 +98,6 @@ long long Integer(const json::Value& r, const char* name) {
   return v != nullptr && v->kind == json::Value::kNumber && v->integral ? v->integer : 0;
 }
 
-bool Boolean(const json::Value& r, const char* name) {
-  const json::Value* v = r.Find(name);
-  return v != nullptr && v->kind == json::Value::kBool && v->boolean;
-}
-
 void Take(const json::Value& r, Tally* t) {
   ++t->records;
   const std::string event = r.Text(kMemberEvent);
@@ -114,11 +110,7 @@ void Take(const json::Value& r, Tally* t) {
   TypeCounts& type = t->perType[key.type];
   if (event == kEventAllowed) {
     ++type.allowed;
-    if (Boolean(r, kMemberAuditOnly) && !rule.empty()) {
-      Review& rv = t->review[{key, rule}];
-      Count(&rv.listed, time, code);
-      rv.since.clear();
-    } else if (rule.empty()) {
+    if (rule.empty()) {
       // Every rule admits the channel now: nothing left to review for it.
       for (auto it = t->review.begin(); it != t->review.end();) {
         it = it->first.first == key ? t->review.erase(it) : std::next(it);
@@ -139,6 +131,11 @@ void Take(const json::Value& r, Tally* t) {
     ++rc.wouldRefuse;
     rc.ruleCode = code;
     Count(&t->wouldRefuse[{key, rule}], time, code);
+    // Admitted only because of AuditOnly (which refuses nothing): to review. The
+    // record is an error line, written at every level.
+    Review& rv = t->review[{key, rule}];
+    Count(&rv.listed, time, code);
+    rv.since.clear();
   } else if (event == kEventChanged) {
     ++type.changed;
     ChangeEntry& c = t->changes[{key.type, key.qmgr, key.channel}];
@@ -349,8 +346,10 @@ std::vector<std::string> LogFilesOf(const std::string& log) {
 int RunReport(const Options& opt) {
   Tally t;
   std::vector<std::string> missing;
+  std::set<std::string> seen;  // a file named twice (a log and its backup) is read once
   for (const std::string& log : opt.reportFiles) {
     for (const std::string& file : LogFilesOf(log)) {
+      if (!seen.insert(file).second) continue;
       if (!ReadFile(file, &t)) missing.push_back(file);
     }
   }

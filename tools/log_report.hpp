@@ -2,7 +2,9 @@
 // (LogFormat = JSON; text lines are for people and are skipped): decisions per
 // channel type and per rule, the refused and would-refuse channels, the channels
 // admitted under AuditOnly = Y that the policy refuses (the list to review before
-// switching audit mode off), and the changes written per channel.
+// switching audit mode off: each would-refuse channel, until a later admission by
+// every rule takes it off; a later refusal is noted), and the changes written per
+// channel.
 #pragma once
 
 #include <string>
