@@ -86,4 +86,21 @@ sed -e 's/^#AuditOnly = Y/AuditOnly = Y/' -e 's/^LogMode = N/LogMode = V/' \
 expect 1 --lint "$scratch/audit"
 expect 0 --config "$scratch/audit" --type SVRCONN --channel APP.ORDERS --conname 10.1.99.7
 
+echo
+echo "== The sample channels through the simulated queue manager with LogFormat = JSON and"
+echo "   AuditOnly = Y, then the report of that log: what audit mode admitted that the"
+echo "   policy refuses, to review before switching it off"
+mkdir "$scratch/json"
+cp examples/talvek.receiver.ini "$scratch/json/"
+sed -e "s|^LogFile = .*|LogFile = $scratch/json/talvek.log|" examples/talvek.ini \
+    > "$scratch/json/talvek.ini"
+printf 'LogFormat = JSON\nAuditOnly = Y\n' >> "$scratch/json/talvek.ini"
+if "$build/qmsim" --module "$build/talvek" --home "$scratch/json" \
+    --channels examples/channels.txt >/dev/null 2>&1; then
+  expect 0 --report "$scratch/json/talvek.log"
+else
+  echo "demo: the simulated queue manager failed" >&2
+  failed=1
+fi
+
 exit $failed
