@@ -327,9 +327,10 @@ namespace {
 
 // One record in the JSON format: the message formatted on the stack (cut to it),
 // then the object around it; never allocates.
+// (Not inlined, so that a text line never carries this call's two buffers.)
 void LogJsonV(const char* unit, int line, const char* label, const LogIniFileParms* parms,
               const LogMember* members, std::size_t count, const char* format, va_list ap)
-    __attribute__((format(printf, 7, 0)));
+    __attribute__((format(printf, 7, 0), noinline));
 void LogJsonV(const char* unit, int line, const char* label, const LogIniFileParms* parms,
               const LogMember* members, std::size_t count, const char* format, va_list ap) {
   const Stamp st = TakeLogStamp();
@@ -348,7 +349,7 @@ void LogJsonV(const char* unit, int line, const char* label, const LogIniFilePar
 
 // One line in the text format.
 void LogTextV(const char* unit, int line, const char* label, const LogIniFileParms* parms,
-              const char* format, va_list ap) __attribute__((format(printf, 5, 0)));
+              const char* format, va_list ap) __attribute__((format(printf, 5, 0), noinline));
 void LogTextV(const char* unit, int line, const char* label, const LogIniFileParms* parms,
               const char* format, va_list ap) {
   const Stamp st = TakeLogStamp();

@@ -12,9 +12,11 @@
 struct LogStamp {
   std::tm tm;
   unsigned short ms;
-  long utcOffset;  // seconds east of UTC
+  std::time_t seconds;  // since the epoch
 };
 LogStamp TakeLogStamp();
+// The stamp's offset from UTC in seconds east, as every POSIX system can tell it.
+long LogUtcOffset(const LogStamp& stamp);
 
 // The room FormatJsonRecord needs at the least: every member it always writes, a
 // long host name and unit included, with room left for a message.

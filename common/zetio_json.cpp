@@ -196,8 +196,9 @@ std::size_t FormatTime(const LogStamp& st, char (&out)[48]) {
   out[19] = '.';
   out[20] = static_cast<char>('0' + st.ms / 100 % 10);
   two(21, st.ms % 100);
-  const long magnitude = st.utcOffset < 0 ? -st.utcOffset : st.utcOffset;
-  out[23] = st.utcOffset < 0 ? '-' : '+';
+  const long offset = LogUtcOffset(st);
+  const long magnitude = offset < 0 ? -offset : offset;
+  out[23] = offset < 0 ? '-' : '+';
   two(24, static_cast<int>(magnitude / 3600 % 100));
   out[26] = ':';
   two(27, static_cast<int>(magnitude / 60 % 60));
@@ -227,12 +228,16 @@ LogStamp TakeLogStamp() {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
   s.ms = static_cast<unsigned short>(ts.tv_nsec / 1000000);
-  const time_t secs = ts.tv_sec;
-  if (localtime_r(&secs, &s.tm) == nullptr) s.tm = std::tm{};
-  // The offset from the two calendars, as every POSIX system can tell it.
-  std::tm utc{};
-  if (gmtime_r(&secs, &utc) != nullptr) s.utcOffset = static_cast<long>(SecondsOf(s.tm) - SecondsOf(utc));
+  s.seconds = ts.tv_sec;
+  if (localtime_r(&s.seconds, &s.tm) == nullptr) s.tm = std::tm{};
   return s;
+}
+
+long LogUtcOffset(const LogStamp& stamp) {
+  // The difference of the two calendars' readings of the same second.
+  std::tm utc{};
+  if (gmtime_r(&stamp.seconds, &utc) == nullptr) return 0;
+  return static_cast<long>(SecondsOf(stamp.tm) - SecondsOf(utc));
 }
 
 std::size_t FormatJsonRecord(char* buf, std::size_t cap, const char* unit, int line,
