@@ -36,7 +36,7 @@ demo:
 # The soak's size in the sanitizer builds of `make test` (cycles per thread).
 ASAN_SOAK_CYCLES ?= 250
 TSAN_SOAK_CYCLES ?= 100
-TSAN_TESTS = ^(zetio_test|zetio_rotate_test|sim_exit_test|sim_rotate_test|sim_soak_test)$$
+TSAN_TESTS = ^(zetio_test|zetio_rotate_test|sim_exit_test|sim_rotate_test|sim_soak_test|sim_json_log_test)$$
 
 test: test-normal test-asan test-tsan
 

@@ -16,8 +16,11 @@
 #include "common/deliverable.hpp"
 #include "common/fixed.hpp"
 #include "common/zetcmn/text.hpp"
+#include "common/zetio_internal.hpp"
 
 namespace {
+
+constexpr char kUnit[] = "common/zetio";
 
 // Lines up to this size are formatted on the stack; a longer one gets one heap
 // buffer of its exact size for the duration of the call.
@@ -99,21 +102,7 @@ struct Appender {
   bool Fits() const { return len < cap; }
 };
 
-// The local time of one call, taken once.
-struct Stamp {
-  std::tm tm;
-  unsigned short ms;
-};
-
-Stamp TakeStamp() {
-  Stamp s;
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  s.ms = static_cast<unsigned short>(ts.tv_nsec / 1000000);
-  time_t secs = ts.tv_sec;
-  if (localtime_r(&secs, &s.tm) == nullptr) s.tm = std::tm{};
-  return s;
-}
+using Stamp = LogStamp;
 
 // Length of a fixed field's text, never read past its end even when it lacks a
 // terminator.
@@ -245,7 +234,12 @@ class LogSink {
                           parms->LogFile);
     if (m > 0) {
       std::size_t mlen = static_cast<std::size_t>(m);
-      Write(msg, mlen < sizeof msg ? mlen : sizeof msg - 1);
+      if (mlen >= sizeof msg) mlen = sizeof msg - 1;
+      if (parms->LogFormat == LOG_FORMAT_JSON) {
+        WriteJsonNotice(parms, std::string_view(msg, msg[mlen - 1] == '\n' ? mlen - 1 : mlen));
+      } else {
+        Write(msg, mlen);
+      }
     }
   }
 
@@ -264,6 +258,13 @@ class LogSink {
   void Write(const char* p, std::size_t n) { WriteAll(fd_, p, n); }
 
  private:
+  // The failure notice as a record of its own, for a JSON log.
+  void WriteJsonNotice(const LogIniFileParms* parms, std::string_view notice) {
+    char line[JSON_RECORD_MIN_SIZE];
+    Write(line, FormatJsonRecord(line, sizeof line, kUnit, __LINE__, LABEL_ERROR, parms,
+                                 TakeLogStamp(), notice, false, nullptr, 0));
+  }
+
   void BlockSigpipe() {
     sigset_t pipe;
     sigemptyset(&pipe);
@@ -319,20 +320,45 @@ void SetDefaultLogIniFileParms(LogIniFileParms* parms, int level, int width) {
   CopyText(parms->ProductName, kDeliverable.ProductName);
   parms->RotateLogDaily = 'Y';
   parms->BackupLogFileCount = 9;
+  parms->LogFormat = LOG_FORMAT_TEXT;
 }
 
-void ZetLogIt(const char* unit, int line, const char* label, const LogIniFileParms* parms,
-              const char* format, ...) {
-  const Stamp st = TakeStamp();
+namespace {
+
+// One record in the JSON format: the message formatted on the stack (cut to it),
+// then the object around it; never allocates.
+// (Not inlined, so that a text line never carries this call's two buffers.)
+void LogJsonV(const char* unit, int line, const char* label, const LogIniFileParms* parms,
+              const LogMember* members, std::size_t count, const char* format, va_list ap)
+    __attribute__((format(printf, 7, 0), noinline));
+void LogJsonV(const char* unit, int line, const char* label, const LogIniFileParms* parms,
+              const LogMember* members, std::size_t count, const char* format, va_list ap) {
+  const Stamp st = TakeLogStamp();
+  char message[kStackLine];
+  const int n = std::vsnprintf(message, sizeof message, format, ap);
+  std::size_t mlen = n < 0 ? 0 : static_cast<std::size_t>(n);
+  const bool cut = mlen >= sizeof message;
+  if (cut) mlen = sizeof message - 1;
+  if (mlen > 0 && message[mlen - 1] == '\n') --mlen;
+  char out[kStackLine];
+  const std::size_t len = FormatJsonRecord(out, sizeof out, unit, line, label, parms, st,
+                                           std::string_view(message, mlen), cut, members, count);
+  LogSink sink(parms);
+  sink.Write(out, len);
+}
+
+// One line in the text format.
+void LogTextV(const char* unit, int line, const char* label, const LogIniFileParms* parms,
+              const char* format, va_list ap) __attribute__((format(printf, 5, 0), noinline));
+void LogTextV(const char* unit, int line, const char* label, const LogIniFileParms* parms,
+              const char* format, va_list ap) {
+  const Stamp st = TakeLogStamp();
   char stack[kStackLine];
   Appender a{stack, sizeof stack};
   AppendPrefix(a, unit, line, label, parms, st);
-  va_list ap;
-  va_start(ap, format);
   va_list again;
   va_copy(again, ap);
   a.VPrintf(format, ap);
-  va_end(ap);
 
   char* heap = nullptr;
   const char* out = stack;
@@ -360,9 +386,52 @@ void ZetLogIt(const char* unit, int line, const char* label, const LogIniFilePar
   std::free(heap);
 }
 
+}  // namespace
+
+void ZetLogIt(const char* unit, int line, const char* label, const LogIniFileParms* parms,
+              const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  if (parms->LogFormat == LOG_FORMAT_JSON) {
+    LogJsonV(unit, line, label, parms, nullptr, 0, format, ap);
+  } else {
+    LogTextV(unit, line, label, parms, format, ap);
+  }
+  va_end(ap);
+}
+
+void ZetLogRecord(const char* unit, int line, const char* label, const LogIniFileParms* parms,
+                  const LogMember* members, std::size_t count, const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  if (parms->LogFormat == LOG_FORMAT_JSON) {
+    LogJsonV(unit, line, label, parms, members, count, format, ap);
+  } else {
+    LogTextV(unit, line, label, parms, format, ap);
+  }
+  va_end(ap);
+}
+
 void ZetLogDump(const char* unit, int line, const char* label, const LogIniFileParms* parms,
                 const char* title, const unsigned char* data, int length) {
-  const Stamp st = TakeStamp();
+  const Stamp st = TakeLogStamp();
+  if (parms->LogFormat == LOG_FORMAT_JSON) {
+    char out[kStackLine];
+    std::string_view shown(title);
+    if (!shown.empty() && shown.back() == '\n') shown.remove_suffix(1);
+    LogSink sink(parms);
+    sink.Write(out, FormatJsonRecord(out, sizeof out, unit, line, label, parms, st, shown, false,
+                                     nullptr, 0));
+    for (int offset = 0; offset < length;) {
+      const int count = length - offset < kDumpWidth ? length - offset : kDumpWidth;
+      char hex[kDumpLineSize];
+      FormatHex(hex, data + offset, count, offset, kDumpWidth);
+      sink.Write(out, FormatJsonRecord(out, sizeof out, unit, line, label, parms, st, hex, false,
+                                       nullptr, 0));
+      offset += count;
+    }
+    return;
+  }
   // The working buffer holds the prefix once, followed by whatever goes behind it:
   // the title, then each dump line in turn.
   char stack[kStackLine];

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string_view>
 
 // ---- Log settings -----------------------------------------------------------------
 
@@ -32,6 +33,11 @@ inline constexpr char LABEL_INFO[] = "I: ";
 inline constexpr char LABEL_WARNING[] = "W: ";
 inline constexpr char LABEL_ERROR[] = "<E>";
 
+// The formats of a log line: the text layouts (the default), or one JSON object per
+// line (see ZetLogRecord).
+inline constexpr char LOG_FORMAT_TEXT = 'T';
+inline constexpr char LOG_FORMAT_JSON = 'J';
+
 // One logging context. Zero-initialise, then SetDefaultLogIniFileParms.
 struct LogIniFileParms {
   std::int32_t LogMode;             // 1000, 2000, 3000 or 4000
@@ -42,6 +48,7 @@ struct LogIniFileParms {
   char RotateLogDaily;              // 'Y' or 'N'
   char ProductName[32];
   char LogFile[513];  // empty: the deliverable's default log file
+  char LogFormat;     // LOG_FORMAT_JSON, else text
 };
 
 // The thread number shown on lines and in messages: the low 32 bits of ThreadId.
@@ -55,7 +62,7 @@ inline bool IsNoThreadId(pthread_t tid) { return tid == static_cast<pthread_t>(~
 
 // Gives the record its built-in defaults: the level and width given, this process
 // and thread, the deliverable's default log file and product name, daily rotation
-// on, 9 backups.
+// on, 9 backups, the text format.
 void SetDefaultLogIniFileParms(LogIniFileParms* parms, int level, int width);
 
 // Appends one line: the layout's prefix (short below level 3000, long from 3000),
@@ -69,9 +76,43 @@ void SetDefaultLogIniFileParms(LogIniFileParms* parms, int level, int width);
 void ZetLogIt(const char* unit, int line, const char* label, const LogIniFileParms* parms,
               const char* format, ...) __attribute__((format(printf, 5, 6)));
 
+// A member of a log record beside its message. The JSON format writes each as a
+// member of the line's object, in order; the text format leaves them out (its
+// message says what people read). A LOG_MEMBER_OBJECT opens a nested object named
+// name, holding the members up to its LOG_MEMBER_END.
+enum LogMemberKind : unsigned char {
+  LOG_MEMBER_TEXT,    // text: any bytes, written as a JSON string
+  LOG_MEMBER_NUMBER,  // number
+  LOG_MEMBER_BOOL,    // number: 0 false, else true
+  LOG_MEMBER_OBJECT,
+  LOG_MEMBER_END,
+};
+struct LogMember {
+  const char* name;  // a JSON-safe name, written as it is
+  LogMemberKind kind;
+  std::string_view text;
+  long long number;
+};
+
+// ZetLogIt with the members of a record. In the JSON format the line is one object
+// of at most LOG_LINE_SIZE - 1 bytes, line feed included:
+//   {"time":"2026-12-31T23:59:58.123+01:00","host":"h","pid":1,"tid":2,
+//    "level":"info","unit":"talvek","line":9,"product":"TALVEK",<members>,
+//    "message":"..."}
+// time is local with its UTC offset; tid is null when the record has no thread;
+// level is "info", "warning" or "error" by the label; message is the formatted text
+// without its final line feed. Strings are escaped as JsonEscapePiece escapes them.
+// A string that does not fit is cut with "..." at its end, a member that finds no
+// room at all is left out, and the object then ends with "truncated":true: the line
+// is always one valid object, written with one write and never allocating.
+void ZetLogRecord(const char* unit, int line, const char* label, const LogIniFileParms* parms,
+                  const LogMember* members, std::size_t count, const char* format, ...)
+    __attribute__((format(printf, 7, 8)));
+
 // Appends a hex dump: the prefix and the title (written as it is), then one line
 // of FormatHex at width 32 per 32 bytes of data, all under one timestamp; each line
-// is one write. A length of 0 or less writes the title line only.
+// is one write. A length of 0 or less writes the title line only. In the JSON format
+// the title and each dump line are a record each, the line as its message.
 void ZetLogDump(const char* unit, int line, const char* label, const LogIniFileParms* parms,
                 const char* title, const unsigned char* data, int length);
 
@@ -81,6 +122,12 @@ void ZetLogDump(const char* unit, int line, const char* label, const LogIniFileP
   do {                                                                              \
     if ((parms)->LogMode > (threshold)) ZetLogIt(kUnit, __LINE__, (label), (parms), \
                                                  __VA_ARGS__);                      \
+  } while (0)
+// The same for a record with members (ZetLogRecord).
+#define LOG_RECORD_IF(parms, threshold, label, members, count, ...)                  \
+  do {                                                                              \
+    if ((parms)->LogMode > (threshold))                                             \
+      ZetLogRecord(kUnit, __LINE__, (label), (parms), (members), (count), __VA_ARGS__); \
   } while (0)
 
 // ---- Error texts ---------------------------------------------------------------------

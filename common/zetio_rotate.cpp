@@ -59,12 +59,9 @@ bool BackupPath(char (&out)[N], const char* dir, const char* name, int number) {
 
 // Opens the marker for reading and writing (creating it empty when missing), never
 // through a symbolic link: a link planted beside the log would otherwise have
-// another file cut to a day. Makes sure it is a regular file and takes the
-// exclusive lock. False after WriteMarkerFile's open error line when the marker
-// cannot be had; a lock the file system refuses is only warned about (in op's
-// name), and the caller then goes on as it would without one.
-bool OpenLockedMarker(MyFile* marker, const char* op, const LogIniFileParms* parms) {
-  char text[256];
+// another file cut to a day. Makes sure it is a regular file. Null when the marker
+// cannot be had, with *why (into text, or a fixed text) saying why.
+const char* OpenMarker(MyFile* marker, char (&text)[256]) {
   marker->fp = OpenStream(marker->filename, O_RDWR | O_CREAT | O_NOFOLLOW, "r+");
   const char* why = nullptr;
   if (marker->fp == nullptr) {
@@ -81,22 +78,40 @@ bool OpenLockedMarker(MyFile* marker, const char* op, const LogIniFileParms* par
       marker->fp = nullptr;
     }
   }
-  if (why != nullptr) {
-    LOG_IF(parms, ErrorThreshold(), LABEL_ERROR,
-           "WriteMarkerFile(): {%.5d:%.2d} : Cannot open file '%s' : %s\n", parms->ProcessId,
-           Tid(parms), marker->filename, why);
-    return false;
-  }
+  return why;
+}
+
+void LogCannotOpen(const MyFile* marker, const char* why, const LogIniFileParms* parms) {
+  LOG_IF(parms, ErrorThreshold(), LABEL_ERROR,
+         "WriteMarkerFile(): {%.5d:%.2d} : Cannot open file '%s' : %s\n", parms->ProcessId,
+         Tid(parms), marker->filename, why);
+}
+
+// Takes the exclusive lock on the open marker; a lock the file system refuses is only
+// warned about (in op's name), and the caller then goes on as it would without one.
+void LockMarker(MyFile* marker, const char* op, const LogIniFileParms* parms) {
   int rc;
   do {
     rc = flock(fileno(marker->fp), LOCK_EX);
   } while (rc != 0 && errno == EINTR);
   if (rc != 0) {
     int err = errno;
+    char text[256];
     LOG_IF(parms, ErrorThreshold(), LABEL_WARNING,
            "%s(): {%.5d:%.2d} : Cannot lock file '%s' : %s\n", op, parms->ProcessId, Tid(parms),
            marker->filename, ErrorText(err, text));
   }
+}
+
+// OpenMarker and LockMarker. False after WriteMarkerFile's open error line when the
+// marker cannot be had.
+bool OpenLockedMarker(MyFile* marker, const char* op, const LogIniFileParms* parms) {
+  char text[256];
+  if (const char* why = OpenMarker(marker, text); why != nullptr) {
+    LogCannotOpen(marker, why, parms);
+    return false;
+  }
+  LockMarker(marker, op, parms);
   return true;
 }
 
@@ -314,10 +329,19 @@ void RotateLogFiles(const char* logFile, const LogIniFileParms* parms) {
   MyFile marker{};
   marker.iRecLen = MARKER_RECLEN;
   std::snprintf(marker.filename, sizeof marker.filename, "%s.day", path);  // fits: len checked
-  if (!OpenLockedMarker(&marker, "RotateLogFiles", parms)) {
+  char text[256];
+  if (const char* why = OpenMarker(&marker, text); why != nullptr) {
+    // The trace reads as for a marker that is to be created and cannot be: the day,
+    // the marker's write and its error.
+    char today[DAY_SIZE] = {};
+    GetCurrentDay(today, parms);
+    LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "RotateLogFiles(): FormattedTime: %2.2s\n", today);
+    LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "WriteMarkerFile()\n");
+    LogCannotOpen(&marker, why, parms);
     LogLeftInPlace(marker, parms);
     return;
   }
+  LockMarker(&marker, "RotateLogFiles", parms);
 
   // The day is read only once the lock is held: an instance that read the clock
   // before midnight and waited for the lock while another rotated at midnight would
@@ -330,9 +354,18 @@ void RotateLogFiles(const char* logFile, const LogIniFileParms* parms) {
   }
   LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "RotateLogFiles(): FormattedTime: %2.2s\n", today);
 
-  char readDay[DAY_SIZE];
-  int state = UpdateMarkerFile(&marker, today, readDay, parms);
-  LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "RotateLogFiles(): ReadBuffer: %2.2s\n", readDay);
+  // A marker of zero bytes is new (just created, or left empty by a crash): it is
+  // written with today's day and nothing rotates. Any other is brought up to date.
+  struct stat st;
+  int state;
+  if (fstat(fileno(marker.fp), &st) == 0 && st.st_size == 0) {
+    std::memcpy(marker.data, today, MARKER_RECLEN);
+    state = WriteMarkerFile(&marker, parms) == 0 ? MARKER_STARTED : MARKER_FAILED;
+  } else {
+    char readDay[DAY_SIZE];
+    state = UpdateMarkerFile(&marker, today, readDay, parms);
+    LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "RotateLogFiles(): ReadBuffer: %2.2s\n", readDay);
+  }
   ActOnMarkerState(state, marker, dir, name, parms);
   std::fclose(marker.fp);  // releases the lock, after the renames
 }

@@ -19,6 +19,7 @@
 namespace {
 
 constexpr char kUnit[] = "common/zetlogini";
+constexpr char kUidToken[] = "%UID%";
 
 // LogFile holds at most this many characters; token replacement works within it.
 constexpr std::size_t kLogFileMax = sizeof(LogIniFileParms::LogFile) - 1;
@@ -72,11 +73,17 @@ void ExpandLogFileTokens(LogIniFileParms* parms, const LogFileTokens* tokens) {
       {"%TID%", tid},
       {"%CHL%", UsableNameToken(channel) ? channel : nullptr},
       {"%QM%", UsableNameToken(qmgr) ? qmgr : nullptr},
-      {"%UID%", user},
+      {kUidToken, user},
   };
-  // The record stays the log settings of the replacement, so its trace goes to the
-  // name as it stands, tokens still in place.
-  ReplaceTokens(parms->LogFile, kLogFileMax, table, sizeof table / sizeof table[0], parms);
+  // The trace has a TokenReplacement line for each token that is replaced (the
+  // user's step is silent, as its lookup is); it goes to the name as it stands,
+  // tokens still in place, since every token is replaced in the one pass below.
+  for (const TokenValue& row : table) {
+    if (row.value != nullptr && row.token != kUidToken) {
+      LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "TokenReplacement()\n");
+    }
+  }
+  ReplaceTokens(parms->LogFile, kLogFileMax, table, sizeof table / sizeof table[0], nullptr);
   parms->LogFile[kLogFileMax] = '\0';
 }
 
@@ -110,8 +117,36 @@ char LogLevelLetter(int level) {
   }
 }
 
+namespace {
+
+// True when value is word (given in upper case), ASCII letters in any case.
+bool IsWordNoCase(std::string_view value, std::string_view word) {
+  if (value.size() != word.size()) return false;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const char c = value[i] >= 'a' && value[i] <= 'z' ? static_cast<char>(value[i] - 'a' + 'A')
+                                                      : value[i];
+    if (c != word[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+char LogFormatOf(std::string_view value) {
+  return IsWordNoCase(value, LOG_FORMAT_JSON_VALUE) ? LOG_FORMAT_JSON : LOG_FORMAT_TEXT;
+}
+
+bool IsLogFormatValue(std::string_view value) {
+  return IsWordNoCase(value, LOG_FORMAT_JSON_VALUE) || IsWordNoCase(value, LOG_FORMAT_TEXT_VALUE);
+}
+
 void GetLogIniFileParms(int defaultLevel, LogIniFileParms* parms, const LogFileTokens* tokens,
                         IniFile* ini, const char* fileName, const char* directory) {
+  char format[16] = {};
+  IniGetString(ini, LOG_KEY_LOG_FORMAT.key, LOG_FORMAT_TEXT_VALUE, format,
+               static_cast<int>(sizeof format), fileName, parms);
+  parms->LogFormat = LogFormatOf(format);
+
   switch (IniGetChar(ini, LOG_KEY_LOG_MODE.key, LogLevelLetter(defaultLevel), fileName, parms)) {
     case 'Q': parms->LogMode = LOG_LEVEL_QUIET; break;
     case 'N': parms->LogMode = LOG_LEVEL_NORMAL; break;
@@ -143,5 +178,9 @@ void PrintLogIniFileParms(const LogIniFileParms* parms) {
   if (parms->RotateLogDaily == 'Y') {
     LOG_IF(parms, LOG_VERBOSE, LABEL_INFO, "%s = %d\n", LOG_KEY_BACKUPS.key,
            static_cast<int>(parms->BackupLogFileCount));
+  }
+  if (parms->LogFormat == LOG_FORMAT_JSON) {
+    LOG_IF(parms, LOG_VERBOSE, LABEL_INFO, "%s = %s\n", LOG_KEY_LOG_FORMAT.key,
+           LOG_FORMAT_JSON_VALUE);
   }
 }

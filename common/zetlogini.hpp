@@ -2,6 +2,8 @@
 // report.
 #pragma once
 
+#include <string_view>
+
 struct IniFile;
 struct LogIniFileParms;
 
@@ -27,6 +29,7 @@ inline constexpr LogIniKey LOG_INI_KEYS[] = {
     {"LogFile", nullptr, 0},
     {"RotateLogDaily", "YN", 'Y'},
     {"BackupLogFileCount", nullptr, 0},  // read only when RotateLogDaily is Y
+    {"LogFormat", nullptr, 0},  // "JSON" (any case) or "TEXT"; read first, see below
 };
 inline constexpr int LOG_INI_KEYS_SIZE = sizeof(LOG_INI_KEYS) / sizeof(LOG_INI_KEYS[0]);
 // BackupLogFileCount: a number outside LOG_BACKUPS_MIN..LOG_BACKUPS_MAX gives
@@ -38,13 +41,25 @@ inline constexpr const LogIniKey& LOG_KEY_LOG_MODE = LOG_INI_KEYS[0];
 inline constexpr const LogIniKey& LOG_KEY_LOG_FILE = LOG_INI_KEYS[1];
 inline constexpr const LogIniKey& LOG_KEY_ROTATE = LOG_INI_KEYS[2];
 inline constexpr const LogIniKey& LOG_KEY_BACKUPS = LOG_INI_KEYS[3];
+inline constexpr const LogIniKey& LOG_KEY_LOG_FORMAT = LOG_INI_KEYS[4];
+// The values of LogFormat; any other value, or none, gives the text format.
+inline constexpr char LOG_FORMAT_JSON_VALUE[] = "JSON";
+inline constexpr char LOG_FORMAT_TEXT_VALUE[] = "TEXT";
+// The format a LogFormat value selects: LOG_FORMAT_JSON for "JSON" in any case,
+// else LOG_FORMAT_TEXT.
+char LogFormatOf(std::string_view value);
+// True for the values LogFormat accepts: "JSON" and "TEXT", in any case.
+bool IsLogFormatValue(std::string_view value);
 
-// Fills LogMode, LogFile (tokens expanded, a bare name placed in directory),
-// RotateLogDaily and BackupLogFileCount of parms, which already holds its defaults.
-// directory ends in '/'.
+// Fills LogFormat, LogMode, LogFile (tokens expanded, a bare name placed in
+// directory), RotateLogDaily and BackupLogFileCount of parms, which already holds its
+// defaults. LogFormat is read first, while the level is still the default one, so
+// that every line the later lookups trace is in the format chosen. directory ends
+// in '/'.
 void GetLogIniFileParms(int defaultLevel, LogIniFileParms* parms, const LogFileTokens* tokens,
                         IniFile* ini, const char* fileName, const char* directory);
-// Writes the four settings at level V and up.
+// Writes the four settings at level V and up, and "LogFormat = JSON" when that is
+// the format.
 void PrintLogIniFileParms(const LogIniFileParms* parms);
 // The letter of a level: 'Q', 'N', 'V', 'D'; 'N' for any other value.
 char LogLevelLetter(int level);

@@ -11,6 +11,7 @@
 #include "common/zetcmn/address_list.hpp"
 #include "exit/change_record.hpp"
 #include "exit/config_keys.hpp"
+#include "exit/decision_record.hpp"
 #include "exit/talvek.hpp"
 #include "mq/zetmq.hpp"
 
@@ -51,15 +52,19 @@ void LogRefusal(PMQCXP parms, const MG* block, const ShownNames& shown, const Ad
                 bool audit) {
   const LogIniFileParms* log = block->pLogIniFileParms;
   const char* ruleKey = RuleKey(rule, parms->ExitReason);
+  DecisionRecord record;
+  MakeDecisionRecord(&record, audit ? kEventWouldRefuse : kEventRefused, parms, block, &rule);
   // Each format twice, plain and after the audit prefix, so that the compiler checks
   // both against their arguments.
-#define TALVEK_LOG_REFUSAL(format, ...)                                                        \
-  do {                                                                                         \
-    if (audit) {                                                                               \
-      LOG_IF(log, LOG_ERROR, LABEL_ERROR, TALVEK_AUDIT_PREFIX format, ruleKey, __VA_ARGS__);   \
-    } else {                                                                                   \
-      LOG_IF(log, LOG_ERROR, LABEL_ERROR, format, __VA_ARGS__);                                \
-    }                                                                                          \
+#define TALVEK_LOG_REFUSAL(format, ...)                                                   \
+  do {                                                                                    \
+    if (audit) {                                                                          \
+      LOG_RECORD_IF(log, LOG_ERROR, LABEL_ERROR, record.members, record.count,            \
+                    TALVEK_AUDIT_PREFIX format, ruleKey, __VA_ARGS__);                    \
+    } else {                                                                              \
+      LOG_RECORD_IF(log, LOG_ERROR, LABEL_ERROR, record.members, record.count, format,    \
+                    __VA_ARGS__);                                                         \
+    }                                                                                     \
   } while (0)
   switch (rule.id) {
     case RULE_TYPE_SWITCH: {
@@ -158,15 +163,22 @@ bool Admits(const AdmissionRule& rule, PMQCXP parms, MG* block) {
 // longer record is cut with "...".
 constexpr std::size_t kChangeLineSize = LOG_LINE_SIZE - 512;
 
-// The information line of what the overrides changed, at level N and above.
-void LogChangeRecord(const MG* block, const DefinitionFields& proposed, PMQCD definition) {
+// The information line of what the overrides changed, at level N and above; its
+// record names the rule of the admission's own record.
+void LogChangeRecord(PMQCXP parms, const MG* block, const DefinitionFields& proposed,
+                     PMQCD definition, const AdmissionRule* rule) {
   DefinitionFields final;
   TakeDefinitionFields(*definition, &final);
   const ChangeRecordIdentity identity{block->QMgrName, block->ChannelName, block->ConName,
                                       block->RemoteUserId};
   char line[kChangeLineSize];
   if (FormatChangeRecord(line, identity, proposed, final) == 0) return;
-  LOG_IF(block->pLogIniFileParms, LOG_NORMAL, LABEL_INFO, "%s\n", line);
+  DecisionRecord record;
+  MakeDecisionRecord(&record, kEventChanged, parms, block, rule);
+  ChangedField fields[CHANGE_RECORD_FIELD_COUNT];
+  AddChanges(&record, fields, ListChangedFields(proposed, final, fields));
+  LOG_RECORD_IF(block->pLogIniFileParms, LOG_NORMAL, LABEL_INFO, record.members, record.count,
+                "%s\n", line);
 }
 
 // GetExitInfo, with the names also escaped into shown for the call's lines.
@@ -251,11 +263,14 @@ AdmissionDecision ProcessAutoDefinition(PMQCXP parms, PMQCD definition, MG* bloc
     LogRefusal(parms, block, shown, partner, true);
     if (decision.rule == 0) decision = Decided(partner, true);
   }
-  LOG_IF(log, LOG_NORMAL, LABEL_INFO,
-         "Allowing automatic channel creation: QMgr='%s' ChlName='%s' ConName='%s' "
-         "RemoteUserID='%s'\n",
-         shown.QMgrName, shown.ChannelName, shown.ConName, shown.RemoteUserId);
-  if (recordChanges) LogChangeRecord(block, proposed, definition);
+  // Under audit, the admission's record names the first rule that would refuse.
+  DecisionRecord record;
+  MakeDecisionRecord(&record, kEventAllowed, parms, block, DecidingRule(decision));
+  LOG_RECORD_IF(log, LOG_NORMAL, LABEL_INFO, record.members, record.count,
+                "Allowing automatic channel creation: QMgr='%s' ChlName='%s' ConName='%s' "
+                "RemoteUserID='%s'\n",
+                shown.QMgrName, shown.ChannelName, shown.ConName, shown.RemoteUserId);
+  if (recordChanges) LogChangeRecord(parms, block, proposed, definition, DecidingRule(decision));
   parms->ExitResponse = MQXCC_OK;
   return decision;
 }

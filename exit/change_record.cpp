@@ -163,13 +163,20 @@ void TakeDefinitionFields(const MQCD& definition, DefinitionFields* fields) {
   }
 }
 
+int ListChangedFields(const DefinitionFields& proposed, const DefinitionFields& final,
+                      ChangedField (&out)[CHANGE_RECORD_FIELD_COUNT]) {
+  int n = 0;
+  for (int i = 0; i < CHANGE_RECORD_FIELD_COUNT; ++i) {
+    if (Changed(proposed, final, i)) out[n++] = {kFields[i].name, FieldBytes(final, i)};
+  }
+  return n;
+}
+
 int FormatChangeRecordBytes(char* line, std::size_t capacity, const ChangeRecordIdentity& identity,
                             const DefinitionFields& proposed, const DefinitionFields& final) {
   if (capacity > 0) line[0] = '\0';
-  int changed = 0;
-  for (int i = 0; i < CHANGE_RECORD_FIELD_COUNT; ++i) {
-    if (Changed(proposed, final, i)) ++changed;
-  }
+  ChangedField fields[CHANGE_RECORD_FIELD_COUNT];
+  const int changed = ListChangedFields(proposed, final, fields);
   if (changed == 0) return 0;
 
   Line out(line, capacity);
@@ -179,8 +186,6 @@ int FormatChangeRecordBytes(char* line, std::size_t capacity, const ChangeRecord
   out.PutValue("ConName", identity.connectionName);
   out.PutValue("RemoteUserID", identity.remoteUserId);
   out.Put(" changes:");
-  for (int i = 0; i < CHANGE_RECORD_FIELD_COUNT; ++i) {
-    if (Changed(proposed, final, i)) out.PutValue(kFields[i].name, FieldBytes(final, i));
-  }
+  for (int i = 0; i < changed; ++i) out.PutValue(fields[i].name, fields[i].value);
   return changed;
 }

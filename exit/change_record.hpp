@@ -46,6 +46,16 @@ struct ChangeRecordIdentity {
   std::string_view remoteUserId;
 };
 
+// A field the record names: its name and its new value.
+struct ChangedField {
+  const char* name;
+  std::string_view value;  // into the final fields
+};
+// The fields present in final whose bytes differ from proposed (or that proposed
+// lacks), in the record's order, into out; returns how many.
+int ListChangedFields(const DefinitionFields& proposed, const DefinitionFields& final,
+                      ChangedField (&out)[CHANGE_RECORD_FIELD_COUNT]);
+
 // Room for the longest line: every name and every field escaped whole.
 inline constexpr std::size_t CHANGE_RECORD_LINE_SIZE = 9000;
 

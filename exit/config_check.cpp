@@ -387,6 +387,12 @@ class ConfigChecker : public Checker {
     // Keys are told apart by their text: the same key name reached through two
     // tables need not be one address once the compiler has folded the tables.
     if (std::string_view(k.key) == LOG_KEY_BACKUPS.key) CopyText(backups_, v);
+    if (std::string_view(k.key) == LOG_KEY_LOG_FORMAT.key && !IsLogFormatValue(v)) {
+      Report(CONFIG_SWITCH_VALUE, lineNo, k.key,
+             "%s = '%.*s' is not accepted (%s or %s); %s is used", k.key, Shown(v), v.data(),
+             LOG_FORMAT_JSON_VALUE, LOG_FORMAT_TEXT_VALUE, LOG_FORMAT_TEXT_VALUE);
+      return;
+    }
     if (k.directory && !fullRecord) {
       // A directory with no room left for its final '/' and the per-channel file
       // names after it is refused, not cut.

@@ -442,18 +442,22 @@ struct AdmissionRule {
   const char* filterLabel;  // the list filter's name for what it matches
   const char* refusal;      // the format of the exit's refusal line
   const char* name;         // the key that names the rule; null: the reason's type switch
+  MQLONG feedback;          // the Feedback code of the rule's refusal
 };
 
 inline constexpr AdmissionRule kAdmissionRules[] = {
-    {RULE_TYPE_SWITCH, nullptr, nullptr, nullptr, TALVEK_REFUSAL_TYPE_OFF, nullptr},
+    {RULE_TYPE_SWITCH, nullptr, nullptr, nullptr, TALVEK_REFUSAL_TYPE_OFF, nullptr,
+     MQFB_APPL_FIRST + 1},
     // Active when BlockIP (or the type's BlockIP.<type>) is present and not empty.
-    {RULE_BLOCK_IP, nullptr, nullptr, "BlockIP", TALVEK_REFUSAL_BLOCK_IP, "BlockIP"},
-    {RULE_ALLOW_IP, "AllowIP", "UseAllowIP", "IP Address", TALVEK_REFUSAL_ALLOW_IP, "AllowIP"},
+    {RULE_BLOCK_IP, nullptr, nullptr, "BlockIP", TALVEK_REFUSAL_BLOCK_IP, "BlockIP",
+     MQFB_APPL_FIRST + 2},
+    {RULE_ALLOW_IP, "AllowIP", "UseAllowIP", "IP Address", TALVEK_REFUSAL_ALLOW_IP, "AllowIP",
+     MQFB_APPL_FIRST + 3},
     {RULE_NAMING_STANDARD, "NamingStandard", "UseNamingStandard", "ChannelName",
-     TALVEK_REFUSAL_NAMING_STANDARD, "NamingStandard"},
+     TALVEK_REFUSAL_NAMING_STANDARD, "NamingStandard", MQFB_APPL_FIRST + 4},
     // Decided with the per-channel file, after the rules above admitted the channel.
     {RULE_PARTNER, nullptr, nullptr, "Partner Name", TALVEK_REFUSAL_PARTNER,
-     "RefusePartnerMismatch"},
+     "RefusePartnerMismatch", MQFB_APPL_FIRST + 5},
 };
 
 constexpr bool RulesInOrder() {
@@ -515,3 +519,22 @@ inline const AdmissionRule* DecidingRule(const AdmissionDecision& d) {
   if (d.rule == 0 || d.rule > std::size(kAdmissionRules)) return nullptr;
   return &kAdmissionRules[d.rule - 1];
 }
+
+// ---- Decision records ------------------------------------------------------------------
+// The JSON log format gives each decision line its fields as members of the line's
+// object; talvek-check --report reads them by these names.
+inline constexpr char kEventAllowed[] = "allowed";
+inline constexpr char kEventRefused[] = "refused";
+inline constexpr char kEventWouldRefuse[] = "would_refuse";  // AuditOnly = Y, per rule
+inline constexpr char kEventChanged[] = "changed";           // the overrides' changes
+inline constexpr char kMemberEvent[] = "event";
+inline constexpr char kMemberQMgr[] = "qmgr";
+inline constexpr char kMemberChannel[] = "channel";
+inline constexpr char kMemberType[] = "type";          // the type word of the reason's row
+inline constexpr char kMemberConName[] = "conname";
+inline constexpr char kMemberPartner[] = "partner";
+inline constexpr char kMemberRemoteUser[] = "remote_user";
+inline constexpr char kMemberRule[] = "rule";          // RuleKey of the deciding rule, or ""
+inline constexpr char kMemberRuleCode[] = "rule_code"; // its feedback code, or 0
+inline constexpr char kMemberAuditOnly[] = "audit_only";
+inline constexpr char kMemberChanges[] = "changes";    // field name -> new value

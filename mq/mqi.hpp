@@ -282,6 +282,9 @@ inline constexpr MQLONG MQXR2_SUPPRESS_CHAIN = 16;
 inline constexpr MQLONG MQXR2_STATIC_CACHE = 0;
 inline constexpr MQLONG MQXR2_DYNAMIC_CACHE = 32;
 
+// ---- Feedback codes (MQFB_*) ----------------------------------------------------------
+inline constexpr MQLONG MQFB_APPL_FIRST = 65536;
+
 // ---- Channel types (MQCHT_*) --------------------------------------------------------
 inline constexpr MQLONG MQCHT_SENDER = 1;
 inline constexpr MQLONG MQCHT_SERVER = 2;

@@ -41,6 +41,8 @@ const FindingCase kFindings[] = {
     {"log level word", "{log}\nLogMode = Verbose\nAllowRcvr = Y\n", MQXCC_OK,
      {"Error: {ini} line 2: LogMode = 'Verbose' is not accepted (one character: Q, N, V or D); N "
       "is used"}},
+    {"log format word", "{log}\nLogFormat = XML\nAllowRcvr = Y\n", MQXCC_OK,
+     {"Error: {ini} line 2: LogFormat = 'XML' is not accepted (JSON or TEXT); TEXT is used"}},
     {"rotation switch", "{log}\nRotateLogDaily = X\nAllowRcvr = Y\n", MQXCC_OK,
      {"Error: {ini} line 2: RotateLogDaily = 'X' is not accepted (one character: Y or N); Y is "
       "used"}},

@@ -3,6 +3,7 @@
 // carry, each log call stays one line and shows them escaped, while matching and
 // the definition see the bytes as they came.
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <regex>
 
@@ -36,8 +37,8 @@ const std::string kForgery =
     "1.2.3.4' RemoteUserID='x'\n2026/01/01 00:00:00.000 TALVEK I:  Allowing automatic "
     "channel creation: QMgr='QM1' ChlName='EVIL' ConName='6.6.6.6";
 const std::string kForgeryShown =
-    "1.2.3.4' RemoteUserID='x'\\x0A2026/01/01 00:00:00.000 TALVEK I:  Allowing automatic "
-    "channel creation: QMgr='QM1' ChlName='EVIL' ConName='6.6.6.6";
+    "1.2.3.4\\x27 RemoteUserID=\\x27x\\x27\\x0A2026/01/01 00:00:00.000 TALVEK I:  Allowing "
+    "automatic channel creation: QMgr=\\x27QM1\\x27 ChlName=\\x27EVIL\\x27 ConName=\\x276.6.6.6";
 
 // The widths of the fields the names fill, from the structures' layouts.
 constexpr int kQMgr = sizeof(MQCD::QMgrName);
@@ -47,6 +48,22 @@ constexpr int kUser = sizeof(MQCD::RemoteUserIdentifier);
 constexpr int kPartner = sizeof(MQCXP::PartnerName);
 
 using testing_support::Repeat;
+
+// Every byte from 0x80 to 0xFF, and that text as a line shows it.
+std::string HighBytes() {
+  std::string s;
+  for (int b = 0x80; b <= 0xFF; ++b) s += static_cast<char>(b);
+  return s;
+}
+std::string HighBytesShown() {
+  std::string s;
+  for (int b = 0x80; b <= 0xFF; ++b) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\x%02X", b);
+    s += hex;
+  }
+  return s;
+}
 
 const HostileCase kCases[] = {
     {"clean names are shown as they are", With("QM1", "TO.QM1", "10.1.2.3(1414)", "mqm", "QM2"),
@@ -65,8 +82,20 @@ const HostileCase kCases[] = {
     {"a backslash alone in the queue manager name, which names no file",
      With("Q\\M1", "TO.QM1", "10.1.2.3", "mqm", "QM2"), "Q\\\\M1", "TO.QM1", "10.1.2.3",
      "mqm", "QM2"},
-    {"bytes above 0x7F stay as they are", With("QM1", "TO.\xC3\xA9", "10.1.2.3", "\xFFu", "QM2"),
-     "QM1", "TO.\xC3\xA9", "10.1.2.3", "\xFFu", "QM2"},
+    {"bytes above 0x7F are escaped", With("QM1", "TO.\xC3\xA9", "10.1.2.3", "\xFFu", "QM2"),
+     "QM1", "TO.\\xC3\\xA9", "10.1.2.3", "\\xFFu", "QM2"},
+    {"a quote in the remote user adds no field to the line",
+     With("QM1", "APP.X", "10.1.1.1", "' ChlName='X", "QM2"), "QM1", "APP.X", "10.1.1.1",
+     "\\x27 ChlName=\\x27X", "QM2"},
+    {"quotes, a backslash and a double quote in every name",
+     With("Q'1", "A'\\\"", "1'2", "u'", "p'"), "Q\\x271", "A\\x27\\\\\"", "1\\x272", "u\\x27",
+     "p\\x27"},
+    {"NEL and the line and paragraph separators",
+     With("QM\xC2\x85", "A\xE2\x80\xA8" "B", "1.2\xE2\x80\xA9", "u\xC2\x85", "p\xE2\x80\xA8"),
+     "QM\\xC2\\x85", "A\\xE2\\x80\\xA8B", "1.2\\xE2\\x80\\xA9", "u\\xC2\\x85",
+     "p\\xE2\\x80\\xA8"},
+    {"every byte from 0x80 to 0xFF in the connection name", With("QM1", "TO.QM1", HighBytes(),
+     "mqm", "QM2"), "QM1", "TO.QM1", HighBytesShown(), "mqm", "QM2"},
     {"values that fill their fields with control bytes are never cut",
      With(std::string(kQMgr, '\x01'), std::string(kChannel, '\n'), std::string(kConName, '\x1b'),
           std::string(kUser, '\x7f'), std::string(kPartner, '\r')),
@@ -121,6 +150,19 @@ TEST_P(SimHostileNames, EveryLogCallStaysOneLineAndShowsTheNamesEscaped) {
   EXPECT_THAT(decisions, ::testing::ElementsAre("Allowing automatic channel creation: QMgr='" +
                                                 c.qmgr + "' ChlName='" + c.name + "' ConName='" +
                                                 c.conname + "' RemoteUserID='" + c.user + "'"));
+  // A parser that splits the decision line at its quotes finds each field once, with
+  // its value whole.
+  ASSERT_EQ(decisions.size(), 1u);
+  std::vector<std::string> parts;
+  for (std::size_t from = 0;;) {
+    const std::size_t quote = decisions[0].find('\'', from);
+    parts.push_back(decisions[0].substr(from, quote - from));
+    if (quote == std::string::npos) break;
+    from = quote + 1;
+  }
+  EXPECT_THAT(parts, ::testing::ElementsAre("Allowing automatic channel creation: QMgr=", c.qmgr,
+                                            " ChlName=", c.name, " ConName=", c.conname,
+                                            " RemoteUserID=", c.user, ""));
   EXPECT_THAT(messages, Contains("QMgrName = " + c.qmgr));
   EXPECT_THAT(messages, Contains("ChannelName = " + c.name));
   EXPECT_THAT(messages, Contains("ConName = " + c.conname));

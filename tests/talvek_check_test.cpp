@@ -386,7 +386,7 @@ TEST_F(TalvekCheckTest, JsonEscapesWhateverTheChannelCarries) {
   ASSERT_EQ(j["log"]["definition"].items.size(), 1u);
   // The exit's line shows the partner's bytes escaped, so it stays one line.
   EXPECT_THAT(j["log"]["definition"].items[0].text,
-              HasSubstr("ConName='a\"b\\\\c\\x09d\\x01e\xC3\xA9"));
+              HasSubstr("ConName='a\"b\\\\c\\x09d\\x01e\\xC3\\xA9f\\xFFg'"));
   EXPECT_EQ(j["notes"].type, Json::kArray);
 }
 
@@ -593,6 +593,9 @@ const LintCase kLintCases[] = {
     {"unknown LogMode letter", {{"talvek.ini", "LogMode = X\nAllowRcvr = Y\n"}}, {},
      {"{dir}talvek.ini:1: switch-value: LogMode = 'X' is not accepted (one character: Q, N, V "
       "or D); N is used"}},
+    {"unknown LogFormat", {{"talvek.ini", "LogFormat = jsonl\nAllowRcvr = Y\n"}}, {},
+     {"{dir}talvek.ini:1: switch-value: LogFormat = 'jsonl' is not accepted (JSON or TEXT); "
+      "TEXT is used"}},
     {"backup count above its range", {{"talvek.ini", "AllowRcvr = Y\nBackupLogFileCount = 100\n"}},
      {},
      {"{dir}talvek.ini:2: number-range: BackupLogFileCount = '100' is outside 1 to 99; 9 is "

@@ -276,10 +276,13 @@ TEST(IsSecretVariableName, MatchesSecretLookingNamesInAnyCase) {
                           "LDAP_PW",      "ldap_pw",       "_PW",
                           "KEYPWD",       "keypwd",        "MY_PWDX",     "PWDFILE",
                           "MQ_KEYSTORE_PIN", "pin",        "SimPin",      "PIN_CODE",
-                          "Pwd_",         "XPWD",          "OLDPWD2"};
+                          "Pwd_",         "XPWD",          "OLDPWD2",
+                          "AWS_CRED",     "cred_file",     "PRIVATE_KEY_FILE", "x_private_key",
+                          "GIT_AUTH",     "OAuthClient",   "XAUTHORITY"};
   const char* plain[] = {"PATH",  "HOME",  "PAS",   "PWD",    "OLDPWD", "pwd",   "OldPwd", "KEY",
                          "KEYRING", "MONKEY", "_KEYS", "TOKE", "API_KE", "SECRE", "LANG",
-                         "PW",    "MY_PWS", "LDAP_PWX", "PA_SS", "PI", "P_IN", "PW_D"};
+                         "PW",    "MY_PWS", "LDAP_PWX", "PA_SS", "PI", "P_IN", "PW_D",
+                         "CRE",   "AUT",   "PRIVATE_KE", "PRIVATEKEYS"};
   for (const char* n : masked) {
     EXPECT_TRUE(IsSecretVariableName(n, static_cast<int>(std::strlen(n)))) << n;
   }
@@ -337,7 +340,7 @@ TEST_F(SysInfoTest, EnvironmentDumpWritesEveryEntryWithSecretsMasked) {
   }
 }
 
-TEST_F(SysInfoTest, EnvironmentDumpMasksPinsKeyPasswordsAndPasswordsInsideValues) {
+TEST_F(SysInfoTest, EnvironmentDumpMasksPinsKeyPasswordsAndSecretsInsideValues) {
   parms_.LogMode = LOG_LEVEL_DEBUG;
   const std::string longHead = "LONG=" + std::string(2040, 'x') + ";password=";
   {
@@ -347,6 +350,11 @@ TEST_F(SysInfoTest, EnvironmentDumpMasksPinsKeyPasswordsAndPasswordsInsideValues
         "MQ_URL=mysql://h/db?user=u&Passwd=xy7&z=1", "ODBC=Driver=x;PWD=odbc1;UID=u",
         "LIST=pwd=a1,pwd=bb22 tail", "QUOTED=opts='password=q9' x", "END=password=e5",
         "EMPTYPW=password=;next", "NOKEY=passwordless=yes;pwdx=1", "PWD=/here/pwd=not",
+        "HTTPS_PROXY=http://proxyuser:Pr0xyPass@proxy:8080",
+        "MQ_AMQP=amqp://app:S3cr3t@mq.example.com:5672/vh",
+        "AT_IN_URL=http://u:p@ss@host/x", "NO_PW_URL=https://user@host/x;ftp://h:21/p",
+        "OIDC=client_id=abc&client_secret=cs77&scope=x", "SESSION=id=1;TOKEN=tk55;x",
+        "HDR=Authorization: Bearer eyJ0.x9 next",
         longHead + "cut8",
     });
     DumpEnvironmentVariables(&parms_);
@@ -365,6 +373,13 @@ TEST_F(SysInfoTest, EnvironmentDumpMasksPinsKeyPasswordsAndPasswordsInsideValues
       "EMPTYPW=password=********;next",
       "NOKEY=passwordless=yes;pwdx=1",
       "PWD=/here/pwd=********",
+      "HTTPS_PROXY=http://proxyuser:********@proxy:8080",
+      "MQ_AMQP=amqp://app:********@mq.example.com:5672/vh",
+      "AT_IN_URL=http://u:********@host/x",
+      "NO_PW_URL=https://user@host/x;ftp://h:21/p",
+      "OIDC=client_id=abc&client_secret=********&scope=x",
+      "SESSION=id=1;TOKEN=********;x",
+      "HDR=Authorization: Bearer ******** next",
   };
   const std::vector<std::string> messages = Messages();
   ASSERT_EQ(messages.size(), expected.size() + 1);
@@ -377,7 +392,7 @@ TEST_F(SysInfoTest, EnvironmentDumpMasksPinsKeyPasswordsAndPasswordsInsideValues
   EXPECT_EQ(cut.substr(cut.size() - 3), "...");
   std::string all = testing_support::ReadFile(log_);
   for (const char* secret : {"1234", "kp99", "s3cr", "xy7", "odbc1", "a1", "bb22", "q9", "e5",
-                             "cut8"}) {
+                             "cut8", "Pr0xyPass", "S3cr3t", "p@ss", "cs77", "tk55", "eyJ0"}) {
     EXPECT_EQ(all.find(secret), std::string::npos) << secret;
   }
 }

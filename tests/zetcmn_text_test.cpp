@@ -262,32 +262,47 @@ TEST(ConvertHexToInt, ShortHexTexts) {
 
 // ---- Escaping text from outside -------------------------------------------------
 
-TEST(EscapeText, ControlBytesDelAndBackslashAreEscapedEverythingElseStays) {
+TEST(EscapeText, ControlBytesQuotesHighBytesAndBackslashAreEscapedEverythingElseStays) {
   struct Case {
     std::string in;
     std::string out;
+    bool control;  // HasControlByte
   };
   const Case cases[] = {
-      {"TO.QM1", "TO.QM1"},
-      {"", ""},
-      {"a\nb", "a\\x0Ab"},
-      {"\r\n", "\\x0D\\x0A"},
-      {"\x1b[31mred\x1b[0m", "\\x1B[31mred\\x1B[0m"},
-      {"tab\there", "tab\\x09here"},
-      {"del\x7f", "del\\x7F"},
-      {std::string("nul\0x", 5), "nul\\x00x"},
-      {"\x1f ~", "\\x1F ~"},
-      {"back\\slash", "back\\\\slash"},
-      {"\\x41", "\\\\x41"},  // text that looks like an escape stays distinct
-      {"caf\xC3\xA9 \x80\xFF", "caf\xC3\xA9 \x80\xFF"},
+      {"TO.QM1", "TO.QM1", false},
+      {"", "", false},
+      {"a\nb", "a\\x0Ab", true},
+      {"\r\n", "\\x0D\\x0A", true},
+      {"\x1b[31mred\x1b[0m", "\\x1B[31mred\\x1B[0m", true},
+      {"tab\there", "tab\\x09here", true},
+      {"del\x7f", "del\\x7F", true},
+      {std::string("nul\0x", 5), "nul\\x00x", true},
+      {"\x1f ~", "\\x1F ~", true},
+      {"back\\slash", "back\\\\slash", false},
+      {"\\x41", "\\\\x41", false},  // text that looks like an escape stays distinct
+      // The quote that delimits a value, and every byte from 0x80 up: a line split
+      // at its quotes gives each value back whole, and no viewer breaks it.
+      {"' ChlName='X", "\\x27 ChlName=\\x27X", false},
+      {"\"q\"", "\"q\"", false},
+      {"caf\xC3\xA9 \x80\xFF", "caf\\xC3\\xA9 \\x80\\xFF", false},
+      {"NEL\xC2\x85LS\xE2\x80\xA8", "NEL\\xC2\\x85LS\\xE2\\x80\\xA8", false},
   };
   for (const auto& c : cases) {
     char out[64];
     EXPECT_TRUE(EscapeText(out, c.in)) << c.in;
     EXPECT_EQ(std::string(out), c.out) << c.in;
-    EXPECT_EQ(HasControlByte(c.in), c.out.find("\\x") != std::string::npos &&
-                                        c.in.find('\\') == std::string::npos)
-        << c.in;
+    EXPECT_EQ(HasControlByte(c.in), c.control) << c.in;
+  }
+  // Every byte value: printable ASCII but the quote and the backslash stays, every
+  // other byte becomes its escape.
+  for (int b = 0; b < 256; ++b) {
+    const std::string in(1, static_cast<char>(b));
+    char out[8];
+    ASSERT_TRUE(EscapeText(out, in));
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\x%02X", b);
+    const bool kept = b >= 0x20 && b < 0x7F && b != '\'' && b != '\\';
+    EXPECT_EQ(std::string(out), kept ? in : b == '\\' ? "\\\\" : std::string(hex)) << b;
   }
 }
 

@@ -655,3 +655,66 @@ TEST_F(RotateTest, MoveKeepsTheSourceWhenTheCopyCannotBeWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+// At level D the trace names each step: the day, then the marker's write when the
+// marker is new or cannot be opened, or its update and the day it held.
+TEST_F(RotateTest, DebugTraceNamesTheDayAndTheMarkersWriteOrUpdate) {
+  struct Case {
+    const char* name;
+    const char* marker;  // nullptr: no marker; "dir": a directory in its place
+    std::vector<std::string> trace;  // the trace lines of interest, in order
+  } const kCases[] = {
+      {"new marker", nullptr,
+       {"RotateLogFiles()", "{split}", "RotateLogFiles(): FormattedTime: {today}",
+        "WriteMarkerFile()", "{started}"}},
+      {"empty marker", "",
+       {"RotateLogFiles()", "{split}", "RotateLogFiles(): FormattedTime: {today}",
+        "WriteMarkerFile()", "{started}"}},
+      {"marker of today", "{today}\n",
+       {"RotateLogFiles()", "{split}", "RotateLogFiles(): FormattedTime: {today}",
+        "UpdateMarkerFile()", "RotateLogFiles(): ReadBuffer: {today}",
+        "RotateLogFiles(): same day - skipping log rotation."}},
+      {"marker that cannot be opened", "dir",
+       {"RotateLogFiles()", "{split}", "RotateLogFiles(): FormattedTime: {today}",
+        "WriteMarkerFile()",
+        "WriteMarkerFile(): {00123:07} : Cannot open file '{marker}' : Is a directory",
+        "RotateLogFiles(): {00123:07} : marker file '{marker}' does not hold today's day - log "
+        "files left in place"}},
+  };
+  parms_.LogMode = LOG_LEVEL_DEBUG;
+  parms_.ProcessId = 123;
+  parms_.ThreadId = static_cast<pthread_t>(7);
+  const std::vector<std::pair<std::string, std::string>> values = {
+      {"today", Today()},
+      {"marker", Marker()},
+      {"split", "RotateLogFiles(): logPath='" + dir_.path() + "' : logFilename='x.log'"},
+      {"started", "RotateLogFiles(): marker file '" + Marker() +
+                      "' started with today's day - no rotation."}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    testing_support::RemoveFile(log_);
+    rmdir(Marker().c_str());
+    testing_support::RemoveFile(Marker());
+    if (c.marker != nullptr && std::string(c.marker) == "dir") {
+      ASSERT_EQ(mkdir(Marker().c_str(), 0700), 0);
+    } else if (c.marker != nullptr) {
+      dir_.Write("x.log.day", Days(c.marker));
+    }
+    Rotate(3);
+    // The clock's own trace aside.
+    std::vector<std::string> trace;
+    for (const std::string& m : Messages()) {
+      if (m.rfind("GetCurrentDay()", 0) != 0) trace.push_back(m);
+    }
+    std::vector<std::string> expected;
+    for (const std::string& line : c.trace) {
+      expected.push_back(testing_support::Expand(testing_support::Expand(line, values), values));
+    }
+    EXPECT_EQ(trace, expected);
+  }
+  rmdir(Marker().c_str());
+}
+
+}  // namespace

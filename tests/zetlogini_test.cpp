@@ -243,6 +243,27 @@ TEST_P(LogIniTest, RotationAndBackupCount) {
   }
 }
 
+TEST_P(LogIniTest, LogFormatIsJsonInAnyCaseAndTextOtherwise) {
+  const std::pair<const char*, char> cases[] = {
+      {"", LOG_FORMAT_TEXT},
+      {"LogFormat = JSON\n", LOG_FORMAT_JSON},
+      {"LogFormat = json\n", LOG_FORMAT_JSON},
+      {"LogFormat = Json \n", LOG_FORMAT_JSON},
+      {"LogFormat = TEXT\n", LOG_FORMAT_TEXT},
+      {"LogFormat = JSONL\n", LOG_FORMAT_TEXT},
+      {"LogFormat = JSO\n", LOG_FORMAT_TEXT},
+      {"LogFormat =\n", LOG_FORMAT_TEXT},
+  };
+  for (const auto& [content, format] : cases) {
+    EXPECT_EQ(Read(content).LogFormat, format) << content;
+  }
+  // Read first, so that the lookups after it trace in the format chosen.
+  const std::string log = dir_.path() + "json.log";
+  LogIniFileParms parms = Read("LogMode = D\nLogFormat = JSON\nLogFile = " + log + "\n");
+  for (const auto& line : ReadLines(log)) EXPECT_EQ(line.rfind("{\"time\":", 0), 0u) << line;
+  EXPECT_EQ(parms.LogFormat, LOG_FORMAT_JSON);
+}
+
 TEST_P(LogIniTest, AtDebugTracesFollowTheNameAsItIsRewrittenAndTheUserLookupIsSilent) {
   // While the tokens are replaced, the record logs to the name as it stands, tokens
   // still in place; the "%UID%" step writes nothing.
@@ -252,7 +273,9 @@ TEST_P(LogIniTest, AtDebugTracesFollowTheNameAsItIsRewrittenAndTheUserLookupIsSi
   EXPECT_EQ(std::string(parms.LogFile), dir_.path() + "t_" + UserId() + ".log");
   std::vector<std::string> messages;
   for (const auto& line : ReadLines(literal)) messages.push_back(LogMessage(line));
-  EXPECT_EQ(messages, (std::vector<std::string>{"ReplaceTokens()"}));
+  // One line for each of "%PID%" and "%TID%" (the test gives no channel or queue
+  // manager name, and the user's step is silent).
+  EXPECT_EQ(messages, (std::vector<std::string>{"TokenReplacement()", "TokenReplacement()"}));
   for (const auto& line : ReadLines(parms.LogFile)) {
     EXPECT_EQ(line.find("SystemUserID"), std::string::npos) << line;
     EXPECT_EQ(line.find("UserIDFromSystem"), std::string::npos) << line;
@@ -284,6 +307,20 @@ TEST_F(PrintLogIniTest, AnUnknownLevelIsReportedAsN) {
   auto messages = Messages();
   ASSERT_FALSE(messages.empty());
   EXPECT_EQ(messages[0], "LogMode = N");
+}
+
+TEST_F(PrintLogIniTest, ReportsTheJsonFormatOnlyWhenChosen) {
+  parms_.LogFormat = LOG_FORMAT_JSON;
+  PrintLogIniFileParms(&parms_);
+  std::vector<std::string> messages;
+  for (const auto& line : Lines()) {
+    const auto at = line.find("\"message\":\"");
+    ASSERT_NE(at, std::string::npos) << line;
+    messages.push_back(line.substr(at + 11, line.size() - at - 11 - 2));
+  }
+  EXPECT_EQ(messages, (std::vector<std::string>{"LogMode = V", "LogFile = " + log_,
+                                                "RotateLogDaily = Y", "BackupLogFileCount = 9",
+                                                "LogFormat = JSON"}));
 }
 
 TEST_F(PrintLogIniTest, WritesNothingBelowVerbose) {

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "common/zetcmn/json.hpp"
 #include "exit/schema.hpp"
 
 namespace check {
@@ -160,37 +161,6 @@ std::string ValueText(const FieldSpec& f, const unsigned char* base) {
   return "";
 }
 
-// Where a valid UTF-8 sequence starts at p (with n bytes left), its length; else 0.
-std::size_t Utf8Length(const unsigned char* p, std::size_t n) {
-  unsigned char c = p[0];
-  std::size_t len;
-  std::uint32_t cp;
-  if (c < 0x80) return 1;
-  if (c >= 0xC2 && c <= 0xDF) {
-    len = 2;
-    cp = c & 0x1F;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    len = 3;
-    cp = c & 0x0F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    len = 4;
-    cp = c & 0x07;
-  } else {
-    return 0;
-  }
-  if (n < len) return 0;
-  for (std::size_t i = 1; i < len; ++i) {
-    if ((p[i] & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (p[i] & 0x3F);
-  }
-  // Overlong forms, surrogates and values beyond the last code point are invalid.
-  if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-      (cp >= 0xD800 && cp <= 0xDFFF)) {
-    return 0;
-  }
-  return len;
-}
-
 }  // namespace
 
 std::vector<FieldChange> ChangedFields(const MQCD& before, const MQCD& after, std::size_t length) {
@@ -213,34 +183,13 @@ std::string DecidingRuleKey(const AdmissionDecision& decision, MQLONG reason) {
 
 std::string JsonEscape(const std::string& text) {
   std::string out;
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  std::size_t n = text.size();
-  for (std::size_t i = 0; i < n;) {
-    unsigned char c = p[i];
-    char esc[8];
-    switch (c) {
-      case '"': out += "\\\""; ++i; continue;
-      case '\\': out += "\\\\"; ++i; continue;
-      case '\n': out += "\\n"; ++i; continue;
-      case '\r': out += "\\r"; ++i; continue;
-      case '\t': out += "\\t"; ++i; continue;
-      default: break;
-    }
-    if (c < 0x20 || c == 0x7F) {
-      std::snprintf(esc, sizeof esc, "\\u%04X", c);
-      out += esc;
-      ++i;
-      continue;
-    }
-    std::size_t len = Utf8Length(p + i, n - i);
-    if (len == 0) {
-      std::snprintf(esc, sizeof esc, "\\u%04X", c);
-      out += esc;
-      ++i;
-      continue;
-    }
-    out.append(text, i, len);
-    i += len;
+  std::string_view rest(text);
+  while (!rest.empty()) {
+    char piece[JSON_PIECE_MAX];
+    std::size_t len = 0;
+    const std::size_t used = JsonEscapePiece(rest, piece, &len);
+    out.append(piece, len);
+    rest.remove_prefix(used);
   }
   return out;
 }

@@ -32,9 +32,10 @@ std::vector<FieldChange> ChangedFields(const MQCD& before, const MQCD& after, st
 // "RefusePartnerMismatch". "" when every rule admitted it.
 std::string DecidingRuleKey(const AdmissionDecision& decision, MQLONG reason);
 
-// text as the body of a JSON string: quotes, backslashes and control characters
-// escaped, valid UTF-8 kept, every byte of an invalid sequence written as the
-// code point of the same value.
+// text as the body of a JSON string, as JsonEscapePiece writes each character:
+// quotes, backslashes, control characters and line separators escaped, other valid
+// UTF-8 kept, every byte of an invalid sequence written as the code point of the
+// same value.
 std::string JsonEscape(const std::string& text);
 
 // A blank-padded field of n bytes as text: trailing blanks dropped, bytes outside

@@ -90,5 +90,20 @@ echo
 echo "== The policy of examples/policy/ as channel authentication records, for every start"
 echo "   of a channel: the receivers' naming standard has no channel profile (status 1)"
 expect 1 --chlauth examples/policy/ --runcheck 10.1.99.7
+echo "== The sample channels through the simulated queue manager with LogFormat = JSON and"
+echo "   AuditOnly = Y, then the report of that log: what audit mode admitted that the"
+echo "   policy refuses, to review before switching it off"
+mkdir "$scratch/json"
+cp examples/talvek.receiver.ini "$scratch/json/"
+sed -e "s|^LogFile = .*|LogFile = $scratch/json/talvek.log|" examples/talvek.ini \
+    > "$scratch/json/talvek.ini"
+printf 'LogFormat = JSON\nAuditOnly = Y\n' >> "$scratch/json/talvek.ini"
+if "$build/qmsim" --module "$build/talvek" --home "$scratch/json" \
+    --channels examples/channels.txt >/dev/null 2>&1; then
+  expect 0 --report "$scratch/json/talvek.log"
+else
+  echo "demo: the simulated queue manager failed" >&2
+  failed=1
+fi
 
 exit $failed

@@ -15,8 +15,11 @@
 // line for everything the exit would silently default, ignore or cut, and notes on
 // what a configuration read as written makes the queue manager do.
 //
+// With --report it reads the exit's JSON log records and summarises the decisions.
+//
 // Exit status: 0 defined, 1 refused, 2 usage error or unreadable input; for --lint
-// 0 clean (notes at most), 1 findings, 2 unreadable.
+// 0 clean (notes at most), 1 findings, 2 unreadable; for --report 0, or 2 when no
+// log could be read.
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -25,6 +28,7 @@
 #include "common/platform.hpp"
 #include "tools/check_report.hpp"
 #include "tools/chlauth.hpp"
+#include "tools/log_report.hpp"
 #include "tools/qmsim.hpp"
 #include "tools/talvek_check_options.hpp"
 #include "tools/talvek_dryrun.hpp"
@@ -79,5 +83,6 @@ int main(int argc, char** argv) {
   if (opt.version) return PrintVersion(opt, modulePath);
   if (opt.lint) return check::RunLint(opt);
   if (opt.chlauth) return check::RunChlauth(opt);
+  if (opt.report) return check::RunReport(opt);
   return check::RunDryRun(opt, modulePath);
 }

@@ -74,6 +74,7 @@ constexpr char kUsageTemplate[] =
     "       talvek-check --lint [DIR] [--channel NAME] [--json]\n"
     "       talvek-check --chlauth [DIR] [--qmgr NAME] [--replace]\n"
     "                    [--runcheck [ADDRESS...]] [--json]\n"
+    "       talvek-check --report LOG... [--json]\n"
     "       talvek-check --version [--module PATH]\n"
     "       talvek-check --help\n"
     "\n"
@@ -121,13 +122,20 @@ constexpr char kUsageTemplate[] =
     "                       for a sample channel of each profile and a sample address\n"
     "                       of each record and each ADDRESS (an IP address, or a file\n"
     "                       of them, one a line), each with the exit's own answer\n"
+    "  --report LOG...      summarise the decisions in the exit's JSON log records\n"
+    "                       (LogFormat = JSON): per type and per rule, the refused and\n"
+    "                       would-refuse channels, the channels admitted under\n"
+    "                       AuditOnly = Y that the policy refuses, and the changes\n"
+    "                       written; each LOG is read after its numbered backups,\n"
+    "                       oldest first, and may be still being written\n"
     "  --version            print the module's version\n"
     "  --help               print this text\n"
     "\n"
     "Exit status: 0 defined, 1 refused, 2 usage error or unreadable input;\n"
     "with --lint: 0 clean or notes only, 1 findings, 2 usage error or unreadable input;\n"
     "with --chlauth: 0 the whole policy as records, 1 some of it not, 2 usage error or\n"
-    "unreadable input.\n";
+    "unreadable input;\n"
+    "with --report: 0 reported, 2 usage error or no log readable.\n";
 
 namespace {
 
@@ -206,6 +214,15 @@ std::string ParseArguments(int argc, char** argv, Options* opt) {
       else opt->help = true;
       continue;
     }
+    if (arg == "--report") {
+      // The log files: every following argument that is not an option.
+      if (hasValue) return arg + " takes the log files as arguments";
+      opt->report = true;
+      while (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0) {
+        opt->reportFiles.push_back(argv[++i]);
+      }
+      continue;
+    }
     if (arg == "--lint") {
       // An optional directory: the next argument when it is not an option.
       opt->lint = true;
@@ -267,6 +284,7 @@ std::string ParseArguments(int argc, char** argv, Options* opt) {
   if ((opt->replace || opt->runcheck) && !opt->chlauth) {
     return std::string(opt->replace ? "--replace" : "--runcheck") + " goes with --chlauth";
   }
+  if (opt->report && opt->reportFiles.empty()) return "--report needs a log file";
   return "";
 }
 

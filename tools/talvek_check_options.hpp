@@ -51,6 +51,8 @@ struct Options {
   bool replace = false;
   bool runcheck = false;
   std::vector<std::string> runcheckAddresses;
+  bool report = false;
+  std::vector<std::string> reportFiles;
 };
 
 // The help text; the channel types and reasons come from the schema's rows.

@@ -141,7 +141,7 @@ void TokenReplacement(char* str, std::size_t bufsiz, const char* token, const ch
 
 void ReplaceTokens(char* str, std::size_t bufsiz, const TokenValue* tokens, std::size_t count,
                    const LogIniFileParms* parms) {
-  LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "ReplaceTokens()\n");
+  if (parms != nullptr) LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "ReplaceTokens()\n");
   if (str == nullptr || tokens == nullptr) return;
   ReplaceTokensQuietly(str, bufsiz, tokens, count);
 }

@@ -41,8 +41,8 @@ inline constexpr std::size_t REPLACE_TOKENS_MAX = 32;
 // replacement that would make the text longer than bufsiz-1 characters (the rest of
 // the template counted as it stands) is not made: that token stays, with every
 // later occurrence of it, and the other tokens go on. Empty tokens, and rows beyond
-// REPLACE_TOKENS_MAX, are never replaced. Logs its entry at the debug level. str
-// may be null.
+// REPLACE_TOKENS_MAX, are never replaced. Logs its entry at the debug level (parms
+// null: logs nothing). str may be null.
 void ReplaceTokens(char* str, std::size_t bufsiz, const TokenValue* tokens, std::size_t count,
                    const LogIniFileParms* parms);
 

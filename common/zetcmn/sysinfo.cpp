@@ -93,39 +93,70 @@ bool EndsWithNoCase(std::string_view text, std::string_view word) {
 constexpr char kMasked[] = "********";
 
 // Keys whose value part is masked wherever they stand inside a value, such as the
-// password of a database URL ("...;password=x;").
-constexpr std::string_view kSecretValueKeys[] = {"PASSWORD=", "PASSWD=", "PWD="};
-
-// The first key of kSecretValueKeys in text at or after from: its end, or npos.
-std::size_t NextSecretValue(std::string_view text, std::size_t from) {
-  std::size_t best = std::string_view::npos;
-  std::size_t end = std::string_view::npos;
-  for (std::string_view key : kSecretValueKeys) {
-    std::size_t at = FindNoCase(text, key, from);
-    if (at < best) {
-      best = at;
-      end = at + key.size();
-    }
-  }
-  return end;
-}
+// password of a database URL ("...;password=x;"), an OAuth client's secret or
+// token, or an authorization header ("Bearer x").
+constexpr std::string_view kSecretValueKeys[] = {"PASSWORD=", "PASSWD=", "PWD=", "CLIENT_SECRET=",
+                                                 "TOKEN=", "BEARER "};
 
 // A byte that ends the value part of a key inside a value.
 constexpr bool EndsSecretValue(char c) {
   return c == ';' || c == '&' || c == ',' || c == ' ' || c == '\t' || c == '"' || c == '\'';
 }
 
+// A part of a value to mask: [start, end); start is npos for none.
+struct SecretSpan {
+  std::size_t start = std::string_view::npos;
+  std::size_t end = std::string_view::npos;
+};
+
+// The password of the first URL at or after from whose authority holds a user and a
+// password ("scheme://user:password@host"): the bytes between the user's ':' and
+// the last '@' of the authority, which ends at '/', '?', '#' or a byte that ends a
+// value part.
+SecretSpan NextUrlPassword(std::string_view text, std::size_t from) {
+  for (std::size_t at = text.find("://", from); at != std::string_view::npos;
+       at = text.find("://", at + 3)) {
+    const std::size_t authority = at + 3;
+    std::size_t end = authority;
+    while (end < text.size() && text[end] != '/' && text[end] != '?' && text[end] != '#' &&
+           !EndsSecretValue(text[end])) {
+      ++end;
+    }
+    // (No substr: its range check would pull the C++ runtime into the module.)
+    const std::string_view auth(text.data() + authority, end - authority);
+    const std::size_t atSign = auth.rfind('@');
+    if (atSign == std::string_view::npos) continue;
+    const std::size_t colon = std::string_view(auth.data(), atSign).find(':');
+    if (colon == std::string_view::npos) continue;
+    return {authority + colon + 1, authority + atSign};
+  }
+  return {};
+}
+
+// The first secret part of text at or after from: a value part after a key of
+// kSecretValueKeys (up to a byte that ends it), or a URL's password.
+SecretSpan NextSecretSpan(std::string_view text, std::size_t from) {
+  SecretSpan best = NextUrlPassword(text, from);
+  for (std::string_view key : kSecretValueKeys) {
+    const std::size_t at = FindNoCase(text, key, from);
+    if (at == std::string_view::npos || at + key.size() >= best.start) continue;
+    std::size_t end = at + key.size();
+    while (end < text.size() && !EndsSecretValue(text[end])) ++end;
+    best = {at + key.size(), end};
+  }
+  return best;
+}
+
 // Room for an environment entry whose value parts are masked; a longer one is cut
 // (and says so), so nothing after the cut is shown.
 constexpr std::size_t kMaskedEntrySize = 2048;
 
-// entry with the value part after each key of kSecretValueKeys from valueStart on
-// masked, into out; a result that does not fit ends with "...". False when the
-// value holds no such key.
+// entry with each secret part (NextSecretSpan) from valueStart on masked, into out;
+// a result that does not fit ends with "...". False when the value holds none.
 bool MaskSecretValues(std::string_view entry, std::size_t valueStart,
                       char (&out)[kMaskedEntrySize]) {
-  std::size_t at = NextSecretValue(entry, valueStart);
-  if (at == std::string_view::npos) return false;
+  SecretSpan span = NextSecretSpan(entry, valueStart);
+  if (span.start == std::string_view::npos) return false;
   std::size_t n = 0;
   bool cut = false;
   auto append = [&](std::string_view piece) {
@@ -146,12 +177,11 @@ bool MaskSecretValues(std::string_view entry, std::size_t valueStart,
     n += piece.size();
   };
   std::size_t from = 0;
-  while (at != std::string_view::npos) {
-    append(std::string_view(entry.data() + from, at - from));
+  while (span.start != std::string_view::npos) {
+    append(std::string_view(entry.data() + from, span.start - from));
     append(kMasked);
-    from = at;
-    while (from < entry.size() && !EndsSecretValue(entry[from])) ++from;
-    at = NextSecretValue(entry, from);
+    from = span.end;
+    span = NextSecretSpan(entry, from);
   }
   append(std::string_view(entry.data() + from, entry.size() - from));
   out[n] = '\0';
@@ -262,10 +292,12 @@ bool IsSecretVariableName(const char* name, int length) {
   // The shell's working directories hold no secret, whatever their name holds.
   if (EqualsNoCase(n, "PWD") || EqualsNoCase(n, "OLDPWD")) return false;
   // Any name holding one of these words, in any case ("PASS" covers PASSWORD,
-  // PASSWD, PASSPHRASE and MQ_PASS; "PWD" covers KEYPWD; "PIN" MQ_KEYSTORE_PIN), or
+  // PASSWD, PASSPHRASE and MQ_PASS; "PWD" covers KEYPWD; "PIN" MQ_KEYSTORE_PIN;
+  // "CRED" CREDENTIALS and AWS_CRED; "AUTH" AUTH_HEADER and OAUTH_...), or
   // ending in one of the suffixes below.
-  constexpr std::string_view kWords[] = {"PASS",  "PIN",        "PWD",    "SECRET",
-                                         "TOKEN", "CREDENTIAL", "APIKEY", "API_KEY"};
+  constexpr std::string_view kWords[] = {"PASS",   "PIN",    "PWD",     "SECRET",
+                                         "TOKEN",  "CRED",   "APIKEY",  "API_KEY",
+                                         "AUTH",   "PRIVATE_KEY"};
   constexpr std::string_view kEndings[] = {"_PW", "_KEY"};
   for (std::string_view word : kWords) {
     if (ContainsNoCase(n, word)) return true;

@@ -21,14 +21,15 @@ void GetHomeEnvVariable(char* out, const char* defaultDir, const char* name,
                         const char* suffix, const LogIniFileParms* parms);  // out: 514
 // At level D: a header line, then one line per environment entry, in the
 // environment's order. The value of a variable whose name looks like a secret is
-// written as "********"; in any other value, the part after "password=", "passwd="
-// or "pwd=" (in any case) up to the next ';', '&', ',', blank, tab or quote is
-// written as "********" (such an entry is cut with "..." past 2047 characters); an
-// entry without '=' is written as it is.
+// written as "********"; in any other value, the part after "password=", "passwd=",
+// "pwd=", "client_secret=", "token=" or "Bearer " (in any case) up to the next ';',
+// '&', ',', blank, tab or quote, and the password of a URL with a user and a password
+// ("scheme://user:password@host"), are written as "********" (such an entry is cut
+// with "..." past 2047 characters); an entry without '=' is written as it is.
 void DumpEnvironmentVariables(const LogIniFileParms* parms);
 // True when the first length characters of name look like the name of a secret:
-// they contain PASS, PIN, PWD, SECRET, TOKEN, CREDENTIAL, APIKEY or API_KEY, or end
-// in _PW or _KEY, ASCII letters in any case; PWD and OLDPWD themselves are the
+// they contain PASS, PIN, PWD, SECRET, TOKEN, CRED, APIKEY, API_KEY, AUTH or
+// PRIVATE_KEY, or end in _PW or _KEY, ASCII letters in any case; PWD and OLDPWD themselves are the
 // shell's directories and no secret. False for null or length <= 0.
 bool IsSecretVariableName(const char* name, int length);
 

@@ -174,7 +174,7 @@ bool EscapeTextBytes(char* dst, std::size_t capacity, std::string_view src) {
     const unsigned char c = static_cast<unsigned char>(ch);
     char piece[4];
     std::size_t len = 1;
-    if (IsControlByte(c)) {
+    if (IsEscapedByte(c)) {
       piece[0] = '\\';
       piece[1] = 'x';
       piece[2] = kHexDigits[c >> 4];

@@ -48,6 +48,11 @@ int ConvertHexToInt(const char* s);
 // ---- Text from outside in log lines --------------------------------------------------
 // A byte that must not reach a log line as it is: below 0x20, or 0x7F.
 constexpr bool IsControlByte(unsigned char c) { return c < 0x20 || c == 0x7F; }
+// A byte that a log line shows as "\xNN": a control byte, the value quote, or a
+// byte from 0x80 up.
+constexpr bool IsEscapedByte(unsigned char c) {
+  return IsControlByte(c) || c == '\'' || c >= 0x80;
+}
 // True when text holds a control byte.
 bool HasControlByte(std::string_view text);
 
@@ -56,12 +61,14 @@ bool HasControlByte(std::string_view text);
 constexpr std::size_t EscapedSize(std::size_t chars) { return 4 * chars + 1; }
 
 // Writes src into dst[0 .. capacity) as a log line shows text from outside: a
-// control byte as "\xNN" (two upper-case hex digits), a backslash as "\\", every
-// other byte as it is; terminated. Text without control bytes or backslashes is
-// written unchanged. Returns true when the whole text was written; when it does not
-// fit, it is cut before an escape that would not fit, "..." is written in place of
-// the rest (when capacity holds four bytes or more), and the result is false. Writes
-// nothing beyond capacity; a capacity of 0 writes nothing and returns false.
+// control byte, the quote that delimits a value ('), and every byte from 0x80 up as
+// "\xNN" (two upper-case hex digits), a backslash as "\\", every other byte as it
+// is; terminated. So the escaped text is printable ASCII without a quote, and a
+// line split at its quotes gives back each value whole. Returns true when the whole
+// text was written; when it does not fit, it is cut before an escape that would not
+// fit, "..." is written in place of the rest (when capacity holds four bytes or
+// more), and the result is false. Writes nothing beyond capacity; a capacity of 0
+// writes nothing and returns false.
 bool EscapeTextBytes(char* dst, std::size_t capacity, std::string_view src);
 
 template <std::size_t N>
