@@ -519,12 +519,24 @@ std::string WithDir(const std::string& text, const std::string& dir) {
   return testing_support::Expand(text, {{"dir", dir}});
 }
 
+// The lines of lint's output, each without the "finding: " or "note: " it starts
+// with, which must be the one of its kind.
 std::vector<std::string> OutputLines(const std::string& out) {
   std::vector<std::string> lines;
   std::size_t start = 0;
   for (std::size_t nl = out.find('\n'); nl != std::string::npos; nl = out.find('\n', start)) {
-    lines.push_back(out.substr(start, nl - start));
+    std::string line = out.substr(start, nl - start);
     start = nl + 1;
+    bool note = false;
+    for (const ConfigFindingKindInfo& k : CONFIG_FINDING_KINDS) {
+      if (line.find(std::string(": ") + k.name + ": ") != std::string::npos) {
+        note = ConfigFindingIsNote(k.kind);
+      }
+    }
+    const std::string kind = note ? "note: " : "finding: ";
+    EXPECT_EQ(line.compare(0, kind.size(), kind), 0) << line;
+    if (line.compare(0, kind.size(), kind) == 0) line.erase(0, kind.size());
+    lines.push_back(line);
   }
   return lines;
 }
@@ -656,9 +668,10 @@ const LintCase kLintCases[] = {
       "character of a set); '2001:db8::5' matches the address"}},
     {"comma list in one pattern", {{"talvek.ini", "UseAllowIP = Y\nAllowIP = 10.1.2.3,10.1.2.4\n"}},
      {},
-     {"{dir}talvek.ini:2: address-unmatchable: AllowIP pattern '10.1.2.3,10.1.2.4' holds a ',': "
-      "only a cluster-sender's connection name written as that same list could match it; "
-      "patterns are separated by ';', so '10.1.2.3; 10.1.2.4' matches each address"}},
+     {"{dir}talvek.ini:2: list-comma: AllowIP entry '10.1.2.3,10.1.2.4' holds a ',', but entries "
+      "are separated by ';': it is read as one entry, which matches only a cluster-sender's "
+      "connection name written as that same list; '10.1.2.3; 10.1.2.4' makes each part an entry "
+      "of its own"}},
     // Networks: what does not parse matches nothing; host bits set name a network.
     {"network that does not parse",
      {{"talvek.ini", "UseAllowIP = Y\nAllowIP = 10.1.0.0/33; 10.1/16; 2001:db8::/129; 10.*/8; "
@@ -678,12 +691,13 @@ const LintCase kLintCases[] = {
      {{"talvek.ini", "AllowRcvr = Y\nUseAllowIP = Y\nAllowIP = 10.1.2.0/16; 2001:db8::1/32\n"}},
      {},
      {"{dir}talvek.ini:3: network-host-bits: AllowIP network '10.1.2.0/16' has address bits set "
-      "after its first 16: it stands for the network 10.1.0.0/16; write '10.1.0.0/16' if that "
-      "is meant, or a longer prefix length for a smaller network",
+      "after its first 16: the exit reads it as the network 10.1.0.0/16, 65536 addresses; write "
+      "'10.1.0.0/16' if that is meant, or '10.1.2.0/24' (256 addresses) for a network that "
+      "starts at the address written",
       "{dir}talvek.ini:3: network-host-bits: AllowIP network '2001:db8::1/32' has address bits "
-      "set after its first 32: it stands for the network 2001:db8::/32; write '2001:db8::/32' "
-      "if that is meant, or a longer prefix length for a smaller network"},
-     0},
+      "set after its first 32: the exit reads it as the network 2001:db8::/32, 2^96 addresses; "
+      "write '2001:db8::/32' if that is meant, or '2001:db8::1/128' (1 address) for a network "
+      "that starts at the address written"}},
     // The policy keys: per-type lists, block lists and audit mode.
     {"per-type lists whose rule is off",
      {{"talvek.ini", "AllowRcvr = Y\nUseAllowIP = N\nAllowIP.Rcvr = 10.1.0.0/16\n"
@@ -713,8 +727,9 @@ const LintCase kLintCases[] = {
     {"networks of block lists, read without a switch",
      {{"talvek.ini", "AllowRcvr = Y\nBlockIP = 10.1.2.0/16\nBlockIP.Rcvr = 10.1/16\n"}}, {},
      {"{dir}talvek.ini:2: network-host-bits: BlockIP network '10.1.2.0/16' has address bits set "
-      "after its first 16: it stands for the network 10.1.0.0/16; write '10.1.0.0/16' if that "
-      "is meant, or a longer prefix length for a smaller network",
+      "after its first 16: the exit reads it as the network 10.1.0.0/16, 65536 addresses; write "
+      "'10.1.0.0/16' if that is meant, or '10.1.2.0/24' (256 addresses) for a network that "
+      "starts at the address written",
       "{dir}talvek.ini:3: network-malformed: BlockIP.Rcvr network '10.1/16' matches nothing: the "
       "part before '/' is not an IPv4 or IPv6 address"}},
     // A port, per list: the types each list decides for.
@@ -723,15 +738,13 @@ const LintCase kLintCases[] = {
                      "AllowIP.ClusSdr = mq1(1414)\nAllowIP.SvrConn = 10.1.2.3(1414)\n"
                      "BlockIP = 10.1.9.9(*)\n"}},
      {},
-     {"{dir}talvek.ini:6: address-port: AllowIP.SvrConn pattern '10.1.2.3(1414)' has a port, "
-      "which only a cluster-sender's connection name carries: the queue manager gives receiver, "
-      "server-connection and cluster-receiver channels the partner's address alone, so it "
-      "matches none of those (AllowSvrConn Y)",
+     {"{dir}talvek.ini:6: inbound-port: AllowIP.SvrConn pattern '10.1.2.3(1414)' has a port, but "
+      "AllowIP.SvrConn decides only for server-connection channels, whose connection name is "
+      "the partner's address alone: it never matches; '10.1.2.3' matches that address",
       "{dir}talvek.ini:7: address-port: BlockIP pattern '10.1.9.9(*)' has a port, which only a "
       "cluster-sender's connection name carries: the queue manager gives receiver, "
       "server-connection and cluster-receiver channels the partner's address alone, so it "
-      "matches none of those (AllowSvrConn Y)"},
-     0},
+      "matches none of those (AllowSvrConn Y)"}},
     // The checks of every key know the policy keys as keys.
     {"policy keys misspelt or repeated",
      {{"talvek.ini", "AllowRcvr = Y\nUseAllowIP = Y\nAllowIP = 10.1.*\nallowIP.SvrConn = 10.2.*\n"
@@ -1157,7 +1170,7 @@ TEST(TalvekCheckLint, UnreadableInputExitsWithTwo) {
   EXPECT_EQ(j["status"].text, "2");
   ASSERT_EQ(j["findings"].items.size(), 1u);
   EXPECT_EQ(j["findings"].items[0]["kind"].text, "file-unreadable");
-  EXPECT_EQ(r.out, dir.path() + "talvek.ini: file-unreadable: cannot be read (No such file or "
+  EXPECT_EQ(r.out, "finding: " + dir.path() + "talvek.ini: file-unreadable: cannot be read (No such file or "
                                 "directory); every automatic definition is refused\n");
   dir.Write("talvek.ini", "UseChadIniFilePath = Y\nChadIniFilePath = " + dir.path() + "none\n");
   r = RunCheck({"--lint", dir.path()});

@@ -15,8 +15,12 @@
 // line for everything the exit would silently default, ignore or cut, and notes on
 // what a configuration read as written makes the queue manager do.
 //
+// With --lint-file it checks one file as the exit would read it in its place, and
+// with --test it runs a file of policy test cases, each as a dry run.
+//
 // Exit status: 0 defined, 1 refused, 2 usage error or unreadable input; for --lint
-// 0 clean (notes at most), 1 findings, 2 unreadable.
+// and --lint-file 0 clean (notes at most), 1 findings, 2 unreadable; for --test 0
+// every case as expected, 1 a case differs, 2 a malformed case or unreadable input.
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -28,6 +32,7 @@
 #include "tools/talvek_check_options.hpp"
 #include "tools/talvek_dryrun.hpp"
 #include "tools/talvek_lint.hpp"
+#include "tools/talvek_policy_test.hpp"
 
 
 // The common library is linked in only to read configuration files as the exit
@@ -76,6 +81,8 @@ int main(int argc, char** argv) {
   }
   std::string modulePath = opt.module.empty() ? check::ProgramDirectory() + kModuleName : opt.module;
   if (opt.version) return PrintVersion(opt, modulePath);
+  if (!opt.lintFile.empty()) return check::RunLintFile(opt);
+  if (!opt.testFile.empty()) return check::RunPolicyTests(opt, modulePath);
   if (opt.lint) return check::RunLint(opt);
   return check::RunDryRun(opt, modulePath);
 }
