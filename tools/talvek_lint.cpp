@@ -421,7 +421,7 @@ int RunLintFile(const Options& opt) {
       if (findings[i].file == link) findings[i].file = path;
     }
   }
-  return PrintFindings(opt, &findings, {path}, path + " (as " + place + ")");
+  return PrintFindings(opt, &findings, {path}, path == place ? path : path + " (as " + place + ")");
 }
 
 }  // namespace check

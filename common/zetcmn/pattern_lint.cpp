@@ -266,7 +266,7 @@ class PatternLinter {
     // An address list reads an entry holding '/' as a network, never as a pattern.
     if (addresses && std::strchr(pattern, '/') != nullptr) {
       if (std::strchr(pattern, ',') != nullptr) {
-        Comma(pattern, key, "nothing, since it is no network");
+        Comma(pattern, key, types, "nothing, since it is no network");
         return;
       }
       CheckNetwork(pattern, key);
@@ -311,7 +311,7 @@ class PatternLinter {
       i += n;
     }
     if (comma) {
-      Comma(pattern, key,
+      Comma(pattern, key, types,
             addresses ? "only a cluster-sender's connection name written as that same list"
                       : "only a name holding that ','");
       return;
@@ -368,8 +368,10 @@ class PatternLinter {
     }
   }
 
-  // An entry holding ',': read whole as one entry, which matches what says.
-  void Comma(const char* entry, const char* key, const char* what) {
+  // An entry holding ',': read whole as one entry, which matches what says. Then
+  // each part, as the entry it was meant to be.
+  void Comma(const char* entry, const char* key, const AddressListTypes* types,
+             const char* what) {
     Text<PATTERN_TOKEN_SIZE * 2> meant;
     for (const char* p = entry; *p != '\0'; ++p) {
       if (*p == ',') {
@@ -383,6 +385,17 @@ class PatternLinter {
            "%s entry '%s' holds a ',', but entries are separated by ';': it is read as one entry, "
            "which matches %s; '%s' makes each part an entry of its own",
            key, entry, what, meant.buf);
+    for (const char* part = entry; *part != '\0';) {
+      const std::size_t n = std::strcspn(part, ",");
+      char one[PATTERN_TOKEN_SIZE];
+      std::size_t from = 0, to = n;
+      while (from < to && (part[from] == ' ' || part[from] == '\t')) ++from;
+      while (to > from && (part[to - 1] == ' ' || part[to - 1] == '\t')) --to;
+      std::memcpy(one, part + from, to - from);
+      one[to - from] = '\0';
+      if (one[0] != '\0') CheckPattern(one, key, types);
+      part += n + (part[n] == ',' ? 1 : 0);
+    }
   }
 
   // A range of addresses, "10.20.0.0-10.20.255.255", or of one number of an IPv4
