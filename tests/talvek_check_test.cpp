@@ -783,6 +783,19 @@ const LintCase kLintCases[] = {
      {"{dir}talvek.receiver.ini:2: list-comma: Partner entry 'QM2,QM3' holds a ',', but entries "
       "are separated by ';': it is read as one entry, which matches only a name holding that "
       "','; 'QM2; QM3' makes each part an entry of its own"}},
+    {"entries separated by blanks, and a netmask for a prefix length",
+     {{"talvek.ini", "AllowRcvr = Y\nUseAllowIP = Y\nAllowIP = 10.1.2.0/24 10.1.3.0/24; "
+                     "10.5.1.3 10.5.1.4; 10.1.2.0/255.255.255.0\n"}},
+     {},
+     {"{dir}talvek.ini:3: address-unmatchable: AllowIP entry '10.1.2.0/24 10.1.3.0/24' holds "
+      "entries separated by blanks, but entries are separated by ';': it is read as one entry, "
+      "which matches nothing; '10.1.2.0/24; 10.1.3.0/24' makes each an entry of its own",
+      "{dir}talvek.ini:3: address-unmatchable: AllowIP entry '10.5.1.3 10.5.1.4' holds entries "
+      "separated by blanks, but entries are separated by ';': it is read as one entry, which "
+      "matches nothing; '10.5.1.3; 10.5.1.4' makes each an entry of its own",
+      "{dir}talvek.ini:3: network-malformed: AllowIP network '10.1.2.0/255.255.255.0' matches "
+      "nothing: the part after '/' is a netmask, not a prefix length; '10.1.2.0/24' is the "
+      "network it stands for"}},
     {"a /24 written as /20",
      {{"talvek.ini", "AllowSvrConn = Y\nUseAllowIP = Y\nAllowIP.SvrConn = 192.168.70.0/20\n"
                      "AllowIP = 10.1.*\n"}},

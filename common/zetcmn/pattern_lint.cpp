@@ -269,6 +269,7 @@ class PatternLinter {
         Comma(pattern, key, types, "nothing, since it is no network");
         return;
       }
+      if (BlankSeparated(pattern, key)) return;
       CheckNetwork(pattern, key);
       return;
     }
@@ -325,6 +326,7 @@ class PatternLinter {
       return;
     }
     if (Range(pattern, key)) return;
+    if (BlankSeparated(pattern, key)) return;
     if (UnmatchableAddress(pattern, key, colons == 1 && !otherColon)) return;
     // A zone ("%eth0") may hold any letter: such a pattern is not judged a host name.
     const bool hostName = notAddress && portAt > 0 &&
@@ -466,6 +468,41 @@ class PatternLinter {
     return true;
   }
 
+  // A word that reads as a whole entry of an address list: a network, or a whole
+  // IPv4 address or pattern (three '.'), or an IPv6 one (two ':' at least).
+  static bool LooksLikeEntry(std::string_view word) {
+    std::size_t dots = 0, colons = 0;
+    for (char c : word) {
+      dots += c == '.' ? 1 : 0;
+      colons += c == ':' ? 1 : 0;
+    }
+    return word.find('/') != std::string_view::npos || dots == 3 || colons >= 2;
+  }
+
+  // Entries written with blanks between them, "10.1.2.0/24 10.1.3.0/24": read as one
+  // entry, which matches nothing. Each word must read as an entry of its own, so that
+  // a stray blank inside one entry is left to the blank check, which names the entry
+  // without it.
+  bool BlankSeparated(const char* entry, const char* key) {
+    Text<PATTERN_TOKEN_SIZE * 2> meant;
+    int words = 0;
+    for (const char* p = entry; *p != '\0';) {
+      while (*p == ' ' || *p == '\t') ++p;
+      const std::size_t n = std::strcspn(p, " \t");
+      if (n == 0) break;
+      if (!LooksLikeEntry(std::string_view(p, n))) return false;
+      if (words++ > 0) meant.Put("; ");
+      meant.Put(p, n);
+      p += n;
+    }
+    if (words < 2) return false;
+    Report(PATTERN_LINT_ADDRESS_UNMATCHABLE,
+           "%s entry '%s' holds entries separated by blanks, but entries are separated by ';': "
+           "it is read as one entry, which matches nothing; '%s' makes each an entry of its own",
+           key, entry, meant.buf);
+    return true;
+  }
+
   // The element can stand for a character of an address.
   static bool TakesAddressCharacter(const char* e, std::size_t n) {
     for (const char* c = kAddressCharacters; *c != '\0'; ++c) {
@@ -522,6 +559,21 @@ class PatternLinter {
     Network network{};
     const int code = ParseNetwork(entry, &network);
     if (code != NETWORK_VALID) {
+      // A netmask in place of the prefix length ("10.1.2.0/255.255.255.0"): the
+      // prefix length it stands for.
+      const char* slash = std::strchr(entry, '/');
+      NetAddress mask{};
+      const int ones = code == NETWORK_BAD_PREFIX && ParseAddress(slash + 1, &mask) &&
+                               mask.family == NET_FAMILY_IPV4
+                           ? MaskLength(mask)
+                           : -1;
+      if (ones >= 0) {
+        Report(PATTERN_LINT_NETWORK_MALFORMED,
+               "%s network '%s' matches nothing: the part after '/' is a netmask, not a prefix "
+               "length; '%.*s/%d' is the network it stands for",
+               key, entry, static_cast<int>(slash - entry), entry, ones);
+        return;
+      }
       Report(PATTERN_LINT_NETWORK_MALFORMED, "%s network '%s' matches nothing: %s", key, entry,
              NetworkFaultText(code));
       return;
@@ -548,6 +600,17 @@ class PatternLinter {
            "a network that starts at the address written",
            key, entry, network.prefixLength, read, size, read, from, fromSize,
            prefix == bits ? "" : "es");
+  }
+
+  // The number of leading one bits of an IPv4 netmask, or -1 when its ones are not
+  // all in front.
+  static int MaskLength(const NetAddress& mask) {
+    const std::uint32_t m = (std::uint32_t{mask.bytes[0]} << 24) | (std::uint32_t{mask.bytes[1]} << 16) |
+                            (std::uint32_t{mask.bytes[2]} << 8) | mask.bytes[3];
+    int ones = 0;
+    while (ones < 32 && (m & (0x80000000u >> ones)) != 0) ++ones;
+    const std::uint32_t expected = ones == 0 ? 0 : 0xFFFFFFFFu << (32 - ones);
+    return m == expected ? ones : -1;
   }
 
   // "4096", or "2^96" beyond what a sentence shows plainly.
