@@ -11,9 +11,10 @@
 // administrator's files, not the copies.
 //
 // With --lint it instead checks a configuration directory as the exit reads it,
-// through the exit's own configuration check, and prints a "file:line: kind: text"
-// line for everything the exit would silently default, ignore or cut, and notes on
-// what a configuration read as written makes the queue manager do.
+// through the exit's own configuration check, and prints a "finding: file:line:
+// kind: text" line for everything the exit would silently default, ignore or cut or
+// that never matches what it is written for, and "note: ..." lines on what a
+// configuration read as written makes the queue manager do.
 //
 // With --lint-file it checks one file as the exit would read it in its place, and
 // with --test it runs a file of policy test cases, each as a dry run.
