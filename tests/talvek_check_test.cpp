@@ -1488,6 +1488,15 @@ TEST(TalvekCheckPolicyTest, AMalformedLineIsAUsageErrorWithItsNumber) {
     ASSERT_EQ(j["malformed"].items.size(), 1u);
     EXPECT_EQ(j["malformed"].items[0]["line"].text, "4");
   }
+  // A byte-order mark in front of the first line is no part of it.
+  {
+    TempDir bom;
+    bom.Write("cases", "\xEF\xBB\xBFtype=RCVR channel=TO.QM1 conname=10.30.1.7 expect=refused "
+                       "rule=NamingStandard\n");
+    EXPECT_EQ(RunCheck({"--module", kModule, "--test", bom.path() + "cases", "--config", kPolicy})
+                  .status,
+              0);
+  }
   // Every malformed line is named; a file without a case, or none at all, is an error.
   TempDir dir;
   dir.Write("cases", "type=RCVR\n# c\nexpect=refused\n");

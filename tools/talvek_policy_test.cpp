@@ -8,6 +8,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -218,7 +219,11 @@ std::vector<std::string> Differences(const Case& c, const Outcome& got) {
 // Reads the cases of the file; malformed lines into *malformed, with their numbers.
 void ParseFile(const std::string& content, const Options& opt, std::vector<Case>* cases,
                std::vector<std::pair<int, std::string>>* malformed) {
-  std::istringstream in(content);
+  // A UTF-8 byte-order mark, as some editors write one, is no part of the first line.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  std::istringstream in(content.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0
+                            ? content.substr(kByteOrderMark.size())
+                            : content);
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
