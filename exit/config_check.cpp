@@ -199,10 +199,11 @@ class ConfigChecker : public Checker {
       }
       if (values.hasValue) {
         if (lists_ == nullptr) continue;
-        char portTypes[64] = "";
+        ListTypes types;
         const bool addresses = (k.flags & KEY_NETWORKS) != 0;
-        if (addresses) PortTypes(i, portTypes);
-        CheckPatternList(lists_->text[ListOrdinal(i)], values.line, k.name, addresses, portTypes);
+        if (addresses) AddressTypes(i, &types);
+        CheckPatternList(lists_->text[ListOrdinal(i)], values.line, k.name,
+                         addresses ? &types.use : nullptr);
         continue;
       }
       if (k.readUnder == nullptr) continue;  // a block list without entries blocks nothing
@@ -293,17 +294,32 @@ class ConfigChecker : public Checker {
            key);
   }
 
-  // The admission switches that are Y of the types the list kIniKeys[i] decides
-  // for, but for cluster-senders': the types whose connection name is an address
-  // without a port.
-  void PortTypes(std::size_t i, char (&out)[64]) const {
-    std::size_t w = 0;
+  // The channel types of an address list, named for the pattern lint.
+  struct ListTypes {
+    char inbound[96] = "";
+    char inboundOn[64] = "";
+    AddressListTypes use = {inbound, inboundOn, false};
+  };
+
+  // The types the address list kIniKeys[i] decides for: those it serves whose type
+  // switch is Y, or, when none is, every type it serves (so that a list is still
+  // judged by what it is written for). Which of them are inbound comes from their
+  // rows.
+  void AddressTypes(std::size_t i, ListTypes* out) const {
+    bool anyOn = false;
     for (const AutoReasonRow& type : kAutoReasons) {
-      if (type.reason == MQXR_AUTO_CLUSSDR || Setting(type.switchKey) != 'Y' ||
-          !ListServes(i, type)) {
+      anyOn |= ListServes(i, type) && Setting(type.switchKey) == 'Y';
+    }
+    std::size_t w = 0, on = 0;
+    for (const AutoReasonRow& type : kAutoReasons) {
+      const bool switchedOn = Setting(type.switchKey) == 'Y';
+      if (!ListServes(i, type) || (anyOn && !switchedOn)) continue;
+      if (!type.inbound) {
+        out->use.asDefined = true;
         continue;
       }
-      AppendName(out, w, type.switchKey);
+      AppendName(out->inbound, w, type.channels);
+      if (switchedOn) AppendName(out->inboundOn, on, type.switchKey);
     }
   }
 
@@ -494,7 +510,7 @@ class ChannelChecker : public Checker {
     if ((key.flags & CHL_PATTERNS) != 0) {
       // The filter sees what the field keeps: the patterns that fit whole.
       value[FitPatternList(v, key.capacity)] = '\0';
-      CheckPatternList(value, lineNo, key.name, false);
+      CheckPatternList(value, lineNo, key.name, nullptr);
     }
   }
 

@@ -36,7 +36,7 @@ enum ConfigFindingKind : int {
   CONFIG_CLUSTER_SUPPRESSED,  // a cluster type at N: its channels of this queue manager stop
   CONFIG_NOT_FOR_TYPE,        // a per-channel key that does not apply to the file's type
   CONFIG_PARTNER_USER,        // Partner of a svrconn file, matched against user identifiers
-  CONFIG_ADDRESS_PORT,        // an AllowIP pattern with a port, which only cluster-senders match
+  CONFIG_ADDRESS_PORT,        // a port in an address list that also decides for cluster-senders
   CONFIG_KEY_NO_EQUALS,       // a first key line with a value but no '=': its value is not read
   CONFIG_OVERRIDE_OFF,        // a per-channel key whose Set... switch is not Y
   CONFIG_SECTION_PATTERN,     // a section header holding wildcard characters
@@ -52,6 +52,12 @@ enum ConfigFindingKind : int {
   CONFIG_RULE_OFF,            // a per-type list whose rule's switch is not Y: never read
   CONFIG_TYPE_LIST_EMPTY,     // a per-type list of a rule switched on, given empty: "*" for its type
   CONFIG_AUDIT_ONLY,          // AuditOnly = Y: nothing is refused
+  CONFIG_LIST_COMMA,          // a list entry holding ',': the entries meant, separated by ';'
+  CONFIG_ADDRESS_RANGE,       // an address range, and the networks or patterns that hold it
+  CONFIG_INBOUND_PORT,        // a port in an address list only for inbound channels
+  CONFIG_INBOUND_HOST_NAME,   // a host name in an address list only for inbound channels
+  CONFIG_ADDRESS_HOST_NAME,   // a host name in an address list that also decides for cluster-senders
+  CONFIG_LOG_TOKEN,           // a LogFile token that stays as written at initialisation
 };
 
 struct ConfigFindingKindInfo {
@@ -98,6 +104,12 @@ inline constexpr ConfigFindingKindInfo CONFIG_FINDING_KINDS[] = {
     {CONFIG_TYPE_LIST_EMPTY, "type-list-empty", true},
     // The exit says so itself at initialisation, in a line of its own.
     {CONFIG_AUDIT_ONLY, "audit-only", false},
+    {CONFIG_LIST_COMMA, "list-comma", false},
+    {CONFIG_ADDRESS_RANGE, "address-range", false},
+    {CONFIG_INBOUND_PORT, "inbound-port", false},
+    {CONFIG_INBOUND_HOST_NAME, "inbound-host-name", false},
+    {CONFIG_ADDRESS_HOST_NAME, "address-host-name", false},
+    {CONFIG_LOG_TOKEN, "log-token", false},
 };
 inline constexpr int CONFIG_FINDING_KINDS_SIZE =
     sizeof(CONFIG_FINDING_KINDS) / sizeof(CONFIG_FINDING_KINDS[0]);
@@ -112,10 +124,11 @@ static_assert(ConfigFindingKindsInOrder());
 
 // Kinds that describe what a configuration the exit reads as written makes the
 // queue manager do, rather than a mistake the exit defaults, ignores or cuts: a tool
-// shows them as notes, which leave a clean result clean.
+// shows them as notes, which leave a clean result clean. A line that is right for
+// none of the channel types it applies to is never a note.
 inline constexpr ConfigFindingKind CONFIG_NOTE_KINDS[] = {
     CONFIG_CLUSTER_SUPPRESSED, CONFIG_NOT_FOR_TYPE, CONFIG_PARTNER_USER,
-    CONFIG_ADDRESS_PORT,       CONFIG_FILE_HIDDEN,       CONFIG_NETWORK_HOST_BITS,
+    CONFIG_ADDRESS_PORT,       CONFIG_FILE_HIDDEN,  CONFIG_ADDRESS_HOST_NAME,
 };
 
 constexpr bool ConfigFindingIsNote(ConfigFindingKind kind) {

@@ -98,20 +98,22 @@ class Checker {
   }
 
   // The entries of a ';'-separated list as the list filter takes them, each finding
-  // of the pattern lint (common/zetcmn/pattern_lint.hpp) at line lineNo.
-  void CheckPatternList(const char* list, int lineNo, const char* key, bool addresses,
-                        const char* portTypes = "") {
+  // of the pattern lint (common/zetcmn/pattern_lint.hpp) at line lineNo; types (not
+  // null) for an address list.
+  void CheckPatternList(const char* list, int lineNo, const char* key,
+                        const AddressListTypes* types) {
     struct Target {
       Checker* self;
       int line;
       const char* key;
     } target = {this, lineNo, key};
-    LintPatternList(list, key, addresses, portTypes, [](void* ctx, PatternLintKind kind,
-                                                        const char* text) {
+    LintPatternList(list, key, types, [](void* ctx, PatternLintKind kind, const char* text) {
       static constexpr ConfigFindingKind kKinds[] = {
           CONFIG_PATTERN_TOO_LONG,    CONFIG_PATTERN_MALFORMED, CONFIG_TRAILING_SEPARATOR,
           CONFIG_ADDRESS_UNMATCHABLE, CONFIG_ADDRESS_PREFIX,    CONFIG_ADDRESS_PORT,
-          CONFIG_NETWORK_MALFORMED,   CONFIG_NETWORK_HOST_BITS,
+          CONFIG_NETWORK_MALFORMED,   CONFIG_NETWORK_HOST_BITS, CONFIG_LIST_COMMA,
+          CONFIG_ADDRESS_RANGE,       CONFIG_INBOUND_PORT,      CONFIG_INBOUND_HOST_NAME,
+          CONFIG_ADDRESS_HOST_NAME,
       };
       static_assert(std::size(kKinds) == PATTERN_LINT_KINDS_SIZE);
       // CheckConfigFile, which the exit runs, checks no entry of a list.

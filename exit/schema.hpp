@@ -48,6 +48,10 @@ struct AutoReasonRow {
   const char* banner;      // the exit's trace line at level D
   const char* channels;    // the channels in a sentence
   const char* typeKey;     // the suffix of its per-type keys ("AllowIP.<typeKey>")
+  // Started by the partner: the queue manager gives the exit the partner's network
+  // address alone as the connection name (no host name, no port). Otherwise the
+  // connection name is the remote definition's as written there.
+  bool inbound;
 };
 
 // The MQ layer's name of reason.
@@ -60,13 +64,17 @@ constexpr const char* MqReasonName(MQLONG reason) {
 
 inline constexpr AutoReasonRow kAutoReasons[] = {
     {MQXR_AUTO_CLUSSDR, MQCHT_CLUSSDR, MqReasonName(MQXR_AUTO_CLUSSDR), "AllowClusSdr",
-     ".clussdr.ini", "CLUSSDR", nullptr, "-*-* MQXR_AUTO_CLUSSDR *-*-\n", "cluster-sender", "ClusSdr"},
+     ".clussdr.ini", "CLUSSDR", nullptr, "-*-* MQXR_AUTO_CLUSSDR *-*-\n", "cluster-sender",
+     "ClusSdr", false},
     {MQXR_AUTO_CLUSRCVR, MQCHT_CLUSRCVR, MqReasonName(MQXR_AUTO_CLUSRCVR), "AllowClusRcvr",
-     ".clusrcvr.ini", "CLUSRCVR", nullptr, "-*-* MQXR_AUTO_CLUSRCVR *-*-\n", "cluster-receiver", "ClusRcvr"},
+     ".clusrcvr.ini", "CLUSRCVR", nullptr, "-*-* MQXR_AUTO_CLUSRCVR *-*-\n", "cluster-receiver",
+     "ClusRcvr", true},
     {MQXR_AUTO_RECEIVER, MQCHT_RECEIVER, MqReasonName(MQXR_AUTO_RECEIVER), "AllowRcvr",
-     ".receiver.ini", "RCVR", "RECEIVER", "-*-* MQXR_AUTO_RECEIVER *-*-\n", "receiver", "Rcvr"},
+     ".receiver.ini", "RCVR", "RECEIVER", "-*-* MQXR_AUTO_RECEIVER *-*-\n", "receiver",
+     "Rcvr", true},
     {MQXR_AUTO_SVRCONN, MQCHT_SVRCONN, MqReasonName(MQXR_AUTO_SVRCONN), "AllowSvrConn",
-     ".svrconn.ini", "SVRCONN", nullptr, "-*-* MQXR_AUTO_SVRCONN *-*-\n", "server-connection", "SvrConn"},
+     ".svrconn.ini", "SVRCONN", nullptr, "-*-* MQXR_AUTO_SVRCONN *-*-\n", "server-connection",
+     "SvrConn", true},
 };
 
 // The row of reason, or null for a reason that is no automatic definition.

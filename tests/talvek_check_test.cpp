@@ -519,12 +519,32 @@ std::string WithDir(const std::string& text, const std::string& dir) {
   return testing_support::Expand(text, {{"dir", dir}});
 }
 
-std::vector<std::string> OutputLines(const std::string& out) {
+// The lines of an output.
+std::vector<std::string> SplitLines(const std::string& out) {
   std::vector<std::string> lines;
   std::size_t start = 0;
   for (std::size_t nl = out.find('\n'); nl != std::string::npos; nl = out.find('\n', start)) {
     lines.push_back(out.substr(start, nl - start));
     start = nl + 1;
+  }
+  return lines;
+}
+
+// The lines of lint's output, each without the "finding: " or "note: " it starts
+// with, which must be the one of its kind.
+std::vector<std::string> OutputLines(const std::string& out) {
+  std::vector<std::string> lines;
+  for (std::string line : SplitLines(out)) {
+    bool note = false;
+    for (const ConfigFindingKindInfo& k : CONFIG_FINDING_KINDS) {
+      if (line.find(std::string(": ") + k.name + ": ") != std::string::npos) {
+        note = ConfigFindingIsNote(k.kind);
+      }
+    }
+    const std::string kind = note ? "note: " : "finding: ";
+    EXPECT_EQ(line.compare(0, kind.size(), kind), 0) << line;
+    if (line.compare(0, kind.size(), kind) == 0) line.erase(0, kind.size());
+    lines.push_back(line);
   }
   return lines;
 }
@@ -659,9 +679,10 @@ const LintCase kLintCases[] = {
       "character of a set); '2001:db8::5' matches the address"}},
     {"comma list in one pattern", {{"talvek.ini", "UseAllowIP = Y\nAllowIP = 10.1.2.3,10.1.2.4\n"}},
      {},
-     {"{dir}talvek.ini:2: address-unmatchable: AllowIP pattern '10.1.2.3,10.1.2.4' holds a ',': "
-      "only a cluster-sender's connection name written as that same list could match it; "
-      "patterns are separated by ';', so '10.1.2.3; 10.1.2.4' matches each address"}},
+     {"{dir}talvek.ini:2: list-comma: AllowIP entry '10.1.2.3,10.1.2.4' holds a ',', but entries "
+      "are separated by ';': it is read as one entry, which matches only a cluster-sender's "
+      "connection name written as that same list; '10.1.2.3; 10.1.2.4' makes each part an entry "
+      "of its own"}},
     // Networks: what does not parse matches nothing; host bits set name a network.
     {"network that does not parse",
      {{"talvek.ini", "UseAllowIP = Y\nAllowIP = 10.1.0.0/33; 10.1/16; 2001:db8::/129; 10.*/8; "
@@ -681,12 +702,119 @@ const LintCase kLintCases[] = {
      {{"talvek.ini", "AllowRcvr = Y\nUseAllowIP = Y\nAllowIP = 10.1.2.0/16; 2001:db8::1/32\n"}},
      {},
      {"{dir}talvek.ini:3: network-host-bits: AllowIP network '10.1.2.0/16' has address bits set "
-      "after its first 16: it stands for the network 10.1.0.0/16; write '10.1.0.0/16' if that "
-      "is meant, or a longer prefix length for a smaller network",
+      "after its first 16: the exit reads it as the network 10.1.0.0/16, 65536 addresses; write "
+      "'10.1.0.0/16' if that is meant, or '10.1.2.0/24' (256 addresses) for a network that "
+      "starts at the address written",
       "{dir}talvek.ini:3: network-host-bits: AllowIP network '2001:db8::1/32' has address bits "
-      "set after its first 32: it stands for the network 2001:db8::/32; write '2001:db8::/32' "
-      "if that is meant, or a longer prefix length for a smaller network"},
+      "set after its first 32: the exit reads it as the network 2001:db8::/32, 2^96 addresses; "
+      "write '2001:db8::/32' if that is meant, or '2001:db8::1/128' (1 address) for a network "
+      "that starts at the address written"}},
+    // Forms that never match what they are written for, each named with the form meant.
+    {"port in a list only inbound channels reach",
+     {{"talvek.ini", "AllowRcvr = Y\nAllowSvrConn = Y\nUseAllowIP = Y\nAllowIP = 10.1.*\n"
+                     "AllowIP.SvrConn = 192.168.64.6(1414)\nAllowIP.ClusSdr = mq1(1414)\n"}},
+     {},
+     {"{dir}talvek.ini:5: inbound-port: AllowIP.SvrConn pattern '192.168.64.6(1414)' has a port, "
+      "but AllowIP.SvrConn decides only for server-connection channels, whose connection name is "
+      "the partner's address alone: it never matches; '192.168.64.6' matches that address"}},
+    // A global list whose cluster-sender type is off decides for the inbound types alone.
+    {"port in a global list with cluster-senders off",
+     {{"talvek.ini", "AllowRcvr = Y\nAllowClusRcvr = Y\nUseAllowIP = Y\nAllowIP = 10.1.2.3(*)\n"}},
+     {},
+     {"{dir}talvek.ini:4: inbound-port: AllowIP pattern '10.1.2.3(*)' has a port, but AllowIP "
+      "decides only for cluster-receiver, receiver channels, whose connection name is the "
+      "partner's address alone: it never matches; '10.1.2.3' matches that address"}},
+    {"host name in a list only inbound channels reach",
+     {{"talvek.ini", "AllowRcvr = Y\nUseAllowIP = Y\nAllowIP = 10.1.*\nAllowIP.Rcvr = hub?.example.com; "
+                     "10.20.*; fe80::1%eth0\n"}},
+     {},
+     {"{dir}talvek.ini:4: inbound-host-name: AllowIP.Rcvr pattern 'hub?.example.com' is a host "
+      "name, but AllowIP.Rcvr decides only for receiver channels, whose connection name is the "
+      "partner's network address: it never matches; give the partner's address or network"}},
+    {"host name in a list that also decides for cluster-senders",
+     {{"talvek.ini", "AllowClusSdr = Y\nAllowRcvr = Y\nUseAllowIP = Y\nAllowIP = mq1.example.com(1414); "
+                     "10.1.*\n"}},
+     {},
+     {"{dir}talvek.ini:4: address-host-name: AllowIP pattern 'mq1.example.com(1414)' is a host "
+      "name, which only a cluster-sender's connection name carries: the queue manager gives "
+      "receiver, server-connection and cluster-receiver channels the partner's address alone, so "
+      "it matches none of those (AllowRcvr Y)"},
      0},
+    {"ranges of addresses and of a number",
+     {{"talvek.ini", "AllowRcvr = Y\nUseAllowIP = Y\nAllowIP = 10.20.1-99.*; 10.20.0.0-10.20.255.255; "
+                     "10.0.0.6 - 10.0.0.9; 10.0-127.*; 10.1.2.200-255\n"}},
+     {},
+     {"{dir}talvek.ini:3: address-range: AllowIP pattern '10.20.1-99.*' is a range, which a "
+      "pattern does not take ('-' stands for itself, and no address holds it): it matches "
+      "nothing; write one pattern per range: '10.20.[1-9].*; 10.20.[1-9]#.*'",
+      "{dir}talvek.ini:3: address-range: AllowIP entry '10.20.0.0-10.20.255.255' is a range of "
+      "addresses, which an address list does not take: it matches nothing; write it as the "
+      "network '10.20.0.0/16'",
+      "{dir}talvek.ini:3: address-range: AllowIP entry '10.0.0.6 - 10.0.0.9' is a range of "
+      "addresses, which an address list does not take: it matches nothing; write it as the "
+      "networks '10.0.0.6/31; 10.0.0.8/31'",
+      "{dir}talvek.ini:3: address-range: AllowIP pattern '10.0-127.*' is a range, which a pattern "
+      "does not take ('-' stands for itself, and no address holds it): it matches nothing; write "
+      "the network '10.0.0.0/9' or one pattern per range: '10.#.*; 10.[1-9]#.*; 10.1[0-1]#.*; "
+      "10.12[0-7].*'",
+      "{dir}talvek.ini:3: address-range: AllowIP pattern '10.1.2.200-255' is a range, which a "
+      "pattern does not take ('-' stands for itself, and no address holds it): it matches "
+      "nothing; write the networks '10.1.2.200/29; 10.1.2.208/28; 10.1.2.224/27' or one pattern "
+      "per range: '10.1.2.2[0-4]#; 10.1.2.25[0-5]'"}},
+    {"',' in lists of every kind",
+     {{"talvek.ini", "AllowRcvr = Y\nUseAllowIP = Y\nAllowIP.Rcvr = 10.20.0.0/16,10.30.0.0/16\n"
+                     "AllowIP = 10.1.*\n"
+                     "UseNamingStandard = Y\nNamingStandard = TO.HUB1.*,APP.*\n"
+                     "BlockIP = 10.20.9.*, 10.20.8-9.*\n"}},
+     {},
+     {"{dir}talvek.ini:3: list-comma: AllowIP.Rcvr entry '10.20.0.0/16,10.30.0.0/16' holds a ',', "
+      "but entries are separated by ';': it is read as one entry, which matches nothing, since "
+      "it is no network; '10.20.0.0/16; 10.30.0.0/16' makes each part an entry of its own",
+      "{dir}talvek.ini:6: list-comma: NamingStandard entry 'TO.HUB1.*,APP.*' holds a ',', but "
+      "entries are separated by ';': it is read as one entry, which matches only a name holding "
+      "that ','; 'TO.HUB1.*; APP.*' makes each part an entry of its own",
+      // Each part is then checked as the entry it was meant to be.
+      "{dir}talvek.ini:7: list-comma: BlockIP entry '10.20.9.*, 10.20.8-9.*' holds a ',', but "
+      "entries are separated by ';': it is read as one entry, which matches only a "
+      "cluster-sender's connection name written as that same list; '10.20.9.*; 10.20.8-9.*' "
+      "makes each part an entry of its own",
+      "{dir}talvek.ini:7: address-range: BlockIP pattern '10.20.8-9.*' is a range, which a "
+      "pattern does not take ('-' stands for itself, and no address holds it): it matches "
+      "nothing; write the network '10.20.8.0/23' or one pattern per range: '10.20.[8-9].*'"}},
+    {"',' in a per-channel Partner list",
+     {{"talvek.ini", "AllowRcvr = Y\n"}, {"talvek.receiver.ini", "[A]\nPartner = QM2,QM3\n"}}, {},
+     {"{dir}talvek.receiver.ini:2: list-comma: Partner entry 'QM2,QM3' holds a ',', but entries "
+      "are separated by ';': it is read as one entry, which matches only a name holding that "
+      "','; 'QM2; QM3' makes each part an entry of its own"}},
+    {"entries separated by blanks, and a netmask for a prefix length",
+     {{"talvek.ini", "AllowRcvr = Y\nUseAllowIP = Y\nAllowIP = 10.1.2.0/24 10.1.3.0/24; "
+                     "10.5.1.3 10.5.1.4; 10.1.2.0/255.255.255.0\n"}},
+     {},
+     {"{dir}talvek.ini:3: address-unmatchable: AllowIP entry '10.1.2.0/24 10.1.3.0/24' holds "
+      "entries separated by blanks, but entries are separated by ';': it is read as one entry, "
+      "which matches nothing; '10.1.2.0/24; 10.1.3.0/24' makes each an entry of its own",
+      "{dir}talvek.ini:3: address-unmatchable: AllowIP entry '10.5.1.3 10.5.1.4' holds entries "
+      "separated by blanks, but entries are separated by ';': it is read as one entry, which "
+      "matches nothing; '10.5.1.3; 10.5.1.4' makes each an entry of its own",
+      "{dir}talvek.ini:3: network-malformed: AllowIP network '10.1.2.0/255.255.255.0' matches "
+      "nothing: the part after '/' is a netmask, not a prefix length; '10.1.2.0/24' is the "
+      "network it stands for"}},
+    {"a /24 written as /20",
+     {{"talvek.ini", "AllowSvrConn = Y\nUseAllowIP = Y\nAllowIP.SvrConn = 192.168.70.0/20\n"
+                     "AllowIP = 10.1.*\n"}},
+     {},
+     {"{dir}talvek.ini:3: network-host-bits: AllowIP.SvrConn network '192.168.70.0/20' has "
+      "address bits set after its first 20: the exit reads it as the network 192.168.64.0/20, "
+      "4096 addresses; write '192.168.64.0/20' if that is meant, or '192.168.70.0/24' (256 "
+      "addresses) for a network that starts at the address written"}},
+    // The exit fills %QM% at initialisation, but not %CHL%, and no token it does not know.
+    {"log file tokens left as written",
+     {{"talvek.ini", "AllowRcvr = Y\nLogFile = {dir}HUB1.%QM%.%CHL%.%DAY%.log\n"}}, {},
+     {"{dir}talvek.ini:2: log-token: LogFile holds %CHL%, which the exit cannot fill: it reads "
+      "LogFile once, at initialisation, when no channel is being defined; it stays as written, "
+      "and every exit instance logs to {dir}HUB1.QM1.%CHL%.%DAY%.log",
+      "{dir}talvek.ini:2: log-token: LogFile holds %DAY%, which is no token the exit fills; it "
+      "stays as written, and every exit instance logs to {dir}HUB1.QM1.%CHL%.%DAY%.log"}},
     // The policy keys: per-type lists, block lists and audit mode.
     {"per-type lists whose rule is off",
      {{"talvek.ini", "AllowRcvr = Y\nUseAllowIP = N\nAllowIP.Rcvr = 10.1.0.0/16\n"
@@ -716,8 +844,9 @@ const LintCase kLintCases[] = {
     {"networks of block lists, read without a switch",
      {{"talvek.ini", "AllowRcvr = Y\nBlockIP = 10.1.2.0/16\nBlockIP.Rcvr = 10.1/16\n"}}, {},
      {"{dir}talvek.ini:2: network-host-bits: BlockIP network '10.1.2.0/16' has address bits set "
-      "after its first 16: it stands for the network 10.1.0.0/16; write '10.1.0.0/16' if that "
-      "is meant, or a longer prefix length for a smaller network",
+      "after its first 16: the exit reads it as the network 10.1.0.0/16, 65536 addresses; write "
+      "'10.1.0.0/16' if that is meant, or '10.1.2.0/24' (256 addresses) for a network that "
+      "starts at the address written",
       "{dir}talvek.ini:3: network-malformed: BlockIP.Rcvr network '10.1/16' matches nothing: the "
       "part before '/' is not an IPv4 or IPv6 address"}},
     // A port, per list: the types each list decides for.
@@ -726,15 +855,13 @@ const LintCase kLintCases[] = {
                      "AllowIP.ClusSdr = mq1(1414)\nAllowIP.SvrConn = 10.1.2.3(1414)\n"
                      "BlockIP = 10.1.9.9(*)\n"}},
      {},
-     {"{dir}talvek.ini:6: address-port: AllowIP.SvrConn pattern '10.1.2.3(1414)' has a port, "
-      "which only a cluster-sender's connection name carries: the queue manager gives receiver, "
-      "server-connection and cluster-receiver channels the partner's address alone, so it "
-      "matches none of those (AllowSvrConn Y)",
+     {"{dir}talvek.ini:6: inbound-port: AllowIP.SvrConn pattern '10.1.2.3(1414)' has a port, but "
+      "AllowIP.SvrConn decides only for server-connection channels, whose connection name is "
+      "the partner's address alone: it never matches; '10.1.2.3' matches that address",
       "{dir}talvek.ini:7: address-port: BlockIP pattern '10.1.9.9(*)' has a port, which only a "
       "cluster-sender's connection name carries: the queue manager gives receiver, "
       "server-connection and cluster-receiver channels the partner's address alone, so it "
-      "matches none of those (AllowSvrConn Y)"},
-     0},
+      "matches none of those (AllowSvrConn Y)"}},
     // The checks of every key know the policy keys as keys.
     {"policy keys misspelt or repeated",
      {{"talvek.ini", "AllowRcvr = Y\nUseAllowIP = Y\nAllowIP = 10.1.*\nallowIP.SvrConn = 10.2.*\n"
@@ -1160,7 +1287,7 @@ TEST(TalvekCheckLint, UnreadableInputExitsWithTwo) {
   EXPECT_EQ(j["status"].text, "2");
   ASSERT_EQ(j["findings"].items.size(), 1u);
   EXPECT_EQ(j["findings"].items[0]["kind"].text, "file-unreadable");
-  EXPECT_EQ(r.out, dir.path() + "talvek.ini: file-unreadable: cannot be read (No such file or "
+  EXPECT_EQ(r.out, "finding: " + dir.path() + "talvek.ini: file-unreadable: cannot be read (No such file or "
                                 "directory); every automatic definition is refused\n");
   dir.Write("talvek.ini", "UseChadIniFilePath = Y\nChadIniFilePath = " + dir.path() + "none\n");
   r = RunCheck({"--lint", dir.path()});
@@ -1182,6 +1309,209 @@ TEST(TalvekCheckLint, UnreadableInputExitsWithTwo) {
   EXPECT_THAT(r.out, HasSubstr("qm1.svrconn.ini: file-unreadable: cannot be read (" +
                                std::string(std::strerror(ELOOP)) + ")"));
   EXPECT_THAT(r.out, Not(HasSubstr("qm1.clussdr.ini")));
+}
+
+}  // namespace
+
+namespace {
+
+// ---- --lint-file ---------------------------------------------------------------------
+
+// One file, read as the exit would read it in its place: the same per-channel file is
+// clean where talvek.ini writes its keys and under a name the exit reads, and not
+// where it does not; only the file's own findings are printed, under its path.
+TEST(TalvekCheckLintFile, AFileIsCheckedInItsPlace) {
+  TempDir written, unwritten, staged;
+  const std::string clusters = "AllowClusSdr = Y\nAllowClusRcvr = Y\n";
+  written.Write("talvek.ini", "AllowRcvr = Y\nSetMCAUser = Y\n" + clusters);
+  // A file of the directory with findings of its own, which are not the staged file's.
+  written.Write("talvek.svrconn.ini", "[A]\nUser = x\n");
+  unwritten.Write("talvek.ini", "AllowRcvr = Y\n" + clusters);
+  staged.Write("receiver", "[TO.QM1]\nPartner = QM2\nMCAUser = app\n");
+  staged.Write("good.ini", "AllowRcvr = Y\nLogFile = talvek.log\n" + clusters);
+  staged.Write("bad.ini", "AllowRcvr = Yes\nLogFile = none/talvek.log\n" + clusters);
+  const std::string receiver = staged.path() + "receiver";
+  const struct {
+    const TempDir* dir;
+    std::string file;
+    std::string as;
+    int status;
+    std::vector<std::string> expected;  // "{file}" for the staged file, "{dir}" for dir
+  } cases[] = {
+      {&written, receiver, "talvek.receiver.ini", 0, {}},
+      {&written, receiver, "qm1.receiver.ini", 0, {}},
+      {&written, receiver, "QM1.receiver.ini", 1,
+       {"finding: {file}: file-not-read: the exit looks for the queue manager's name in lower "
+        "case, so it never reads this file; name it qm1.receiver.ini"}},
+      {&written, receiver, "qm1.svrconn.ini", 0,
+       {"note: {file}:2: partner-user-id: Partner in a svrconn file matches user identifiers: "
+        "the partner name of a server-connection channel is the client's logged-on user "
+        "identifier, not a queue manager name"}},
+      {&unwritten, receiver, "talvek.receiver.ini", 1,
+       {"finding: {file}:3: override-off: MCAUser is given, but SetMCAUser is N in talvek.ini: "
+        "the exit never writes it"}},
+      {&written, staged.path() + "good.ini", "talvek.ini", 0, {}},
+      // Its log file lies in the directory it is checked for.
+      {&written, staged.path() + "bad.ini", "talvek.ini", 1,
+       {"finding: {file}:1: switch-value: AllowRcvr = 'Yes' is not accepted (one character: Y "
+        "or N); N is used",
+        "finding: {file}:2: log-directory: the directory none/ of the log file none/talvek.log "
+        "does not exist: the exit cannot open its log there and writes its lines to standard "
+        "output instead"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.as + " " + c.file);
+    RunResult r = RunCheck({"--lint-file", c.file, "--as", c.as, "--config", c.dir->path()});
+    std::vector<std::string> expected;
+    for (const std::string& e : c.expected) {
+      expected.push_back(testing_support::Expand(e, {{"file", c.file}, {"dir", c.dir->path()}}));
+    }
+    EXPECT_EQ(OutputLines(r.out).size(), expected.size()) << r.out;  // the kinds agree
+    EXPECT_EQ(SplitLines(r.out), expected);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    Json j = ParseJson(RunCheck({"--lint-file", c.file, "--as", c.as, "--config",
+                                 c.dir->path(), "--json"}).out);
+    EXPECT_EQ(j["status"].text, std::to_string(c.status));
+    ASSERT_EQ(j["files"].items.size(), 1u);
+    EXPECT_EQ(j["files"].items[0].text, c.file);
+  }
+  // Without --as the file's own name says which file it is.
+  RunResult r = RunCheck({"--lint-file", staged.path() + "good.ini", "--config", written.path()});
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("say with --as which file of the configuration it stands for"));
+  staged.Write("talvek.ini", "AllowRcvr = Y\n" + clusters);
+  r = RunCheck({"--lint-file", staged.path() + "talvek.ini", "--config", written.path()});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  // No file of a configuration, and a file that cannot be read.
+  EXPECT_EQ(RunCheck({"--lint-file", receiver, "--as", "receiver.ini"}).status, 2);
+  EXPECT_EQ(RunCheck({"--lint-file", receiver, "--as", "a/talvek.ini"}).status, 2);
+  r = RunCheck({"--lint-file", staged.path() + "none", "--as", "talvek.receiver.ini", "--config",
+                written.path()});
+  EXPECT_EQ(r.status, 2) << r.out;
+  EXPECT_THAT(r.out, HasSubstr(staged.path() + "none: file-unreadable"));
+}
+
+// ---- --test --------------------------------------------------------------------------
+
+const std::string kPolicy = std::string(TALVEK_SOURCE_DIR) + "/examples/policy";
+
+// The shipped policy passes its own tests; a file with wrong expectations names each
+// case that differs with what the exit gave, the rule that decided and what was
+// expected, and leaves the cases that hold unnamed.
+TEST(TalvekCheckPolicyTest, CasesThatDifferAreNamedWithTheRuleThatDecided) {
+  RunResult r = RunCheck({"--module", kModule, "--test", kPolicy + "/policy.tests", "--config",
+                          kPolicy});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_THAT(r.err, HasSubstr(" cases of " + kPolicy + "/policy.tests, each as expected\n"));
+
+  TempDir dir;
+  const std::string file = dir.path() + "cases";
+  dir.Write("cases",
+            "# wrong expectations, and one that holds\n"
+            "\n"
+            "type=SVRCONN channel=APP.ORDERS conname=10.1.99.7 expect=defined\n"
+            "type=SVRCONN channel=APP.ORDERS conname=10.1.99.7 expect=refused rule=AllowIP\n"
+            "type=RCVR channel=QM42.TO.QM1 conname=10.30.1.7 partner=QM42 expect=defined "
+            "MCAUserIdentifier=app43\n"
+            "  type=SVRCONN channel=\"APP.ORDERS\" conname=10.1.2.3 expect=defined rule=\"\"  # ok\n"
+            "type=SVRCONN channel=APP.ORDERS conname=10.1.2.3 expect=defined rule=AllowIP\n"
+            "type=RCVR channel=QM42.TO.QM1 conname=10.30.1.7 partner=QM43 expect=refused "
+            "rule=RefusePartnerMismatch SecurityExit=\"\"\n");
+  r = RunCheck({"--module", kModule, "--test", file, "--config", kPolicy});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(SplitLines(r.out),
+            (std::vector<std::string>{
+                file + ":3: SVRCONN 'APP.ORDERS' from '10.1.99.7': got refused by BlockIP; "
+                       "expected defined",
+                file + ":4: SVRCONN 'APP.ORDERS' from '10.1.99.7': got refused by BlockIP; "
+                       "expected refused by AllowIP",
+                file + ":5: RCVR 'QM42.TO.QM1' from '10.30.1.7', partner 'QM42': got defined; "
+                       "expected MCAUserIdentifier='app43', not 'app42'",
+                file + ":7: SVRCONN 'APP.ORDERS' from '10.1.2.3': got defined; expected "
+                       "defined (AuditOnly: AllowIP would refuse it)"}));
+  EXPECT_THAT(r.err, HasSubstr("6 cases of " + file + ", 4 not as expected"));
+
+  Json j = ParseJson(RunCheck({"--module", kModule, "--test", file, "--config", kPolicy,
+                               "--json"}).out);
+  EXPECT_EQ(j["status"].text, "1");
+  EXPECT_EQ(j["differ"].text, "4");
+  ASSERT_EQ(j["cases"].items.size(), 6u);
+  const Json& held = j["cases"].items[3];
+  EXPECT_EQ(held["line"].text, "6");
+  EXPECT_EQ(held["as_expected"].type, Json::kBool);
+  EXPECT_TRUE(held["differences"].items.empty());
+  EXPECT_EQ(held["got"]["answer"].text, "defined");
+  EXPECT_EQ(j["cases"].items[0]["differences"].items.size(), 1u);
+  const Json& partner = j["cases"].items[5];
+  EXPECT_TRUE(partner["differences"].items.empty());
+  EXPECT_EQ(partner["got"]["rule"].text, "RefusePartnerMismatch");
+  EXPECT_EQ(partner["got"]["fields"]["SecurityExit"].text, "");
+  EXPECT_EQ(j["cases"].items[2]["got"]["fields"]["MCAUserIdentifier"].text, "app42");
+}
+
+// A malformed case line stops the run before any case, named with its line number.
+TEST(TalvekCheckPolicyTest, AMalformedLineIsAUsageErrorWithItsNumber) {
+  const struct {
+    const char* line;
+    const char* message;
+  } cases[] = {
+      {"type=RCVR channel=X", "expect (defined or refused) is required"},
+      {"channel=X expect=defined", "type (or reason) is required"},
+      {"type=RCVR channel=\"A B expect=defined", "the value of channel has no closing '\"'"},
+      {"type=RCVR channel=a\"b expect=defined", "the value of channel holds a '\"'"},
+      {"type=RCVR channel=\"a\\b\" expect=defined",
+       "in the value of channel, a '\\' stands before neither"},
+      {"type=RCVR channel=\"a\"b expect=defined",
+       "the quoted value of channel is followed by text without a blank"},
+      {"type=RCVR channel=X expect=yes", "expect must be defined or refused, not 'yes'"},
+      {"type=RCVR channel=X expect=defined Bogus=1", "'Bogus' is no key of a case"},
+      {"type=RCVR channel=X expect=defined module=/tmp/x", "'module' is no key of a case"},
+      {"type=RCVR channel=X expect=defined rule=AllowIp", "'AllowIp' is no rule the exit names"},
+      {"type=RCVR channel=X channel=Y expect=defined", "channel is given twice"},
+      {"type=RCVR channel=ABCDEFGHIJKLMNOPQRSTU expect=defined",
+       "channel is longer than 20 characters"},
+      {"type=SENDER channel=X expect=defined", "unknown channel type 'SENDER'"},
+      {"type=RCVR channel=X expect=defined cd-version=13", "cd-version must be 1 to 12"},
+      {"type=RCVR channel=X expect defined", "'expect' is no key=value"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    TempDir dir;
+    dir.Write("cases", std::string("# one good case first\ntype=RCVR channel=TO.QM1 "
+                                   "expect=refused\n\n") + c.line + "\n");
+    const std::string file = dir.path() + "cases";
+    RunResult r = RunCheck({"--module", kModule, "--test", file, "--config", kPolicy});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");  // no case was run
+    EXPECT_THAT(r.err, HasSubstr("talvek-check: " + file + ":4: " + c.message));
+    Json j = ParseJson(RunCheck({"--module", kModule, "--test", file, "--config", kPolicy,
+                                 "--json"}).out);
+    EXPECT_EQ(j["status"].text, "2");
+    ASSERT_EQ(j["malformed"].items.size(), 1u);
+    EXPECT_EQ(j["malformed"].items[0]["line"].text, "4");
+  }
+  // A byte-order mark in front of the first line is no part of it.
+  {
+    TempDir bom;
+    bom.Write("cases", "\xEF\xBB\xBFtype=RCVR channel=TO.QM1 conname=10.30.1.7 expect=refused "
+                       "rule=NamingStandard\n");
+    EXPECT_EQ(RunCheck({"--module", kModule, "--test", bom.path() + "cases", "--config", kPolicy})
+                  .status,
+              0);
+  }
+  // Every malformed line is named; a file without a case, or none at all, is an error.
+  TempDir dir;
+  dir.Write("cases", "type=RCVR\n# c\nexpect=refused\n");
+  RunResult r = RunCheck({"--module", kModule, "--test", dir.path() + "cases"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_THAT(r.err, HasSubstr("cases:1: "));
+  EXPECT_THAT(r.err, HasSubstr("cases:3: "));
+  dir.Write("empty", "# nothing yet\n\n");
+  r = RunCheck({"--module", kModule, "--test", dir.path() + "empty"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_THAT(r.err, HasSubstr("holds no test case"));
+  EXPECT_EQ(RunCheck({"--module", kModule, "--test", dir.path() + "none"}).status, 2);
 }
 
 }  // namespace

@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "common/fixed.hpp"
+#include "common/zetcmn/network.hpp"
 #include "common/zetcmn/pattern.hpp"
+#include "common/zetcmn/pattern_lint.hpp"
 #include "common/zetio.hpp"
 #include "tests/support.hpp"
 
@@ -446,3 +448,77 @@ TEST_F(PatternLog, PatternOf255CharactersIsMatchedWhole) {
 }
 
 }  // namespace
+
+// ---- the pattern lint's forms meant for a range -------------------------------------
+// What a range finding suggests must hold exactly the range written: the patterns
+// per range of digits, and the networks, each tested against every last number.
+
+namespace range_lint {
+
+std::vector<std::string> Quoted(const std::string& text, const std::string& after) {
+  std::vector<std::string> parts;
+  const std::size_t at = text.find(after);
+  if (at == std::string::npos) return parts;
+  const std::size_t from = at + after.size();
+  const std::string list = text.substr(from, text.find('\'', from) - from);
+  for (std::size_t start = 0;;) {
+    const std::size_t sep = list.find("; ", start);
+    parts.push_back(list.substr(start, sep - start));
+    if (sep == std::string::npos) break;
+    start = sep + 2;
+  }
+  return parts;
+}
+
+void Collect(void* ctx, PatternLintKind kind, const char* text) {
+  if (kind == PATTERN_LINT_ADDRESS_RANGE) {
+    static_cast<std::vector<std::string>*>(ctx)->push_back(text);
+  }
+}
+
+}  // namespace range_lint
+
+TEST(PatternLint, RangesAreNamedAsPatternsAndNetworksThatHoldThemExactly) {
+  const AddressListTypes types = {"receiver", "AllowRcvr", false};
+  const int bounds[] = {0, 1, 5, 9, 10, 11, 19, 20, 99, 100, 101, 199, 200, 249, 250, 254, 255};
+  for (int lo : bounds) {
+    for (int hi : bounds) {
+      if (hi < lo) continue;
+      const std::string octet = std::to_string(lo) + "-" + std::to_string(hi);
+      const std::string full = "10.2.3." + std::to_string(lo) + "-10.2.3." + std::to_string(hi);
+      for (const std::string& entry : {"10.2.3." + octet, full}) {
+        SCOPED_TRACE(entry);
+        std::vector<std::string> found;
+        LintPatternList(entry.c_str(), "AllowIP", &types, range_lint::Collect, &found);
+        ASSERT_EQ(found.size(), 1u);
+        const std::vector<std::string> patterns =
+            range_lint::Quoted(found[0], "one pattern per range: '");
+        std::vector<std::string> networks = range_lint::Quoted(found[0], "network '");
+        if (networks.empty()) networks = range_lint::Quoted(found[0], "networks '");
+        // A number's range names its patterns; an address range its networks, at most 8.
+        EXPECT_EQ(patterns.empty(), entry == full);
+        if (entry == full && found[0].find("further networks") != std::string::npos) continue;
+        EXPECT_FALSE(patterns.empty() && networks.empty()) << found[0];
+        for (int v = 0; v <= 255; ++v) {
+          const std::string address = "10.2.3." + std::to_string(v);
+          const bool inside = v >= lo && v <= hi;
+          if (!patterns.empty()) {
+            int matched = 0;
+            for (const std::string& p : patterns) matched += Match(p.c_str(), address.c_str());
+            EXPECT_EQ(matched, inside ? 1 : 0) << address << " " << found[0];
+          }
+          int in = 0;
+          for (const std::string& n : networks) {
+            Network network{};
+            ASSERT_EQ(ParseNetwork(n, &network), NETWORK_VALID) << n;
+            EXPECT_FALSE(network.hostBitsSet) << n;
+            in += AddressTextInNetwork(address, network) ? 1 : 0;
+          }
+          if (!networks.empty()) {
+            EXPECT_EQ(in, inside ? 1 : 0) << address << " " << found[0];
+          }
+        }
+      }
+    }
+  }
+}

@@ -176,6 +176,16 @@ std::vector<FieldChange> ChangedFields(const MQCD& before, const MQCD& after, st
   return changes;
 }
 
+bool FieldText(const MQCD& cd, std::size_t length, const std::string& field, std::string* text) {
+  if (length > sizeof(MQCD)) length = sizeof(MQCD);
+  for (const FieldSpec& f : kMqcdFields) {
+    if (field != f.name || f.offset + f.size > length) continue;
+    *text = ValueText(f, reinterpret_cast<const unsigned char*>(&cd));
+    return true;
+  }
+  return false;
+}
+
 std::string DecidingRuleKey(const AdmissionDecision& decision, MQLONG reason) {
   const AdmissionRule* rule = DecidingRule(decision);
   return rule != nullptr ? RuleKey(*rule, reason) : "";

@@ -26,6 +26,11 @@ struct FieldChange {
 // layout order. Pointer fields compare as addresses.
 std::vector<FieldChange> ChangedFields(const MQCD& before, const MQCD& after, std::size_t length);
 
+// The field of the definition named field (as ChangedFields names it) within its
+// first length bytes, rendered as ChangedFields renders it, into *text; false for a
+// name of no such field.
+bool FieldText(const MQCD& cd, std::size_t length, const std::string& field, std::string* text);
+
 // The configuration rule that decided a channel, from the exit's decision record
 // (exit/schema.hpp) of its call, named by its key: the type switch ("AllowRcvr",
 // ...) for the reason, "BlockIP", "AllowIP", "NamingStandard" or

@@ -44,6 +44,7 @@ cat > "$scratch/talvek.ini" <<'INI'
 AllowRcvr = Yes
 UseAllowIP = Y
 AllowIP = 10.1.2.3:1414; 10.20.*; 10.30.1.7*; 10.40.0/16
+AllowIP.SvrConn = 192.168.64.6(1414); 192.168.70.0/20; 10.20.1-99.*, 10.30.0.0/16
 allowSvrConn = N
 BackupLogFileCount = 120
 INI
@@ -75,6 +76,24 @@ expect 0 --config examples/policy/ --type RCVR --channel QM42.TO.QM1 --conname 1
     --partner QM42 --mca-user mqm
 expect 1 --config examples/policy/ --type RCVR --channel QM42.TO.QM1 --conname 10.30.1.7 \
     --partner QM43
+
+echo
+echo "== The policy's tests: each case of examples/policy/policy.tests offered to the exit"
+echo "   as a dry run, all against one scratch copy of examples/policy/"
+expect 0 --test examples/policy/policy.tests --config examples/policy/
+cat > "$scratch/wrong.tests" <<'TESTS'
+# a client from the test lab, expected (wrongly) to be admitted
+type=SVRCONN channel=APP.ORDERS conname=10.1.99.7 expect=defined
+type=RCVR channel=QM42.TO.QM1 conname=10.30.1.7 partner=QM42 expect=defined MCAUserIdentifier=app43
+TESTS
+expect 1 --test "$scratch/wrong.tests" --config examples/policy/
+
+echo
+echo "== One file checked in its place before it replaces the one there (a template's"
+echo "   validate command): a receiver file whose Partner list uses ','"
+printf '[QM42.TO.QM1]\nPartner = QM42,QM43\nMCAUser = app42\n' > "$scratch/new-receiver"
+expect 0 --lint-file examples/policy/talvek.receiver.ini --config examples/policy/
+expect 1 --lint-file "$scratch/new-receiver" --as talvek.receiver.ini --config examples/policy/
 
 echo
 echo "== The same policy in audit mode, at level V: lint reports AuditOnly, the settings"

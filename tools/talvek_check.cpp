@@ -11,15 +11,22 @@
 // administrator's files, not the copies.
 //
 // With --lint it instead checks a configuration directory as the exit reads it,
-// through the exit's own configuration check, and prints a "file:line: kind: text"
-// line for everything the exit would silently default, ignore or cut, and notes on
-// what a configuration read as written makes the queue manager do.
+// through the exit's own configuration check, and prints a "finding: file:line:
+// kind: text" line for everything the exit would silently default, ignore or cut or
+// that never matches what it is written for, and "note: ..." lines on what a
+// configuration read as written makes the queue manager do.
 //
-// With --report it reads the exit's JSON log records and summarises the decisions.
+// With --lint-file it checks one file as the exit would read it in its place, and
+// with --test it runs a file of policy test cases, each as a dry run.
+//
+// With --report it reads the exit's JSON log records and summarises the decisions;
+// with --chlauth it prints the channel authentication records of the policy.
 //
 // Exit status: 0 defined, 1 refused, 2 usage error or unreadable input; for --lint
-// 0 clean (notes at most), 1 findings, 2 unreadable; for --report 0, or 2 when no
-// log could be read.
+// and --lint-file 0 clean (notes at most), 1 findings, 2 unreadable; for --test 0
+// every case as expected, 1 a case differs, 2 a malformed case or unreadable input;
+// for --report 0, or 2 when no log could be read; for --chlauth 0 the whole policy
+// as records, 1 some of it not, 2 unreadable.
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -33,6 +40,7 @@
 #include "tools/talvek_check_options.hpp"
 #include "tools/talvek_dryrun.hpp"
 #include "tools/talvek_lint.hpp"
+#include "tools/talvek_policy_test.hpp"
 
 
 // The common library is linked in only to read configuration files as the exit
@@ -81,6 +89,8 @@ int main(int argc, char** argv) {
   }
   std::string modulePath = opt.module.empty() ? check::ProgramDirectory() + kModuleName : opt.module;
   if (opt.version) return PrintVersion(opt, modulePath);
+  if (!opt.lintFile.empty()) return check::RunLintFile(opt);
+  if (!opt.testFile.empty()) return check::RunPolicyTests(opt, modulePath);
   if (opt.lint) return check::RunLint(opt);
   if (opt.chlauth) return check::RunChlauth(opt);
   if (opt.report) return check::RunReport(opt);

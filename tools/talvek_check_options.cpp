@@ -40,7 +40,14 @@ const ValueOption kValueOptions[] = {
     {"--mca-user", &Options::mcaUser, sizeof(MQCD::MCAUserIdentifier)},
     {"--cd-version", &Options::cdVersion, 0},
     {"--cxp-version", &Options::cxpVersion, 0},
+    {"--lint-file", &Options::lintFile, 0},
+    {"--as", &Options::lintAs, 0},
+    {"--test", &Options::testFile, 0},
 };
+
+// The value options above that describe no channel.
+constexpr const char* kNotChannelOptions[] = {"--module", "--config", "--lint-file", "--as",
+                                              "--test"};
 
 // The options of the four exits (security, message, send, receive) and their data.
 constexpr const char* kExitOptions[4][2] = {
@@ -51,6 +58,20 @@ constexpr const char* kExitOptions[4][2] = {
 };
 
 }  // namespace
+
+bool IsChannelOption(const std::string& name) {
+  const std::string option = "--" + name;
+  for (const char* other : kNotChannelOptions) {
+    if (option == other) return false;
+  }
+  for (const ValueOption& o : kValueOptions) {
+    if (option == o.name) return true;
+  }
+  for (const auto& pair : kExitOptions) {
+    if (option == pair[0] || option == pair[1]) return true;
+  }
+  return false;
+}
 
 const ChannelKind* KindByType(const std::string& name) { return FindAutoReasonByTypeWord(name); }
 
@@ -75,6 +96,8 @@ constexpr char kUsageTemplate[] =
     "       talvek-check --chlauth [DIR] [--qmgr NAME] [--replace]\n"
     "                    [--runcheck [ADDRESS...]] [--json]\n"
     "       talvek-check --report LOG... [--json]\n"
+    "       talvek-check --lint-file PATH [--as NAME] [--config DIR] [--json]\n"
+    "       talvek-check --test FILE [--config DIR] [--json]\n"
     "       talvek-check --version [--module PATH]\n"
     "       talvek-check --help\n"
     "\n"
@@ -128,14 +151,32 @@ constexpr char kUsageTemplate[] =
     "                       AuditOnly = Y that the policy refuses, and the changes\n"
     "                       written; each LOG is read after its numbered backups,\n"
     "                       oldest first, and may be still being written\n"
+    "  --lint-file PATH     check the one file PATH as the exit would read it in place\n"
+    "                       of NAME of the configuration directory (--config), with the\n"
+    "                       rest of the directory as it is: for a file about to replace\n"
+    "                       it; findings of PATH only\n"
+    "  --as NAME            talvek.ini or a per-channel file name (<qmgr>.<type>.ini,\n"
+    "                       talvek.<type>.ini); default: the name of PATH\n"
+    "  --test FILE          run the policy test cases of FILE, one per line, each as a\n"
+    "                       dry run against one scratch copy of the configuration:\n"
+    "                         type=SVRCONN channel=APP.X conname=10.1.2.3 expect=defined\n"
+    "                         type=RCVR channel=QM2.TO.QM1 conname=10.3.1.7 partner=QM2\n"
+    "                           expect=refused rule=RefusePartnerMismatch\n"
+    "                       keys: the channel options above without \"--\", expect=\n"
+    "                       defined|refused, rule=KEY (\"\" for none) and FIELD=VALUE for\n"
+    "                       a definition field as the dry run names it; a value with\n"
+    "                       blanks in double quotes (\\\" and \\\\ inside), '#' starts a\n"
+    "                       comment; prints each case that differs\n"
     "  --version            print the module's version\n"
     "  --help               print this text\n"
     "\n"
     "Exit status: 0 defined, 1 refused, 2 usage error or unreadable input;\n"
-    "with --lint: 0 clean or notes only, 1 findings, 2 usage error or unreadable input;\n"
     "with --chlauth: 0 the whole policy as records, 1 some of it not, 2 usage error or\n"
     "unreadable input;\n"
-    "with --report: 0 reported, 2 usage error or no log readable.\n";
+    "with --report: 0 reported, 2 usage error or no log readable;\n"
+    "with --lint and --lint-file: 0 clean or notes only, 1 findings, 2 usage error or\n"
+    "unreadable input; with --test: 0 every case as expected, 1 a case differs, 2 a\n"
+    "malformed case line, usage error or unreadable input.\n";
 
 namespace {
 

@@ -53,6 +53,9 @@ struct Options {
   std::vector<std::string> runcheckAddresses;
   bool report = false;
   std::vector<std::string> reportFiles;
+  std::string lintFile;  // --lint-file: the one file to lint
+  std::string lintAs;    // --as: the file of the configuration it stands for
+  std::string testFile;  // --test: the policy test file
 };
 
 // The help text; the channel types and reasons come from the schema's rows.
@@ -62,6 +65,10 @@ std::string UsageText();
 // as the one JSON object on standard output.
 int Failure(bool json, const std::string& message, const char* hint = "");
 int UsageError(bool json, const std::string& message);
+
+// The dry run's options that describe a channel (all value options but --module
+// and --config), by name without "--": the keys of a policy test case.
+bool IsChannelOption(const std::string& name);
 
 // Parses argv into opt; "" when it is well formed, else the complaint.
 std::string ParseArguments(int argc, char** argv, Options* opt);

@@ -51,7 +51,11 @@ std::string ExitLogFile(const std::string& iniPath, const std::string& configDir
   IniGetString(&ini, LOG_KEY_LOG_FILE.key, "", value, sizeof value, iniPath.c_str(), &quiet);
   IniTermFile(&quiet, &ini);
   if (value[0] == '\0') return "";
+  return ExpandedLogFile(value, configDir, qmgr, "");
+}
 
+std::string ExpandedLogFile(const std::string& value, const std::string& configDir,
+                            const std::string& qmgr, const std::string& channel) {
   ScratchFile settings;
   if (!settings.Create(std::string(LOG_KEY_LOG_MODE.key) + " = Q\n" + LOG_KEY_ROTATE.key +
                        " = N\n" + LOG_KEY_LOG_FILE.key + " = " + value + "\n")) {
@@ -64,6 +68,7 @@ std::string ExitLogFile(const std::string& iniPath, const std::string& configDir
   for (std::size_t n = std::strlen(tokens.QMgrName); n > 0 && tokens.QMgrName[n - 1] == ' ';) {
     tokens.QMgrName[--n] = '\0';
   }
+  std::snprintf(tokens.ChannelName, sizeof tokens.ChannelName, "%s", channel.c_str());
   IniFile copy = {};
   copy.TrackModTime = 'N';
   IniInitFile(&parms, settings.path().c_str(), &copy);
@@ -236,29 +241,31 @@ qmsim::Channel ProposedChannel(const Options& o, MQLONG channelType, MQLONG cdVe
   return channel;
 }
 
+// The first entry of each exit list, by the names the report gives them.
+constexpr struct {
+  qmsim::Chain chain;
+  const char* names;
+  const char* data;
+} kExitListEntries[] = {{qmsim::Chain::kMessage, "MsgExitPtr[0]", "MsgUserDataPtr[0]"},
+                        {qmsim::Chain::kSend, "SendExitPtr[0]", "SendUserDataPtr[0]"},
+                        {qmsim::Chain::kReceive, "ReceiveExitPtr[0]", "ReceiveUserDataPtr[0]"}};
+
 // Adds the changes the exit made to the first entry of each exit list.
 void ListChanges(const qmsim::ExitLists& before, const qmsim::ExitLists& after,
                  std::vector<check::FieldChange>* changes) {
-  static constexpr struct {
-    qmsim::Chain chain;
-    const char* names;
-    const char* data;
-  } kLists[] = {{qmsim::Chain::kMessage, "MsgExitPtr[0]", "MsgUserDataPtr[0]"},
-                {qmsim::Chain::kSend, "SendExitPtr[0]", "SendUserDataPtr[0]"},
-                {qmsim::Chain::kReceive, "ReceiveExitPtr[0]", "ReceiveUserDataPtr[0]"}};
   auto compare = [&](const char* field, const std::string& was, const std::string& is) {
     if (was == is) return;
     changes->push_back({field, check::FieldValueText(was.data(), was.size()),
                         check::FieldValueText(is.data(), is.size())});
   };
-  for (const auto& l : kLists) {
+  for (const auto& l : kExitListEntries) {
     compare(l.names, before.Name(l.chain, 0), after.Name(l.chain, 0));
     compare(l.data, before.Data(l.chain, 0), after.Data(l.chain, 0));
   }
 }
 
-// The channel the options describe, into the report's kind, reason and versions;
-// "" when it is well described, else the complaint.
+}  // namespace
+
 std::string ChannelFromOptions(const Options& opt, Report* r) {
   if (opt.channel.empty()) return "--channel is required";
   const ChannelKind* kind = KindByChannelType(MQCHT_RECEIVER);
@@ -288,11 +295,9 @@ std::string ChannelFromOptions(const Options& opt, Report* r) {
   return "";
 }
 
-// Initialisation, the automatic definition and termination of one exit instance of
-// module, recorded into the report: answers, changed fields and log lines (as the
-// exit would have named the administrator's files).
 void RunExit(const qmsim::Module& module, const std::string& scratch,
-             const std::string& configuredLog, Report* r) {
+             const std::string& configuredLog, Report* r, MQCD* after,
+             qmsim::ExitLists* listsAfter) {
   const Options& opt = *r->opt;
   CallRecorder recorder(scratch);
   qmsim::ExitInstance exit(module, r->cxpVersion);
@@ -312,13 +317,47 @@ void RunExit(const qmsim::Module& module, const std::string& scratch,
   r->wouldRefuse = (decision.flags & DECISION_WOULD_REFUSE) != 0;
   r->changes = check::ChangedFields(before, cd, static_cast<std::size_t>(before.StrucLength));
   ListChanges(listsBefore, lists, &r->changes);
+  if (after != nullptr) *after = cd;
+  if (listsAfter != nullptr) *listsAfter = lists;
   r->termLines = recorder.Record([&] { r->termResponse = exit.Term(); });
   for (std::vector<std::string>* lines : {&r->initLines, &r->defineLines, &r->termLines}) {
     ShowAdministratorPaths(lines, scratch, r->config, configuredLog);
   }
 }
 
-}  // namespace
+std::string PrepareDryRun(const Options& opt, DryRunConfig* cfg) {
+  std::string config;
+  {
+    std::string dirError;
+    if (!ConfigDirectory(opt.config, &config, &dirError)) return dirError;
+  }
+  {
+    std::error_code ec;
+    fs::path absolute = fs::absolute(config, ec);
+    if (!ec) config = absolute.lexically_normal().string();
+  }
+  cfg->config = WithSlash(config);
+  if (!cfg->scratch.Create("talvek-check")) {
+    return std::string("cannot create a scratch directory: ") + std::strerror(errno);
+  }
+  std::string copyError;
+  if (!CopyConfiguration(cfg->config, cfg->scratch.path(), &cfg->hadIni, &copyError)) {
+    return copyError;
+  }
+  return "";
+}
+
+bool ListEntryText(const qmsim::ExitLists& lists, const std::string& field, std::string* text) {
+  for (const auto& l : kExitListEntries) {
+    for (bool data : {false, true}) {
+      if (field != (data ? l.data : l.names)) continue;
+      const std::string v = data ? lists.Data(l.chain, 0) : lists.Name(l.chain, 0);
+      *text = check::FieldValueText(v.data(), v.size());
+      return true;
+    }
+  }
+  return false;
+}
 
 int RunDryRun(const Options& opt, const std::string& modulePath) {
   Report r;
@@ -330,26 +369,12 @@ int RunDryRun(const Options& opt, const std::string& modulePath) {
   const MQLONG cdVersion = r.cdVersion;
 
   // The configuration, copied into the scratch directory.
-  std::string config;
-  {
-    std::string dirError;
-    if (!ConfigDirectory(opt.config, &config, &dirError)) return Failure(opt.json, dirError);
-  }
-  {
-    std::error_code ec;
-    fs::path absolute = fs::absolute(config, ec);
-    if (!ec) config = absolute.lexically_normal().string();
-  }
-  config = WithSlash(config);
-  Scratch scratch;
-  if (!scratch.Create("talvek-check")) {
-    return Failure(opt.json, std::string("cannot create a scratch directory: ") + std::strerror(errno));
-  }
-  bool hadIni = false;
-  std::string copyError;
-  if (!CopyConfiguration(config, scratch.path(), &hadIni, &copyError)) {
-    return Failure(opt.json, copyError);
-  }
+  DryRunConfig prepared;
+  const std::string prepareError = PrepareDryRun(opt, &prepared);
+  if (!prepareError.empty()) return Failure(opt.json, prepareError);
+  const std::string& config = prepared.config;
+  const Scratch& scratch = prepared.scratch;
+  const bool hadIni = prepared.hadIni;
 
   r.config = config;
 

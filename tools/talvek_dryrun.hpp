@@ -4,6 +4,9 @@
 
 #include <string>
 
+#include "tools/check_report.hpp"
+#include "tools/dryrun.hpp"
+#include "tools/qmsim.hpp"
 #include "tools/talvek_check_options.hpp"
 
 namespace check {
@@ -22,6 +25,41 @@ std::string ExitLogFile(const std::string& iniPath, const std::string& configDir
 // line appended at the end. Every other line keeps its number and its bytes; a file
 // without a final line end still has none.
 std::string RedirectedIni(const std::string& content, int logFileLine, const std::string& logPath);
+// The name the exit's reading of the log settings makes of the LogFile value value,
+// for the queue manager qmgr and the channel name channel (the exit's names at its
+// initialisation), a bare name placed in configDir; "" for a name the exit refuses.
+std::string ExpandedLogFile(const std::string& value, const std::string& configDir,
+                            const std::string& qmgr, const std::string& channel);
+
+// The channel the options describe, into the report's kind, reason and versions;
+// "" when it is well described, else the complaint.
+std::string ChannelFromOptions(const Options& opt, Report* r);
+
+// What a dry run has before it offers a channel: the configuration directory
+// (absolute, with its final '/') and its scratch copy.
+struct DryRunConfig {
+  std::string config;
+  dryrun::Scratch scratch;
+  bool hadIni = false;  // the directory has a talvek.ini
+};
+// Copies the configuration directory opt names into cfg's scratch directory, as a
+// dry run does; "" when done, else the complaint.
+std::string PrepareDryRun(const Options& opt, DryRunConfig* cfg);
+
+// Initialisation, the automatic definition of the channel r->opt describes (after
+// ChannelFromOptions) and termination of one exit instance of module, whose
+// TALVEK_HOME is scratch, recorded into the report: answers, the deciding rule,
+// changed fields and log lines (as the exit would have named the administrator's
+// files, configuredLog for the scratch log). after and listsAfter, when given, get
+// the definition and its exit lists as the exit left them.
+void RunExit(const qmsim::Module& module, const std::string& scratch,
+             const std::string& configuredLog, Report* r, MQCD* after = nullptr,
+             qmsim::ExitLists* listsAfter = nullptr);
+
+// The first entry of an exit list the report names field ("MsgExitPtr[0]", ...) as
+// the exit left it in lists, into *text as the report shows values; false for
+// another name.
+bool ListEntryText(const qmsim::ExitLists& lists, const std::string& field, std::string* text);
 
 // Runs the dry run that opt asks for with the module at modulePath and prints its
 // report. Status: kDefined, kRefused, or kUsage for an error.

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -181,6 +182,57 @@ void CheckLogDirectory(const std::string& iniPath, const std::string& dir, const
                            "standard output instead"});
 }
 
+// The tokens of a log file name: '%', letters, digits or '_', '%'.
+std::vector<std::string> LogFileTokensOf(const std::string& value) {
+  std::vector<std::string> tokens;
+  for (std::size_t at = value.find('%'); at != std::string::npos; at = value.find('%', at)) {
+    std::size_t end = at + 1;
+    while (end < value.size() &&
+           (std::isalnum(static_cast<unsigned char>(value[end])) != 0 || value[end] == '_')) {
+      ++end;
+    }
+    if (end < value.size() && value[end] == '%' && end > at + 1) {
+      tokens.push_back(value.substr(at, end + 1 - at));
+      at = end + 1;
+    } else {
+      at = end;  // a '%' that opens no token, or the one that may open the next
+    }
+  }
+  return tokens;
+}
+
+// A token of LogFile that the exit leaves as written at initialisation, where it
+// reads LogFile once with the queue manager's name and no channel's: asked of the
+// exit's own reading of the log settings, token by token, and once more with a
+// channel name to tell a token it cannot fill then from one it never fills.
+void CheckLogTokens(const std::string& iniPath, const std::string& dir, const Options& opt,
+                    int line, std::vector<LintFinding>* findings) {
+  if (line == 0) return;
+  LogIniFileParms quiet = {};
+  IniFile ini = {};
+  ini.TrackModTime = 'N';
+  IniInitFile(&quiet, iniPath.c_str(), &ini);
+  char value[sizeof(LogIniFileParms::LogFile)] = {};
+  IniGetString(&ini, LOG_KEY_LOG_FILE.key, "", value, sizeof value, iniPath.c_str(), &quiet);
+  IniTermFile(&quiet, &ini);
+  const std::string log = ExitLogFile(iniPath, dir, opt.qmgr);
+  for (const std::string& token : LogFileTokensOf(value)) {
+    const std::string atInit = ExpandedLogFile("/" + token, "/", opt.qmgr, "");
+    if (atInit.empty() || atInit.find(token) == std::string::npos) continue;
+    const bool withChannel =
+        ExpandedLogFile("/" + token, "/", opt.qmgr, "CHANNEL").find(token) == std::string::npos;
+    findings->push_back(
+        {iniPath, line, CONFIG_LOG_TOKEN,
+         LOG_KEY_LOG_FILE.key + std::string(" holds ") + token +
+             (withChannel ? ", which the exit cannot fill: it reads " +
+                                std::string(LOG_KEY_LOG_FILE.key) +
+                                " once, at initialisation, when no channel is being defined"
+                          : ", which is no token the exit fills") +
+             "; it stays as written, and every exit instance logs to " +
+             (log.empty() ? std::string(value) : log)});
+  }
+}
+
 void PrintLintJson(int status, const std::vector<LintFinding>& findings,
                    const std::vector<std::string>& files) {
   std::ostringstream out;
@@ -200,46 +252,46 @@ void PrintLintJson(int status, const std::vector<LintFinding>& findings,
 
 }  // namespace
 
-int RunLint(const Options& opt) {
-  std::string dir;
-  std::string dirError;
-  if (!ConfigDirectory(opt.lintDir.empty() ? opt.config : opt.lintDir, &dir, &dirError)) {
-    return Failure(opt.json, dirError);
-  }
-  const std::string iniPath = dir + kIniFileBaseName;
-  const char* channel = opt.channel.empty() ? nullptr : opt.channel.c_str();
-  LogIniFileParms quiet = {};
-  std::vector<LintFinding> findings;
-  std::vector<std::string> files = {iniPath};
-  ConfigCheckSettings settings = {};
-  CheckConfigFileSettings(iniPath.c_str(), CollectFinding, &findings, &quiet, &settings);
-  const bool iniRead = std::none_of(findings.begin(), findings.end(), [](const LintFinding& f) {
-    return f.kind == CONFIG_FILE_UNREADABLE && f.line == 0;
-  });
-  if (iniRead) {
-    CheckLogDirectory(iniPath, dir, opt, settings.logFileLine, &findings);
-    const std::string channelDir = ChannelFileDirectory(iniPath, dir);
-    std::vector<std::string> names;
-    std::string error;
-    if (!IniFiles(channelDir, &names, &error)) {
-      findings.push_back({channelDir, 0, CONFIG_FILE_UNREADABLE,
-                          "the per-channel directory cannot be read (" + error +
-                              "); no definition takes values from a per-channel file"});
-    }
-    std::vector<std::string> read;
-    std::vector<LintFinding> nameFindings;
-    ClassifyChannelFiles(channelDir, names, &read, &nameFindings);
-    for (const std::string& name : read) {
-      const std::string path = channelDir + name;
-      files.push_back(path);
-      CheckChannelFileSettings(path.c_str(), channel, &settings, CollectFinding, &findings,
-                               &quiet);
-    }
-    findings.insert(findings.end(), nameFindings.begin(), nameFindings.end());
-  }
+namespace {
 
-  // Each file's findings in the order of its lines (the rules that weigh several
-  // lines together come after the lines); the files stay in the order checked.
+// talvek.ini at iniPath, read as the exit reads the one of dir: the file, its log
+// file's directory and tokens. False when it cannot be read at all.
+bool LintIni(const std::string& iniPath, const std::string& dir, const Options& opt,
+             ConfigCheckSettings* settings, std::vector<LintFinding>* findings) {
+  LogIniFileParms quiet = {};
+  const std::size_t first = findings->size();
+  CheckConfigFileSettings(iniPath.c_str(), CollectFinding, findings, &quiet, settings);
+  const bool read = std::none_of(findings->begin() + static_cast<std::ptrdiff_t>(first),
+                                 findings->end(), [](const LintFinding& f) {
+                                   return f.kind == CONFIG_FILE_UNREADABLE && f.line == 0;
+                                 });
+  if (!read) return false;
+  CheckLogDirectory(iniPath, dir, opt, settings->logFileLine, findings);
+  CheckLogTokens(iniPath, dir, opt, settings->logFileLine, findings);
+  return true;
+}
+
+// The names of the per-channel directory channelDir, or a finding that it cannot be
+// read.
+std::vector<std::string> ChannelDirectoryNames(const std::string& channelDir,
+                                               std::vector<LintFinding>* findings) {
+  std::vector<std::string> names;
+  std::string error;
+  if (!IniFiles(channelDir, &names, &error)) {
+    findings->push_back({channelDir, 0, CONFIG_FILE_UNREADABLE,
+                         "the per-channel directory cannot be read (" + error +
+                             "); no definition takes values from a per-channel file"});
+  }
+  return names;
+}
+
+// Prints the findings, each file's in the order of its lines (the rules that weigh
+// several lines together come after the lines), the files in the order checked,
+// each line after its kind ("finding" or "note"), and the count of both on
+// standard error (after "in", what was checked). Returns the status.
+int PrintFindings(const Options& opt, std::vector<LintFinding>* all,
+                  const std::vector<std::string>& files, const std::string& checked) {
+  std::vector<LintFinding>& findings = *all;
   // Findings arrive grouped by file, so each group is sorted on its own (a comparison
   // across files would not be a strict weak order).
   for (auto first = findings.begin(); first != findings.end();) {
@@ -259,18 +311,117 @@ int RunLint(const Options& opt) {
   const int status = unreadable ? kUsage : counted == 0 ? 0 : 1;
   if (opt.json) {
     PrintLintJson(status, findings, files);
-  } else {
-    for (const LintFinding& f : findings) {
-      std::cout << f.file;
-      if (f.line > 0) std::cout << ":" << f.line;
-      std::cout << ": " << CONFIG_FINDING_KINDS[f.kind].name << ": " << f.text << "\n";
-    }
-    const std::size_t notes = findings.size() - counted;
-    std::cerr << "talvek-check: " << counted << (counted == 1 ? " finding" : " findings");
-    if (notes > 0) std::cerr << " and " << notes << (notes == 1 ? " note" : " notes");
-    std::cerr << " in " << files.size() << (files.size() == 1 ? " file" : " files") << "\n";
+    return status;
   }
+  for (const LintFinding& f : findings) {
+    std::cout << (ConfigFindingIsNote(f.kind) ? "note: " : "finding: ") << f.file;
+    if (f.line > 0) std::cout << ":" << f.line;
+    std::cout << ": " << CONFIG_FINDING_KINDS[f.kind].name << ": " << f.text << "\n";
+  }
+  const std::size_t notes = findings.size() - counted;
+  std::cerr << "talvek-check: " << counted << (counted == 1 ? " finding" : " findings") << " and "
+            << notes << (notes == 1 ? " note" : " notes") << " in " << checked << "\n";
   return status;
+}
+
+std::string FileCount(std::size_t n) { return std::to_string(n) + (n == 1 ? " file" : " files"); }
+
+}  // namespace
+
+int RunLint(const Options& opt) {
+  std::string dir;
+  std::string dirError;
+  if (!ConfigDirectory(opt.lintDir.empty() ? opt.config : opt.lintDir, &dir, &dirError)) {
+    return Failure(opt.json, dirError);
+  }
+  const std::string iniPath = dir + kIniFileBaseName;
+  const char* channel = opt.channel.empty() ? nullptr : opt.channel.c_str();
+  LogIniFileParms quiet = {};
+  std::vector<LintFinding> findings;
+  std::vector<std::string> files = {iniPath};
+  ConfigCheckSettings settings = {};
+  if (LintIni(iniPath, dir, opt, &settings, &findings)) {
+    const std::string channelDir = ChannelFileDirectory(iniPath, dir);
+    const std::vector<std::string> names = ChannelDirectoryNames(channelDir, &findings);
+    std::vector<std::string> read;
+    std::vector<LintFinding> nameFindings;
+    ClassifyChannelFiles(channelDir, names, &read, &nameFindings);
+    for (const std::string& name : read) {
+      const std::string path = channelDir + name;
+      files.push_back(path);
+      CheckChannelFileSettings(path.c_str(), channel, &settings, CollectFinding, &findings,
+                               &quiet);
+    }
+    findings.insert(findings.end(), nameFindings.begin(), nameFindings.end());
+  }
+  return PrintFindings(opt, &findings, files, FileCount(files.size()));
+}
+
+int RunLintFile(const Options& opt) {
+  std::string dir;
+  std::string dirError;
+  if (!ConfigDirectory(opt.config, &dir, &dirError)) return Failure(opt.json, dirError);
+  const std::string& path = opt.lintFile;
+  std::string as = opt.lintAs;
+  if (as.empty()) as = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+  const bool isIni = as == kIniFileBaseName;
+  const AutoReasonRow* type = FindAutoReasonBySuffix(as);
+  if (as.find('/') != std::string::npos || (!isIni && type == nullptr)) {
+    return UsageError(opt.json, (opt.lintAs.empty() ? "the name of " + path + ", '" + as + "',"
+                                                    : "--as " + as) +
+                                    " names neither " + kIniFileBaseName +
+                                    " nor a per-channel file (<qmgr>.<type>.ini or " +
+                                    kChlIniFallbackName + ".<type>.ini); say with --as which "
+                                    "file of the configuration it stands for");
+  }
+  const std::string iniPath = dir + kIniFileBaseName;
+  LogIniFileParms quiet = {};
+  std::vector<LintFinding> findings;
+  std::string place;
+  if (isIni) {
+    place = iniPath;
+    ConfigCheckSettings settings = {};
+    if (LintIni(path, dir, opt, &settings, &findings)) {
+      ChannelDirectoryNames(ChannelFileDirectory(path, dir), &findings);
+    }
+  } else {
+    // The rest of the configuration as it is: the switches of its talvek.ini and the
+    // other files of its per-channel directory.
+    std::vector<LintFinding> context;
+    ConfigCheckSettings settings = {};
+    CheckConfigFileSettings(iniPath.c_str(), CollectFinding, &context, &quiet, &settings);
+    for (const LintFinding& f : context) {
+      if (f.kind == CONFIG_FILE_UNREADABLE && f.line == 0) findings.push_back(f);
+    }
+    const std::string channelDir = ChannelFileDirectory(iniPath, dir);
+    place = channelDir + as;
+    std::vector<std::string> names = ChannelDirectoryNames(channelDir, &context);
+    if (std::find(names.begin(), names.end(), as) == names.end()) names.push_back(as);
+    std::vector<std::string> read;
+    std::vector<LintFinding> nameFindings;
+    ClassifyChannelFiles(channelDir, names, &read, &nameFindings);
+    for (const LintFinding& f : nameFindings) {
+      if (f.file == place) findings.push_back({path, 0, f.kind, f.text});
+    }
+    // The file read under its name in a scratch directory of our own, through a link,
+    // so that the checks know its channel type and read it where it lies.
+    dryrun::Scratch scratch;
+    std::error_code ec;
+    const std::filesystem::path target = std::filesystem::absolute(path, ec);
+    if (!scratch.Create("talvek-check") || ec ||
+        symlink(target.c_str(), (scratch.path() + as).c_str()) != 0) {
+      return Failure(opt.json, std::string("cannot create a scratch directory: ") +
+                                   std::strerror(errno));
+    }
+    const std::string link = scratch.path() + as;
+    const std::size_t first = findings.size();
+    CheckChannelFileSettings(link.c_str(), opt.channel.empty() ? nullptr : opt.channel.c_str(),
+                             &settings, CollectFinding, &findings, &quiet);
+    for (std::size_t i = first; i < findings.size(); ++i) {
+      if (findings[i].file == link) findings[i].file = path;
+    }
+  }
+  return PrintFindings(opt, &findings, {path}, path == place ? path : path + " (as " + place + ")");
 }
 
 }  // namespace check
