@@ -9,6 +9,9 @@
 // the common library; it allocates nothing.
 #pragma once
 
+#include <cstdint>
+
+#include "common/zetini.hpp"
 #include "exit/schema.hpp"
 
 struct LogIniFileParms;
@@ -52,6 +55,9 @@ enum ConfigFindingKind : int {
   CONFIG_RULE_OFF,            // a per-type list whose rule's switch is not Y: never read
   CONFIG_TYPE_LIST_EMPTY,     // a per-type list of a rule switched on, given empty: "*" for its type
   CONFIG_AUDIT_ONLY,          // AuditOnly = Y: nothing is refused
+  CONFIG_RULE_UNREADABLE,     // a rule's list that cannot be read as written: the rule refuses
+  CONFIG_ENCODING_MARK,       // a UTF-16 byte-order mark, NUL bytes or lone carriage returns
+  CONFIG_CLUSTER_HOST_NAMES,  // cluster-senders admitted under a block list with a network
 };
 
 struct ConfigFindingKindInfo {
@@ -98,6 +104,9 @@ inline constexpr ConfigFindingKindInfo CONFIG_FINDING_KINDS[] = {
     {CONFIG_TYPE_LIST_EMPTY, "type-list-empty", true},
     // The exit says so itself at initialisation, in a line of its own.
     {CONFIG_AUDIT_ONLY, "audit-only", false},
+    {CONFIG_RULE_UNREADABLE, "rule-unreadable", true},
+    {CONFIG_ENCODING_MARK, "encoding-mark", true},
+    {CONFIG_CLUSTER_HOST_NAMES, "cluster-host-names", false},
 };
 inline constexpr int CONFIG_FINDING_KINDS_SIZE =
     sizeof(CONFIG_FINDING_KINDS) / sizeof(CONFIG_FINDING_KINDS[0]);
@@ -116,6 +125,7 @@ static_assert(ConfigFindingKindsInOrder());
 inline constexpr ConfigFindingKind CONFIG_NOTE_KINDS[] = {
     CONFIG_CLUSTER_SUPPRESSED, CONFIG_NOT_FOR_TYPE, CONFIG_PARTNER_USER,
     CONFIG_ADDRESS_PORT,       CONFIG_FILE_HIDDEN,       CONFIG_NETWORK_HOST_BITS,
+    CONFIG_CLUSTER_HOST_NAMES,
 };
 
 constexpr bool ConfigFindingIsNote(ConfigFindingKind kind) {
@@ -154,7 +164,20 @@ struct ConfigCheckSettings {
   char overrides[kOverrideSwitchCount];
   char admissions[kAdmissionSwitchCount];
   int logFileLine;
+  // Bit i: the list kIniKeys[i] is in force but cannot be read as written (a line
+  // cut or without '=', a malformed entry): its rule refuses every channel of the
+  // types the list decides for.
+  std::uint64_t unreadableRules;
+  // The file could not be read, or holds marks that hide text from its lines: every
+  // automatic definition is refused.
+  bool unusable;
 };
+// CheckConfigFile on the copy of talvek.ini that one reading loaded into ini, as
+// reading says it went (the exit's own reading at initialisation): it reads nothing
+// and allocates nothing. With settings not null, fills them. path names the file in
+// the findings.
+int CheckLoadedConfig(const IniFile* ini, const IniReading* reading, const char* path,
+                      FindingSink sink, void* ctx, ConfigCheckSettings* settings);
 // CheckConfigFile that also checks each entry of the pattern lists in effect and
 // fills *settings (not null). For a tool: it keeps the lists on its stack.
 int CheckConfigFileSettings(const char* path, FindingSink sink, void* ctx,
@@ -167,6 +190,16 @@ int CheckConfigFileSettings(const char* path, FindingSink sink, void* ctx,
 // number of findings.
 int CheckChannelFile(const char* path, const char* channel, FindingSink sink, void* ctx,
                      const LogIniFileParms* parms);
+// Why a per-channel file that one reading loaded into ini cannot be used for the
+// channel: a line of its section (or of "default", for the keys read from there)
+// that a lookup of one of the keys in usedKeys (bits of ChannelKeyBit) would read
+// other than written: cut, without '=', the rest of a cut line, or a near miss of
+// such a key. False when there is none; else true with *line and why (one phrase).
+bool FindUnusableChannelLine(const IniFile* ini, const char* channel, unsigned usedKeys,
+                             int* line, char (&why)[320]);
+// The marks of a reading that hide text from its lines, as a phrase into out ("" for
+// none); the UTF-8 byte-order mark only with utf8.
+void DescribeReadingMarks(unsigned marks, bool utf8, char (&out)[160]);
 // CheckChannelFile weighed against the settings of talvek.ini (not null): keys whose
 // Set... switch is not Y, and exits switched on that [default] gives no value, so
 // that a channel without its own has the exit blanked (once per file).

@@ -571,7 +571,7 @@ const std::string kWritten = "AllowRcvr = Y\nSetMCAUser = Y\nSetSecurityExit = Y
 const LintCase kLintCases[] = {
     {"unknown key", {{"talvek.ini", "AllowRcvr = Y\nAllowReceiver = Y\n"}}, {},
      {"{dir}talvek.ini:2: unknown-key: 'AllowReceiver' is not a key the exit reads in "
-      "talvek.ini; the line is ignored"}},
+      "talvek.ini (did you mean AllowRcvr?); the line is ignored"}},
     {"key in another case", {{"talvek.ini", "# head\nallowRcvr = Y\n"}}, {},
      {"{dir}talvek.ini:2: key-case: 'allowRcvr' is not read as the key AllowRcvr (letters in "
       "another case); the line is ignored"}},
@@ -642,7 +642,12 @@ const LintCase kLintCases[] = {
     // connection name for cluster-senders. What none of them can be:
     {"address with a blank", {{"talvek.ini", "UseAllowIP = Y\nAllowIP = 10.20.*; 10.1. 2.3\n"}},
      {},
-     {"{dir}talvek.ini:2: address-unmatchable: AllowIP pattern '10.1. 2.3' holds a blank, which "
+     {"{dir}talvek.ini:2: rule-unreadable: AllowIP entry '10.1. 2.3' cannot be read as "
+      "written: it holds a blank: text after an entry is no part of any connection or channel "
+      "name (separate entries with ';', and write comments on lines of their own); the rule "
+      "AllowIP refuses every cluster-sender, cluster-receiver, receiver, server-connection "
+      "channel until the line is mended",
+      "{dir}talvek.ini:2: address-unmatchable: AllowIP pattern '10.1. 2.3' holds a blank, which "
       "no connection name has; '10.1.2.3' is the pattern without it"}},
     {"address in host:port form", {{"talvek.ini", "UseAllowIP = Y\nAllowIP = 10.1.2.3:1414\n"}},
      {},
@@ -664,7 +669,11 @@ const LintCase kLintCases[] = {
      {{"talvek.ini", "UseAllowIP = Y\nAllowIP = 10.1.0.0/33; 10.1/16; 2001:db8::/129; 10.*/8; "
                      "10.2.0.0/\n"}},
      {},
-     {"{dir}talvek.ini:2: network-malformed: AllowIP network '10.1.0.0/33' matches nothing: the "
+     {"{dir}talvek.ini:2: rule-unreadable: AllowIP entry '10.1.0.0/33' cannot be read as "
+      "written: the prefix length is not a decimal from 0 to 32 (IPv4) or 0 to 128 (IPv6); the "
+      "rule AllowIP refuses every cluster-sender, cluster-receiver, receiver, server-connection "
+      "channel until the line is mended",
+      "{dir}talvek.ini:2: network-malformed: AllowIP network '10.1.0.0/33' matches nothing: the "
       "prefix length is not a decimal from 0 to 32 (IPv4) or 0 to 128 (IPv6)",
       "{dir}talvek.ini:2: network-malformed: AllowIP network '10.1/16' matches nothing: the part "
       "before '/' is not an IPv4 or IPv6 address",
@@ -715,6 +724,9 @@ const LintCase kLintCases[] = {
      {"{dir}talvek.ini:2: network-host-bits: BlockIP network '10.1.2.0/16' has address bits set "
       "after its first 16: it stands for the network 10.1.0.0/16; write '10.1.0.0/16' if that "
       "is meant, or a longer prefix length for a smaller network",
+      "{dir}talvek.ini:3: rule-unreadable: BlockIP.Rcvr entry '10.1/16' cannot be read as "
+      "written: the part before '/' is not an IPv4 or IPv6 address; the rule BlockIP refuses "
+      "every receiver channel until the line is mended",
       "{dir}talvek.ini:3: network-malformed: BlockIP.Rcvr network '10.1/16' matches nothing: the "
       "part before '/' is not an IPv4 or IPv6 address"}},
     // A port, per list: the types each list decides for.
@@ -743,7 +755,7 @@ const LintCase kLintCases[] = {
       "{dir}talvek.ini:6: duplicate: BlockIP is given again; line 5 counts and this line is "
       "ignored",
       "{dir}talvek.ini:7: unknown-key: 'AllowIP.Receiver' is not a key the exit reads in "
-      "talvek.ini; the line is ignored",
+      "talvek.ini (did you mean AllowIP.Rcvr?); the line is ignored",
       "{dir}talvek.ini:8: unknown-key: 'AllowIP.Rcvr: 10.4.*' is not read as the key "
       "AllowIP.Rcvr (a ':' in place of '='); the line is ignored",
       "{dir}talvek.ini:9: switch-value: RefusePartnerMismatch = 'Yes' is not accepted (one "
@@ -751,10 +763,9 @@ const LintCase kLintCases[] = {
     {"per-type line longer than a record",
      {{"talvek.ini", "AllowRcvr = Y\nBlockIP.Rcvr = 10.9.*;" + std::string(2100, 'B') + "\n"}},
      {},
-     {"{dir}talvek.ini:2: value-cut: the line is longer than 2046 characters; BlockIP.Rcvr is "
-      "cut to the 2031 characters on it and the rest is read as a line of its own",
-      "{dir}talvek.ini:2: pattern-too-long: BlockIP.Rcvr entry '" + std::string(40, 'B') +
-      "...' is 2024 characters long, more than the 255 a pattern may have; it matches nothing"}},
+     {"{dir}talvek.ini:2: rule-unreadable: the line is longer than 2046 characters, so "
+      "BlockIP.Rcvr would be read cut; the rule BlockIP refuses every receiver channel until "
+      "the line is mended"}},
     {"empty address pattern", {{"talvek.ini", "UseAllowIP = Y\nAllowIP = ;10.1.*\n"}}, {},
      {"{dir}talvek.ini:2: address-unmatchable: AllowIP holds an empty pattern, which matches no "
       "connection name the queue manager gives"}},
@@ -869,8 +880,37 @@ const LintCase kLintCases[] = {
     // What the exit will silently not do with a per-channel file.
     {"key without '=' in a section",
      {{"talvek.ini", kWritten}, {"talvek.receiver.ini", "[A]\nMCAUser app\n"}}, {},
-     {"{dir}talvek.receiver.ini:2: key-without-equals: MCAUser has no '=': the exit reads no value from "
-      "this line and uses its default; 'MCAUser = app' gives it the value"}},
+     {"{dir}talvek.receiver.ini:2: key-without-equals: MCAUser has no '='; the exit does not use "
+      "this file: the definitions it would change stay as proposed, and under "
+      "RefusePartnerMismatch = Y their channels are refused"}},
+    {"near miss of Partner in a section",
+     {{"talvek.ini", kWritten}, {"talvek.receiver.ini", "[A]\nPartners = QM2\n"}}, {},
+     {"{dir}talvek.receiver.ini:2: unknown-key: 'Partners' is not a key the exit reads in a "
+      "section (did you mean Partner?); the line is ignored; the exit does not use this file: "
+      "the definitions it would change stay as proposed, and under RefusePartnerMismatch = Y "
+      "their channels are refused"}},
+    {"near miss of a block list",
+     {{"talvek.ini", "AllowRcvr = Y\nBlockIP.Receiver = 10.1.*\nRefusePartnerMissmatch = Y\n"}},
+     {},
+     {"{dir}talvek.ini:2: unknown-key: 'BlockIP.Receiver' is not a key the exit reads in "
+      "talvek.ini (did you mean BlockIP.Rcvr?); the line is ignored; the block check it meant "
+      "is not in force",
+      "{dir}talvek.ini:3: unknown-key: 'RefusePartnerMissmatch' is not a key the exit reads in "
+      "talvek.ini (did you mean RefusePartnerMismatch?); the line is ignored; the partner check "
+      "it meant is not in force"}},
+    {"cluster-senders under a block list with a network",
+     {{"talvek.ini", "AllowClusSdr = Y\nBlockIP = 10.1.99.0/24\n"}}, {},
+     {"{dir}talvek.ini:2: cluster-host-names: BlockIP holds a network and AllowClusSdr is Y: a "
+      "cluster-sender channel whose connection name names a host cannot be checked against a "
+      "network and is refused; give such hosts by address, or put the network in the block "
+      "lists of the other types only"},
+     0},
+    {"per-channel file with NUL bytes",
+     {{"talvek.ini", kWritten}, {"talvek.receiver.ini", std::string("[A]\nMCAUser = a\0b\n", 18)}},
+     {},
+     {"{dir}talvek.receiver.ini: encoding-mark: holds NUL bytes, which hide text from the lines "
+      "the exit reads; the exit does not use this file: the definitions it would change stay as "
+      "proposed, and under RefusePartnerMismatch = Y their channels are refused"}},
     {"value whose switch is N",
      {{"talvek.ini", "AllowRcvr = Y\nSetMCAUser = N\n"},
       {"talvek.receiver.ini", "[A]\nPartner = QM2\nMCAUser = app\n[default]\nScyExit = x\n"}},
