@@ -898,6 +898,28 @@ const LintCase kLintCases[] = {
       "{dir}talvek.ini:3: unknown-key: 'RefusePartnerMissmatch' is not a key the exit reads in "
       "talvek.ini (did you mean RefusePartnerMismatch?); the line is ignored; the partner check "
       "it meant is not in force"}},
+    {"keys meant, by type word and spelling",
+     {{"talvek.ini", "AllowClusterSender = Y\nNamingStandard.Receiver = X.*\n"
+                     "UseAlowIP = Y\nBlockIP.Clusterrcvr = 10.1.*\nNamingStandard.Svrconn = A.*\n"
+                     "SetMCAUsr = Y\nLogFiles = x.log\nColour = blue\n"}},
+     {},
+     {"{dir}talvek.ini:1: unknown-key: 'AllowClusterSender' is not a key the exit reads in "
+      "talvek.ini (did you mean AllowClusSdr?); the line is ignored",
+      "{dir}talvek.ini:2: unknown-key: 'NamingStandard.Receiver' is not a key the exit reads in "
+      "talvek.ini (did you mean NamingStandard.Rcvr?); the line is ignored",
+      "{dir}talvek.ini:3: unknown-key: 'UseAlowIP' is not a key the exit reads in talvek.ini "
+      "(did you mean UseAllowIP?); the line is ignored",
+      "{dir}talvek.ini:4: unknown-key: 'BlockIP.Clusterrcvr' is not a key the exit reads in "
+      "talvek.ini (did you mean BlockIP.ClusRcvr?); the line is ignored; the block check it "
+      "meant is not in force",
+      "{dir}talvek.ini:5: key-case: 'NamingStandard.Svrconn' is not read as the key "
+      "NamingStandard.SvrConn (letters in another case); the line is ignored",
+      "{dir}talvek.ini:6: unknown-key: 'SetMCAUsr' is not a key the exit reads in talvek.ini "
+      "(did you mean SetMCAUser?); the line is ignored",
+      "{dir}talvek.ini:7: unknown-key: 'LogFiles' is not a key the exit reads in talvek.ini "
+      "(did you mean LogFile?); the line is ignored",
+      "{dir}talvek.ini:8: unknown-key: 'Colour' is not a key the exit reads in talvek.ini; the "
+      "line is ignored"}},
     {"cluster-senders under a block list with a network",
      {{"talvek.ini", "AllowClusSdr = Y\nBlockIP = 10.1.99.0/24\n"}}, {},
      {"{dir}talvek.ini:2: cluster-host-names: BlockIP holds a network and AllowClusSdr is Y: a "
