@@ -941,19 +941,25 @@ int CheckConfigFile(const char* path, FindingSink sink, void* ctx, const LogIniF
   return CheckLoadedConfig(&file.ini, &file.reading, name, sink, ctx, nullptr);
 }
 
-int CheckConfigFileSettings(const char* path, FindingSink sink, void* ctx,
-                            const LogIniFileParms* parms, ConfigCheckSettings* settings) {
+int CheckLoadedConfigSettings(const IniFile* ini, const IniReading* reading, const char* path,
+                              FindingSink sink, void* ctx, ConfigCheckSettings* settings) {
   const char* name = path != nullptr ? path : "";
   static_assert(sizeof(KeptLists) < 64 * 1024, "the kept lists fit a tool's stack");
   KeptLists lists;
-  LoadedFile file(name, parms);
   ConfigChecker check(name, sink, ctx, &lists);
   bool unusable = false;
-  const int count = CheckLines(&file.ini, file.reading, check, config_check::kConfigConsequence,
+  const int count = CheckLines(ini, *reading, check, config_check::kConfigConsequence,
                                config_check::kConfigConsequence, false, &unusable);
   check.Settings(settings);
   settings->unusable = unusable;
   return count;
+}
+
+int CheckConfigFileSettings(const char* path, FindingSink sink, void* ctx,
+                            const LogIniFileParms* parms, ConfigCheckSettings* settings) {
+  const char* name = path != nullptr ? path : "";
+  LoadedFile file(name, parms);
+  return CheckLoadedConfigSettings(&file.ini, &file.reading, name, sink, ctx, settings);
 }
 
 int CheckChannelFile(const char* path, const char* channel, FindingSink sink, void* ctx,

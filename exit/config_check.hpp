@@ -178,6 +178,10 @@ struct ConfigCheckSettings {
 // the findings.
 int CheckLoadedConfig(const IniFile* ini, const IniReading* reading, const char* path,
                       FindingSink sink, void* ctx, ConfigCheckSettings* settings);
+// CheckLoadedConfig that also checks each entry of the pattern lists in effect and
+// fills *settings (not null). For a tool: it keeps the lists on its stack.
+int CheckLoadedConfigSettings(const IniFile* ini, const IniReading* reading, const char* path,
+                              FindingSink sink, void* ctx, ConfigCheckSettings* settings);
 // CheckConfigFile that also checks each entry of the pattern lists in effect and
 // fills *settings (not null). For a tool: it keeps the lists on its stack.
 int CheckConfigFileSettings(const char* path, FindingSink sink, void* ctx,

@@ -46,20 +46,16 @@ void CollectFinding(void* ctx, const ConfigFinding& finding) {
 // with the same lookups as the exit's: ChadIniFilePath when UseChadIniFilePath is
 // Y (the exit's directory when it leaves no room for the per-channel file names),
 // else dir.
-std::string ChannelFileDirectory(const std::string& iniPath, const std::string& dir) {
+std::string ChannelFileDirectory(IniFile* ini, const std::string& dir) {
   LogIniFileParms quiet = {};  // level 0: the library writes nothing
-  IniFile ini = {};
-  ini.TrackModTime = 'N';
-  IniInitFile(&quiet, iniPath.c_str(), &ini);
   std::string result = dir;
   const IniKeyRow& path = kIniKeys[FindIniKey("ChadIniFilePath")];
-  if (IniGetChar(&ini, path.readUnder, kSwitchFallback, iniPath.c_str(), &quiet) == 'Y') {
+  // The loaded copy only: "" names no file to read a second time.
+  if (IniGetChar(ini, path.readUnder, kSwitchFallback, "", &quiet) == 'Y') {
     char value[kChadPathSize + 1] = {};
-    std::size_t n = IniGetString(&ini, path.name, dir.c_str(), value, sizeof value,
-                                 iniPath.c_str(), &quiet);
+    std::size_t n = IniGetString(ini, path.name, dir.c_str(), value, sizeof value, "", &quiet);
     if (ChadDirectoryFits(std::string_view(value, n))) result = WithSlash(std::string(value, n));
   }
-  IniTermFile(&quiet, &ini);
   return result;
 }
 
@@ -158,10 +154,10 @@ void ClassifyChannelFiles(const std::string& dir, const std::vector<std::string>
 
 // A log file whose directory is missing or cannot be written: the exit cannot open
 // it and writes its lines to standard output instead.
-void CheckLogDirectory(const std::string& iniPath, const std::string& dir, const Options& opt,
-                       int line, std::vector<LintFinding>* findings) {
+void CheckLogDirectory(IniFile* ini, const std::string& iniPath, const std::string& dir,
+                       const Options& opt, int line, std::vector<LintFinding>* findings) {
   if (line == 0) return;  // no LogFile: the module's built-in default
-  const std::string log = ExitLogFile(iniPath, dir, opt.qmgr);
+  const std::string log = ExitLogFile(ini, dir, opt.qmgr);
   const std::size_t slash = log.rfind('/');
   if (log.empty() || slash == std::string::npos) return;
   const std::string logDir = log.substr(0, slash + 1);
@@ -212,13 +208,20 @@ int RunLint(const Options& opt) {
   std::vector<LintFinding> findings;
   std::vector<std::string> files = {iniPath};
   ConfigCheckSettings settings = {};
-  CheckConfigFileSettings(iniPath.c_str(), CollectFinding, &findings, &quiet, &settings);
+  // talvek.ini is read once; the check, the per-channel directory and the log file
+  // all come from that reading.
+  IniFile ini = {};
+  ini.TrackModTime = 'N';
+  IniReading reading;
+  IniInitFileReading(&quiet, iniPath.c_str(), &ini, &reading);
+  CheckLoadedConfigSettings(&ini, &reading, iniPath.c_str(), CollectFinding, &findings,
+                            &settings);
   const bool iniRead = std::none_of(findings.begin(), findings.end(), [](const LintFinding& f) {
     return f.kind == CONFIG_FILE_UNREADABLE && f.line == 0;
   });
   if (iniRead) {
-    CheckLogDirectory(iniPath, dir, opt, settings.logFileLine, &findings);
-    const std::string channelDir = ChannelFileDirectory(iniPath, dir);
+    CheckLogDirectory(&ini, iniPath, dir, opt, settings.logFileLine, &findings);
+    const std::string channelDir = ChannelFileDirectory(&ini, dir);
     std::vector<std::string> names;
     std::string error;
     if (!IniFiles(channelDir, &names, &error)) {
@@ -237,6 +240,7 @@ int RunLint(const Options& opt) {
     }
     findings.insert(findings.end(), nameFindings.begin(), nameFindings.end());
   }
+  IniTermFile(&quiet, &ini);
 
   // Each file's findings in the order of its lines (the rules that weigh several
   // lines together come after the lines); the files stay in the order checked.
