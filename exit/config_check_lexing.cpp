@@ -209,7 +209,7 @@ void Checker::CheckOtherLine(const KeySet& set, const char* record, int lineNo,
   // A near miss of a key the exit uses from a per-channel file makes it leave the
   // file unused; one of a block list or of the partner check leaves that check out.
   char unused[320] = "";
-  if ((unusable & (1u << r.key)) != 0) {
+  if (r.key < 32 && (unusable & (1u << r.key)) != 0) {
     std::snprintf(unused, sizeof unused, "; %s", kUnusableChannelFile);
   } else if (const char* check = CheckNotInForce(key)) {
     std::snprintf(unused, sizeof unused, "; the %s check it meant is not in force", check);
