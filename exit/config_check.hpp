@@ -1,12 +1,15 @@
-// The configuration check: reads talvek.ini line by line as the configuration engine
-// keeps its lines and reports what the exit will silently not use as written (a
-// switch value it does not accept, a pattern rule with nothing to match, a key line
-// that is not read as the key it resembles, a file it cannot read), and, for a
-// tool, what else the exit silently defaults, ignores or cuts, in talvek.ini and
-// in the per-channel files. It decides
-// nothing: the exit's lookups are unchanged, and a finding only describes what they
-// do. Free of the module's entry points and globals, so that a tool can link it with
-// the common library; it allocates nothing.
+// The configuration check: walks the kept lines of talvek.ini as the one reading of
+// the configuration engine loaded them, with what that reading learned of each
+// (cut, line number, the file's marks), and reports what the exit will not use as
+// written (a switch value it does not accept, a pattern rule with nothing to match,
+// a key line that is not read as the key it resembles, with the key meant, a rule
+// list it cannot read as written, a file it cannot read), and, for a tool, what
+// else the exit silently defaults, ignores or cuts, in talvek.ini and in the
+// per-channel files. It also tells the exit which rule lists cannot be read as
+// written (they refuse) and why a per-channel file cannot be used. Free of the
+// module's entry points and globals, so that a tool can link it with the common
+// library. The forms on a loaded copy read nothing and allocate nothing; the forms
+// on a path, for the tools, load the file with the engine's reader first.
 #pragma once
 
 #include <cstdint>
