@@ -44,6 +44,57 @@ struct IniFile {
 // each kept line with a terminator, plus a small record and an index of 8 bytes per
 // section header. REQUIRES: ini holds no buffer.
 int IniInitFile(const LogIniFileParms* parms, const char* fileName, IniFile* ini);
+// What one reading of a file learned beside its kept lines: why it could not be
+// read, and the marks that hide text from the line rules.
+enum IniReadingMarks : unsigned {
+  INI_MARK_UTF8_BOM = 1u << 0,     // the file begins with a UTF-8 byte-order mark
+  INI_MARK_UTF16_BOM = 1u << 1,    // ... with a UTF-16 byte-order mark (either order)
+  INI_MARK_NUL = 1u << 2,          // a NUL byte, which ends the content of its line
+  INI_MARK_CR_ONLY = 1u << 3,      // a carriage return not followed by a line feed: what
+                                   // follows it on the line is dropped
+  INI_MARK_NO_LINE_END = 1u << 4,  // the last line has no line end
+};
+struct IniReading {
+  int error;        // 0 when the file was read to its end and held in full; else the
+                    // system's error of the open or of the read that failed for good
+                    // (ENOMEM: the copy could not be allocated; EFBIG: too many lines)
+  bool opened;      // the file was opened (an error is then a read error)
+  bool notRegular;  // the name is something other than a regular file: not opened
+  unsigned marks;   // IniReadingMarks
+  std::int32_t lines;  // lines of the file read, the last one without line end included
+};
+
+// IniInitFile that also says, in *reading (not null), what the reading learned; the
+// copy then also holds, for each kept line, its line number and whether the line
+// is cut (IniNextLine). The file is opened close-on-exec and without waiting, and
+// only when it names a regular file.
+int IniInitFileReading(const LogIniFileParms* parms, const char* fileName, IniFile* ini,
+                       IniReading* reading);
+// Loads text as IniInitFileReading loads a file of that content, name standing for
+// its name in the lines logged. REQUIRES: ini holds no buffer.
+int IniLoadText(const LogIniFileParms* parms, const char* name, std::string_view text,
+                IniFile* ini, IniReading* reading);
+
+// One kept line of a loaded handle, with what the reading learned about it.
+struct IniLine {
+  const char* text;     // the stored line (a lookup may have normalised its value)
+  std::int32_t number;  // its line in the file, from 1; 0 when not known (an extracted body)
+  bool cut;             // the file's line is longer than a record: it goes on as the
+                        // next kept line, and what a lookup reads of it stops here
+  bool rest;            // the rest of a cut line, kept as a line of its own
+};
+// Where IniNextLine stands; zero-initialised: before the first line.
+struct IniCursor {
+  std::size_t offset;
+  std::uint32_t index;
+};
+// The next kept line of ini in file order into *line; false when there is none (or
+// ini holds no buffer).
+bool IniNextLine(const IniFile* ini, IniCursor* cursor, IniLine* line);
+// The first kept line of ini that is a line of key (IniIsKeyLine) into *line; false
+// when there is none (or ini holds no buffer).
+bool IniFindKeyLine(const IniFile* ini, const char* key, IniLine* line);
+
 // Releases the buffer; the handle becomes empty. Safe on an empty handle.
 void IniTermFile(const LogIniFileParms* parms, IniFile* ini);
 // The first kept line of a loaded handle, or null when it holds no buffer.

@@ -30,10 +30,16 @@ struct HeaderEntry {
   std::uint32_t offset;  // of the header line, from pIF
   std::uint32_t hash;    // HeaderHash of the line's text
 };
+// What the reading learned of each kept line, in file order: its line number and
+// two flags.
+inline constexpr std::uint32_t kFactCut = 1u << 31;
+inline constexpr std::uint32_t kFactRest = 1u << 30;
+inline constexpr std::uint32_t kFactNumber = kFactRest - 1;
 struct Store {
   std::uint32_t textEnd;      // offset from pIF one past the last text byte
   std::uint32_t headerCount;  // entries of headers
   HeaderEntry* headers;       // null when headerCount is 0 and after an extraction
+  std::uint32_t* facts;       // one per kept line; null after an extraction
 };
 inline constexpr std::size_t kTextStart = (sizeof(Store) + 15) / 16 * 16;
 // Largest block a handle can describe: BufferLength is a 32-bit signed integer.
@@ -76,17 +82,23 @@ class StoreBuilder {
   // Appends one kept line of len characters (no NUL among them). False when the
   // block cannot grow (allocation failure or past kMaxBlockBytes); later appends then
   // fail too.
-  bool Append(const char* line, std::size_t len) {
+  // number is the line's number in the file, rest true for the rest of a cut line.
+  bool Append(const char* line, std::size_t len, std::uint32_t number = 0, bool rest = false) {
     if (failed_) return false;
     if (used_ + len + 1 > capacity_ || block_ == nullptr) {
       if (!Reserve(used_ + len + 1)) return false;
     }
+    if (!AddFact((number & kFactNumber) | (rest ? kFactRest : 0))) return false;
     std::memcpy(block_ + used_, line, len);
     block_[used_ + len] = '\0';
     if (line[0] == '[' && !AddHeader(used_, {line, len})) return false;
     used_ += len + 1;
     ++lines_;
     return true;
+  }
+  // Marks the line appended last as cut: its line goes on in the next one.
+  void MarkLastCut() {
+    if (factCount_ > 0) facts_[factCount_ - 1] |= kFactCut;
   }
   // Forgets the lines appended so far (a reopened file is read again from its start)
   // and a failure to grow.
@@ -101,6 +113,7 @@ class StoreBuilder {
  private:
   bool Reserve(std::size_t bytes);
   bool AddHeader(std::size_t offset, std::string_view text);
+  bool AddFact(std::uint32_t fact);
   char* block_ = nullptr;
   std::size_t capacity_ = 0;
   std::size_t used_ = kTextStart;
@@ -108,6 +121,9 @@ class StoreBuilder {
   HeaderEntry* headers_ = nullptr;
   std::size_t headerCount_ = 0;
   std::size_t headerCapacity_ = 0;
+  std::uint32_t* facts_ = nullptr;
+  std::size_t factCount_ = 0;
+  std::size_t factCapacity_ = 0;
   bool failed_ = false;
 };
 

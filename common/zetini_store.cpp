@@ -27,7 +27,10 @@ Store* StoreOf(const IniFile* ini) {
 
 void ReleaseStore(IniFile* ini) {
   if (ini->pIF == nullptr) return;
-  if (Store* store = StoreOf(ini)) std::free(store->headers);
+  if (Store* store = StoreOf(ini)) {
+    std::free(store->headers);
+    std::free(store->facts);
+  }
   std::free(ini->pIF);
   ini->pIF = nullptr;
 }
@@ -43,6 +46,23 @@ StoreBuilder::StoreBuilder(std::size_t capacityHint) {
 StoreBuilder::~StoreBuilder() {
   std::free(block_);
   std::free(headers_);
+  std::free(facts_);
+}
+
+bool StoreBuilder::AddFact(std::uint32_t fact) {
+  if (factCount_ == factCapacity_) {
+    const std::size_t capacity = factCapacity_ == 0 ? 256 : factCapacity_ * 2;
+    auto* grown =
+        static_cast<std::uint32_t*>(std::realloc(facts_, capacity * sizeof(std::uint32_t)));
+    if (grown == nullptr) {
+      failed_ = true;
+      return false;
+    }
+    facts_ = grown;
+    factCapacity_ = capacity;
+  }
+  facts_[factCount_++] = fact;
+  return true;
 }
 
 bool StoreBuilder::AddHeader(std::size_t offset, std::string_view text) {
@@ -87,6 +107,7 @@ void StoreBuilder::Restart() {
   used_ = kTextStart;
   lines_ = 0;
   headerCount_ = 0;
+  factCount_ = 0;
   failed_ = false;
 }
 
@@ -104,8 +125,15 @@ bool StoreBuilder::Finish(IniFile* ini) {
     headers_ = nullptr;
     headerCapacity_ = 0;
   }
+  std::uint32_t* facts = facts_;
+  if (auto* fitted =
+          static_cast<std::uint32_t*>(std::realloc(facts_, factCount_ * sizeof(std::uint32_t)))) {
+    facts = fitted;
+  }
+  facts_ = nullptr;
+  factCapacity_ = 0;
   Store store{static_cast<std::uint32_t>(used_), static_cast<std::uint32_t>(headerCount_),
-              headers};
+              headers, facts};
   std::memcpy(block_, &store, sizeof store);
   std::memset(block_ + sizeof store, 0, kTextStart - sizeof store);
   ini->pIF = block_;
@@ -200,3 +228,30 @@ std::string_view NormaliseValueInPlace(IniFile* ini, char* line) {
 }
 
 }  // namespace zetini
+
+bool IniNextLine(const IniFile* ini, IniCursor* cursor, IniLine* line) {
+  const zetini::Store* store = zetini::StoreOf(ini);
+  if (store == nullptr) return false;
+  std::size_t at = cursor->offset < zetini::kTextStart ? zetini::kTextStart : cursor->offset;
+  while (at < store->textEnd && ini->pIF[at] == '\0') ++at;
+  if (at >= store->textEnd) return false;
+  line->text = ini->pIF + at;
+  const std::uint32_t fact =
+      store->facts != nullptr && cursor->index < static_cast<std::uint32_t>(ini->LineCount)
+          ? store->facts[cursor->index]
+          : 0;
+  line->number = static_cast<std::int32_t>(fact & zetini::kFactNumber);
+  line->cut = (fact & zetini::kFactCut) != 0;
+  line->rest = (fact & zetini::kFactRest) != 0;
+  cursor->offset = at + std::strlen(line->text) + 1;
+  ++cursor->index;
+  return true;
+}
+
+bool IniFindKeyLine(const IniFile* ini, const char* key, IniLine* line) {
+  IniCursor cursor{};
+  while (IniNextLine(ini, &cursor, line)) {
+    if (IniIsKeyLine(line->text, key)) return true;
+  }
+  return false;
+}

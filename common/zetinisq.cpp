@@ -115,8 +115,8 @@ int WildcardQuery(const IniFile* ini, const char* name, bool special, char type,
 
 // Copies the body of the first matching section of source (which holds a buffer)
 // into dest (which holds one too), line by line from the start of dest's text. The
-// body is measured before anything is written, so a body that dest cannot hold
-// leaves dest untouched. Lines move in increasing order: when source is dest, every
+// body is measured before anything is written: dest's block grows to a body whose
+// text is more than it holds, and one it cannot grow to leaves dest untouched. Lines move in increasing order: when source is dest, every
 // body line lies after the header, past the place it moves to, so no line is
 // overwritten before it is read.
 int CopyBody(IniFile* dest, const IniFile* source, const char* name, bool special, char type,
@@ -134,18 +134,33 @@ int CopyBody(IniFile* dest, const IniFile* source, const char* name, bool specia
     ++bodyLines;
     bodyBytes += std::strlen(line) + 1;
   }
+  // The index dest held describes lines that are about to go: no header can be in
+  // a body. So do the facts of its lines.
+  zetini::HeaderEntry* oldHeaders = nullptr;
+  std::uint32_t* oldFacts = nullptr;
+  if (const zetini::Store* old = zetini::StoreOf(dest)) {
+    oldHeaders = old->headers;
+    oldFacts = old->facts;
+  }
   const std::size_t room =
       static_cast<std::size_t>(dest->BufferLength > 0 ? dest->BufferLength : 0);
   if (room < zetini::kTextStart || bodyBytes > room - zetini::kTextStart) {
-    LOG_IF(parms, LOG_ERROR, LABEL_ERROR,
-           "Section body of %zu lines (%zu bytes) does not fit the destination's %zu bytes\n",
-           bodyLines, bodyBytes, room > zetini::kTextStart ? room - zetini::kTextStart : 0);
-    return INI_SECTION_NOT_FOUND;
+    // A body larger than dest's text (dest is then not source, whose body lies
+    // within it): dest's block grows to what it receives.
+    const std::size_t needed = zetini::kTextStart + bodyBytes;
+    char* grown = needed <= zetini::kMaxBlockBytes
+                      ? static_cast<char*>(std::realloc(dest->pIF, needed))
+                      : nullptr;
+    if (grown == nullptr) {
+      LOG_IF(parms, LOG_ERROR, LABEL_ERROR,
+             "Section body of %zu lines (%zu bytes) does not fit the destination's %zu bytes, "
+             "and the destination cannot grow\n",
+             bodyLines, bodyBytes, room > zetini::kTextStart ? room - zetini::kTextStart : 0);
+      return INI_SECTION_NOT_FOUND;
+    }
+    dest->pIF = grown;
+    dest->BufferLength = static_cast<std::int32_t>(needed);
   }
-  // The index dest held describes lines that are about to go: no header can be in
-  // a body.
-  zetini::HeaderEntry* oldHeaders = nullptr;
-  if (const zetini::Store* old = zetini::StoreOf(dest)) oldHeaders = old->headers;
   std::size_t at = zetini::kTextStart;
   for (const char* line = zetini::NextLine(&lines); line != nullptr;
        line = zetini::NextLine(&lines)) {
@@ -154,7 +169,8 @@ int CopyBody(IniFile* dest, const IniFile* source, const char* name, bool specia
     at += n;
   }
   if (oldHeaders != nullptr && dest != source) std::free(oldHeaders);
-  zetini::Store store{static_cast<std::uint32_t>(at), 0, nullptr};
+  std::free(oldFacts);
+  zetini::Store store{static_cast<std::uint32_t>(at), 0, nullptr, nullptr};
   if (dest == source) store.headers = oldHeaders;  // freed with the handle
   std::memcpy(dest->pIF, &store, sizeof store);
   dest->LineCount = static_cast<std::int32_t>(bodyLines);

@@ -56,13 +56,15 @@ int IniSectionExistsWildcardSpecial(const IniFile* ini, const char* name, char t
 // next line beginning with '[' or the end, each copied as it is stored (a value a
 // lookup normalised in place, normalised) into dest from the start of its text;
 // dest's LineCount becomes their number (0 for an empty body). Its pIF and
-// BufferLength stay; the bytes past the new text keep their old contents. The source is source's loaded copy, or, when source is null, fileName
+// BufferLength stay, unless the body's text is more than dest's block holds: the
+// block then grows to it (pIF may move). The bytes past the new text keep their old
+// contents. The source is source's loaded copy, or, when source is null, fileName
 // loaded into a temporary handle for the call. source may be dest itself (the body
 // moves towards the start of the buffer).
 // Returns 1 when extracted. Returns 0, with dest unchanged, when dest is null or
 // holds no buffer, source holds no buffer, the file cannot be loaded, no header
-// matches, or the body's text is more than dest's block holds, the last one logged
-// as an error: a body is never cut.
+// matches, or dest's block cannot grow to the body (logged as an error): a body is
+// never cut.
 int IniExtractSection(IniFile* dest, const IniFile* source, const char* name, char type,
                       const char* label, const char* fileName, const LogIniFileParms* parms);
 int IniExtractSectionRegular(IniFile* dest, const IniFile* source, const char* name, char type,

@@ -108,22 +108,38 @@ AdmissionDecision Refuse(PMQCXP parms, const MG* block, const ShownNames& shown,
   return Decided(rule, false);
 }
 
-// The list of key for the call's channel type: its per-type form when that is
-// present (read only under the rule's switch), else the global list. A per-type
-// list cut to nothing is still the type's list: an empty list admits nothing.
-const char* ListFor(const MG* block, const char* key, MQLONG reason) {
+// The binding of the list of key for the call's channel type: its per-type form
+// when that is present (read only under the rule's switch), else the global list. A
+// per-type list cut to nothing is still the type's list: an empty list admits
+// nothing.
+const KeyBinding& ListFor(const MG* block, const char* key, MQLONG reason) {
   const int perType = FindPerTypeKey(key, reason);
   if (perType >= 0 && (block->PresentKeys & PresentBit(kKeyBindings[perType])) != 0) {
-    return TextOf(block, kKeyBindings[perType]);
+    return kKeyBindings[perType];
   }
-  return TextOf(block, BindingOf(key));
+  return BindingOf(key);
 }
 
-// True when the connection name matches the block list (present and not empty).
-bool Blocked(const char* list, const MG* block, bool clusterSender, const AdmissionRule& rule) {
-  return list[0] != '\0' && FilterConnectionAgainstList(block->ConName, clusterSender, list,
-                                                        rule.filterLabel,
-                                                        block->pLogIniFileParms) == 0;
+// True when the list bound by list cannot be read as written: its rule refuses,
+// after a line that says which list.
+bool Unreadable(const KeyBinding& list, const MG* block) {
+  if ((block->UnreadableKeys & PresentBit(list)) == 0) return false;
+  LOG_IF(block->pLogIniFileParms, LOG_ERROR, LABEL_ERROR,
+         "%s cannot be read as written (see the error at initialisation): its rule refuses "
+         "the channel\n",
+         list.row->name);
+  return true;
+}
+
+// True when the connection name matches the block list bound by list (present and
+// not empty), or the list cannot be read as written.
+bool Blocked(const KeyBinding& list, const MG* block, bool clusterSender,
+             const AdmissionRule& rule) {
+  if (Unreadable(list, block)) return true;
+  const char* text = TextOf(block, list);
+  return text[0] != '\0' &&
+         FilterConnectionAgainstList(block->ConName, clusterSender, ConnectionEntries::kAny, text,
+                                     rule.filterLabel, block->pLogIniFileParms) == 0;
 }
 
 // True when rule admits the call: its switch is off, or what it matches passes.
@@ -138,20 +154,24 @@ bool Admits(const AdmissionRule& rule, PMQCXP parms, MG* block) {
     case RULE_BLOCK_IP: {
       // The type's own block list adds to the global one: both are checked.
       const int perType = FindPerTypeKey(rule.name, parms->ExitReason);
-      return !Blocked(TextOf(block, BindingOf(rule.name)), block, clusterSender, rule) &&
-             (perType < 0 ||
-              !Blocked(TextOf(block, kKeyBindings[perType]), block, clusterSender, rule));
+      return !Blocked(BindingOf(rule.name), block, clusterSender, rule) &&
+             (perType < 0 || !Blocked(kKeyBindings[perType], block, clusterSender, rule));
     }
-    case RULE_ALLOW_IP:
+    case RULE_ALLOW_IP: {
       if (SwitchNamed(block, rule.onSwitch) != 'Y') return true;
-      return FilterConnectionAgainstList(block->ConName, clusterSender,
-                                         ListFor(block, rule.key, parms->ExitReason),
-                                         rule.filterLabel, block->pLogIniFileParms) == 0;
-    case RULE_NAMING_STANDARD:
+      const KeyBinding& list = ListFor(block, rule.key, parms->ExitReason);
+      if (Unreadable(list, block)) return false;
+      return FilterConnectionAgainstList(block->ConName, clusterSender, ConnectionEntries::kEvery,
+                                         TextOf(block, list), rule.filterLabel,
+                                         block->pLogIniFileParms) == 0;
+    }
+    case RULE_NAMING_STANDARD: {
       if (SwitchNamed(block, rule.onSwitch) != 'Y') return true;
-      return FilterStringAgainstPattern(block->ChannelName,
-                                        ListFor(block, rule.key, parms->ExitReason),
+      const KeyBinding& list = ListFor(block, rule.key, parms->ExitReason);
+      if (Unreadable(list, block)) return false;
+      return FilterStringAgainstPattern(block->ChannelName, TextOf(block, list),
                                         rule.filterLabel, block->pLogIniFileParms) == 0;
+    }
     case RULE_PARTNER:
       return true;
   }

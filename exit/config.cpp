@@ -19,65 +19,42 @@ namespace {
 
 constexpr char kUnit[] = "talvek";
 
+// The file name the lookups are given: talvek.ini when its copy is loaded, else ""
+// (a reading that found no kept line), so that no lookup reads the file a second
+// time: each then gives its default, as the file's lines would.
+const char* LookupName(const MG* block, const IniFile* ini) {
+  return ini->pIF != nullptr ? block->IniFileName : "";
+}
+
 // Reads a switch: 'Y' stays 'Y', anything else becomes 'N'.
 char ReadSwitch(MG* block, IniFile* ini, const char* key) {
-  char value = IniGetChar(ini, key, kSwitchFallback, block->IniFileName, block->pLogIniFileParms);
+  char value =
+      IniGetChar(ini, key, kSwitchFallback, LookupName(block, ini), block->pLogIniFileParms);
   return value == 'Y' ? 'Y' : kSwitchFallback;
 }
 
-// What the file says of a key: whether it has a key line, and whether its first key
-// line fills a whole record of the line reader (the line may go on past it, and what
-// the lookups take from it may then stop inside a pattern). Read the way the lookups
-// read the file.
-struct KeyLine {
-  bool present;
-  bool fillsRecord;
-};
-
-KeyLine FindKeyLine(const char* fileName, const char* key, const LogIniFileParms* log) {
-  MyFile file;
-  if (IniOpenFile(&file, fileName) != INI_OK) return {false, false};
-  KeyLine found = {false, false};
-  while (ReadLine(&file, log) == 1) {
-    if (!IniIsKeyLine(file.data, key)) continue;
-    found.present = true;
-    found.fillsRecord = std::strlen(file.data) >= static_cast<std::size_t>(MYFILE_MAX_RECLEN);
-    break;
-  }
-  if (file.fp != nullptr) std::fclose(file.fp);
-  return found;
-}
-
 // Reads a pattern list whose switch is on; an empty or missing value gives fallback.
-void ReadPatternList(MG* block, IniFile* ini, const KeyBinding& list, const char* fallback,
-                     bool fillsRecord) {
+// A line longer than a record ends the value inside its last pattern; the list is
+// cut at its last ';' so that each pattern is kept whole or dropped whole, though a
+// rule whose list is cut refuses without reading it (the configuration check
+// marks it, and says so).
+void ReadPatternList(MG* block, IniFile* ini, const KeyBinding& list, const char* fallback) {
   char* field = TextOf(block, list);
   const std::size_t length = IniGetString(ini, list.row->name, fallback, field, list.size,
-                                          block->IniFileName, block->pLogIniFileParms);
-  // A line longer than a record ends the value inside its last pattern, which would
-  // then admit more than written (10.9.*.77(1414) read as 10.9.*): the list is cut
-  // at its last ';', so that each pattern is kept whole or dropped whole. (The
-  // value's length does not tell: runs of blanks in it are read as one.)
-  if (length == 0 || !fillsRecord) return;
-  const std::string_view whole(field, length);
-  const std::size_t kept = FitPatternList(whole, length - 1);
-  const std::string_view dropped = DroppedPatterns(whole, kept);
-  LOG_IF(block->pLogIniFileParms, LOG_ERROR, LABEL_ERROR,
-         "%s: the line is longer than %d characters; the list is cut at its last ';' and the "
-         "patterns '%.*s' and the rest of the line are dropped\n",
-         list.row->name, MYFILE_MAX_RECLEN, static_cast<int>(dropped.size()), dropped.data());
-  field[kept] = '\0';
+                                          LookupName(block, ini), block->pLogIniFileParms);
+  IniLine line;
+  if (length == 0 || !IniFindKeyLine(ini, list.row->name, &line) || !line.cut) return;
+  field[FitPatternList(std::string_view(field, length), length - 1)] = '\0';
 }
 
 // Reads a list of the policy keys, which is only there when its key is: absent it
 // stays "". A list of a rule (read under its switch) that is present but empty is
 // "*", as the rule's global list; a block list present but empty blocks nothing.
 void ReadPolicyList(MG* block, IniFile* ini, const KeyBinding& list) {
-  const KeyLine line = FindKeyLine(block->IniFileName, list.row->name, block->pLogIniFileParms);
-  if (!line.present) return;
+  IniLine line;
+  if (!IniFindKeyLine(ini, list.row->name, &line)) return;
   block->PresentKeys |= PresentBit(list);
-  ReadPatternList(block, ini, list, list.row->readUnder != nullptr ? kMatchEverything : "",
-                  line.fillsRecord);
+  ReadPatternList(block, ini, list, list.row->readUnder != nullptr ? kMatchEverything : "");
 }
 
 // Reads the per-channel directory. A value with no room left for its final '/' and
@@ -88,8 +65,7 @@ void ReadChadIniFilePath(MG* block, IniFile* ini) {
   char value[sizeof(block->ChadIniFilePath) + 1];
   std::size_t length =
       IniGetString(ini, BindingOf("ChadIniFilePath").row->name, block->ExitPath, value,
-                   sizeof(value),
-                   block->IniFileName, block->pLogIniFileParms);
+                   sizeof(value), LookupName(block, ini), block->pLogIniFileParms);
   if (!ChadDirectoryFits(std::string_view(value, length))) {
     LOG_IF(block->pLogIniFileParms, LOG_ERROR, LABEL_ERROR,
            "ChadIniFilePath is longer than %d characters with its final '/', which leaves no "
@@ -114,14 +90,16 @@ void LogConfigFinding(void* ctx, const ConfigFinding& finding) {
   }
 }
 
+void IgnoreFinding(void*, const ConfigFinding&) {}
+
 }  // namespace
 
-void ReportConfigFindings(MG* block) {
+void ReportConfigFindings(MG* block, const IniFile* ini, const IniReading* reading) {
   // No file name: TALVEK_HOME was refused, and its error line already says that no
   // configuration is read.
   if (block->IniFileName[0] == '\0') return;
-  CheckConfigFile(block->IniFileName, LogConfigFinding,
-                  const_cast<LogIniFileParms*>(block->pLogIniFileParms), block->pLogIniFileParms);
+  CheckLoadedConfig(ini, reading, block->IniFileName, LogConfigFinding,
+                    const_cast<LogIniFileParms*>(block->pLogIniFileParms), nullptr);
 }
 
 int CheckForTALVEKHome(MG* block) {
@@ -144,28 +122,32 @@ int CheckForTALVEKHome(MG* block) {
   return EXIT_OK;
 }
 
-int GetIniFileParms(MG* block) {
+int GetIniFileParms(MG* block, IniFile* ini, IniReading* reading) {
   LogFileTokens tokens = {};
   CopyText(tokens.ChannelName, block->ChannelName);
   CopyText(tokens.QMgrName, block->QMgrName);
 
-  IniFile ini = {};
-  ini.TrackModTime = 'N';
-  IniInitFile(block->pLogIniFileParms, block->IniFileName, &ini);
+  // The one reading of the file: every lookup and every finding below is made on
+  // its copy.
+  ini->TrackModTime = 'N';
+  IniInitFileReading(block->pLogIniFileParms, block->IniFileName, ini, reading);
+  // A file that cannot be read leaves every switch N: every automatic definition is
+  // refused, and the findings say why.
+  if (reading->error != 0) return EXIT_OK;
 
-  GetLogIniFileParms(LOG_LEVEL_NORMAL, block->pLogIniFileParms, &tokens, &ini,
-                     block->IniFileName, block->ExitPath);
+  GetLogIniFileParms(LOG_LEVEL_NORMAL, block->pLogIniFileParms, &tokens, ini,
+                     LookupName(block, ini), block->ExitPath);
 
   for (const KeyBinding& key : kKeyBindings) {
     const bool on = key.row->readUnder == nullptr || SwitchNamed(block, key.row->readUnder) == 'Y';
     switch (key.row->kind) {
       case KEY_SWITCH:
-        SwitchOf(block, key) = ReadSwitch(block, &ini, key.row->name);
+        SwitchOf(block, key) = ReadSwitch(block, ini, key.row->name);
         break;
       case KEY_DIRECTORY:
         // Off, the per-channel files lie in the exit's own directory.
         if (on) {
-          ReadChadIniFilePath(block, &ini);
+          ReadChadIniFilePath(block, ini);
         } else {
           CopyText(block->ChadIniFilePath, block->ExitPath);
         }
@@ -173,17 +155,24 @@ int GetIniFileParms(MG* block) {
       case KEY_PATTERN_LIST:
         if (!on) break;
         if ((key.row->flags & KEY_SHOWN_SET) != 0) {
-          ReadPolicyList(block, &ini, key);
+          ReadPolicyList(block, ini, key);
         } else {
-          ReadPatternList(block, &ini, key, kMatchEverything,
-                          FindKeyLine(block->IniFileName, key.row->name, block->pLogIniFileParms)
-                              .fillsRecord);
+          ReadPatternList(block, ini, key, kMatchEverything);
         }
         break;
     }
   }
 
-  IniTermFile(block->pLogIniFileParms, &ini);
+  // What cannot be read as written refuses: a rule's list, or the whole file.
+  ConfigCheckSettings settings = {};
+  CheckLoadedConfig(ini, reading, block->IniFileName, IgnoreFinding, nullptr, &settings);
+  block->UnreadableKeys = settings.unreadableRules;
+  if (settings.unusable) {
+    for (const KeyBinding& key : kKeyBindings) {
+      if ((key.row->flags & KEY_ADMISSION) != 0) SwitchOf(block, key) = kSwitchFallback;
+    }
+    block->AuditOnly = kSwitchFallback;
+  }
   return EXIT_OK;
 }
 

@@ -18,8 +18,10 @@
 #include <string_view>
 #include <utility>
 
+#include "common/zetcmn/address_list.hpp"
 #include "common/zetcmn/pattern.hpp"
 #include "common/zetcmn/pattern_lint.hpp"
+#include "common/zetcmn/text.hpp"
 #include "common/zetini.hpp"
 #include "common/zetio.hpp"
 #include "common/zetlogini.hpp"
@@ -72,9 +74,12 @@ constexpr KeySet kChannelKeySet = {kChannelKnownKeys.data(), kChannelKnownKeys.s
 
 // What the first line of a key held (only the first line of a key counts).
 struct KeySeen {
-  int line;         // 0: no line of the key
-  bool hasValue;    // the lookup found a value (an '=' and text after it)
-  char setting;     // a switch: the letter the exit works with
+  int line;          // 0: no line of the key
+  bool hasValue;     // the lookup found a value (an '=' and text after it)
+  char setting;      // a switch: the letter the exit works with
+  bool cut;          // the line goes on past a record: the value read stops inside it
+  bool noEquals;     // the line has no '=': no value is read from it
+  const char* text;  // the stored line (valid while the checked handle is)
 };
 
 int FindKey(const KeySet& set, std::string_view key) {
@@ -162,6 +167,18 @@ class ConfigChecker : public Checker {
     // Section headers are allowed and change nothing: every key is read from the
     // whole file.
     if (continuation || record[0] == '[') return;
+    if (firstRecord) {
+      // A list whose line a byte-order mark hides is not read as written.
+      const Resembled r = Resemble(kConfigKeySet, record, true);
+      if (r.how == RESEMBLES_WRITTEN && r.mark) {
+        const std::size_t k = static_cast<std::size_t>(r.key);
+        const int row = FindIniKey(kKnownKeys[k].key);
+        if (row >= 0 && kIniKeys[row].kind == KEY_PATTERN_LIST && seen_[k].line == 0) {
+          hiddenByMark_ = record;
+          seen_[k] = {lineNo, false, 0, false, false, record};
+        }
+      }
+    }
     CheckOtherLine(kConfigKeySet, record, lineNo, firstRecord, "in talvek.ini");
   }
 
@@ -170,6 +187,7 @@ class ConfigChecker : public Checker {
     CheckPatternLists();
     CheckBackupCount();
     CheckClusterSwitches();
+    CheckClusterHostNames();
     CheckAuditOnly();
   }
 
@@ -194,9 +212,15 @@ class ConfigChecker : public Checker {
           Report(CONFIG_RULE_OFF, values.line, k.name,
                  "%s is given, but %s is %s: the exit never reads it", k.name, k.readUnder,
                  Seen(k.readUnder).line != 0 ? "N" : "missing (N)");
+        } else if (values.line != 0) {
+          ListLineAsBefore(kKnownKeys[static_cast<std::size_t>(FindKey(kConfigKeySet, k.name))],
+                           values);
         }
         continue;
       }
+      // A rule that cannot read its list refuses; the entries of a whole line are
+      // checked all the same, each finding naming what is wrong with one.
+      if (values.line != 0 && Unreadable(i, values) && (values.cut || !values.hasValue)) continue;
       if (values.hasValue) {
         if (lists_ == nullptr) continue;
         ListTypes types;
@@ -226,6 +250,64 @@ class ConfigChecker : public Checker {
              without[0] != '\0' ? " of the channel types without a list of their own (" : "",
              without, without[0] != '\0' ? ")" : "");
     }
+  }
+
+  // A list's first line whose rule does not read it: what the lookups make of it.
+  void ListLineAsBefore(const KnownKey& k, const KeySeen& seen) {
+    if (seen.noEquals) {
+      NoEquals(k, seen.text, seen.line);
+      return;
+    }
+    char value[INI_SLOT_SIZE];
+    const std::string_view v = IniKeyLineValue(seen.text, value);
+    if (!v.empty()) CheckLength(k, v, seen.line, seen.cut);
+  }
+
+  // The list kIniKeys[i], in force, whose first line seen the rule cannot read as
+  // written: cut, without '=', or with a malformed entry, or hidden behind a
+  // byte-order mark. The rule then refuses every channel of the types the list
+  // decides for: said here, and marked in unreadable_. False when it can be read.
+  bool Unreadable(std::size_t i, const KeySeen& seen) {
+    const IniKeyRow& k = kIniKeys[i];
+    char value[INI_SLOT_SIZE];
+    const std::string_view v = seen.noEquals ? std::string_view() : IniKeyLineValue(seen.text, value);
+    char why[320];
+    std::string_view entry;
+    const char* fault = nullptr;
+    if (seen.text == hiddenByMark_) {
+      std::snprintf(why, sizeof why, "a UTF-8 byte-order mark stands before %s", k.name);
+    } else if (seen.noEquals) {
+      std::snprintf(why, sizeof why, "%s has no '='", k.name);
+    } else if (seen.cut) {
+      std::snprintf(why, sizeof why, "the line is longer than %d characters, so %s would be read cut",
+                    MYFILE_MAX_RECLEN, k.name);
+    } else if (!v.empty() &&
+               FindMalformedEntry(value, (k.flags & KEY_NETWORKS) != 0, k.readUnder == nullptr,
+                                  &entry, &fault)) {
+      std::snprintf(why, sizeof why, "%s entry '%.*s' cannot be read as written: %s", k.name,
+                    Shown(entry), entry.data(), fault);
+    } else {
+      return false;
+    }
+    unreadable_ |= std::uint64_t{1} << i;
+    char types[64] = "";
+    std::size_t w = 0;
+    for (const AutoReasonRow& type : kAutoReasons) {
+      if (ListServes(i, type)) AppendName(types, w, type.channels);
+    }
+    Report(CONFIG_RULE_UNREADABLE, seen.line, k.name,
+           "%s; the rule %s refuses every %s channel until the line is mended", why,
+           RuleOfList(k), types[0] != '\0' ? types : "(none)");
+    return true;
+  }
+
+  // The admission rule a list belongs to, by its key.
+  static const char* RuleOfList(const IniKeyRow& k) {
+    const std::string_view base = PerTypeBase(k.name);
+    for (const AdmissionRule& r : kAdmissionRules) {
+      if (r.name != nullptr && base == r.name) return r.name;
+    }
+    return k.name;
   }
 
   // The row of the type whose per-type key is kIniKeys[i], or null for another key.
@@ -278,6 +360,31 @@ class ConfigChecker : public Checker {
              "%s is %s, so the exit suppresses every %s channel it is called for and a "
              "suppressed channel cannot start: %s channels of this queue manager will not start",
              key, line != 0 ? "N" : "missing (N)", type.channels, type.channels);
+    }
+  }
+
+  // A cluster-sender's connection name may name hosts, which no network can check:
+  // under a block list holding a network, such a channel is refused. Said in
+  // advance when cluster-senders are admitted.
+  void CheckClusterHostNames() {
+    const AutoReasonRow* clusterSender = FindAutoReason(MQXR_AUTO_CLUSSDR);
+    if (Setting(clusterSender->switchKey) != 'Y') return;
+    for (std::size_t i = 0; i < kIniKeyCount; ++i) {
+      const IniKeyRow& k = kIniKeys[i];
+      if (k.kind != KEY_PATTERN_LIST || k.readUnder != nullptr || (k.flags & KEY_NETWORKS) == 0 ||
+          !ListServes(i, *clusterSender) || (unreadable_ & (std::uint64_t{1} << i)) != 0) {
+        continue;
+      }
+      const KeySeen& seen = Seen(k.name);
+      if (seen.line == 0 || !seen.hasValue) continue;
+      char value[INI_SLOT_SIZE];
+      IniKeyLineValue(seen.text, value);
+      if (!ListHasNetwork(value)) continue;
+      Report(CONFIG_CLUSTER_HOST_NAMES, seen.line, k.name,
+             "%s holds a network and %s is Y: a %s channel whose connection name names a host "
+             "cannot be checked against a network and is refused; give such hosts by address, "
+             "or put the network in the block lists of the other types only",
+             k.name, clusterSender->switchKey, clusterSender->channels);
     }
   }
 
@@ -340,6 +447,7 @@ class ConfigChecker : public Checker {
     }
     out->logFileLine = Seen(LOG_KEY_LOG_FILE.key).line;
     for (std::size_t i = 0; i < kIniKeyCount; ++i) out->keyLines[i] = Seen(kIniKeys[i].name).line;
+    out->unreadableRules = unreadable_;
   }
 
  private:
@@ -373,6 +481,18 @@ class ConfigChecker : public Checker {
     KeySeen& s = seen_[i];
     s.line = lineNo;
     s.hasValue = !v.empty();
+    s.cut = fullRecord;
+    s.noEquals = std::strchr(record, '=') == nullptr;
+    s.text = record;
+    // A list's line that cannot be read as written is weighed with its rule's
+    // switch, once the whole file is read.
+    const int row = FindIniKey(k.key);
+    if (row >= 0 && kIniKeys[row].kind == KEY_PATTERN_LIST) {
+      if (!v.empty() && lists_ != nullptr) {
+        CopyText(lists_->text[ListOrdinal(static_cast<std::size_t>(row))], v);
+      }
+      return;
+    }
     if (v.empty()) NoEquals(k, record, lineNo);
     if (k.choices == nullptr) {
       if (v.empty()) return;
@@ -433,6 +553,8 @@ class ConfigChecker : public Checker {
   KeySeen seen_[kKeyCount] = {};
   KeptLists* lists_ = nullptr;  // where the lists' values are kept, or none
   char backups_[32] = {};
+  std::uint64_t unreadable_ = 0;         // bit i: kIniKeys[i] refuses (Unreadable)
+  const char* hiddenByMark_ = nullptr;   // a first line a byte-order mark hides
 };
 
 // A per-channel file: a section per channel and "default".
@@ -455,11 +577,26 @@ class ChannelChecker : public Checker {
     const int i = FindKeyLine(kChannelKeySet, record);
     if (i < 0) {
       CheckOtherLine(kChannelKeySet, record, lineNo, firstRecord,
-                     section_ == kNone ? "in a per-channel file" : "in a section");
+                     section_ == kNone ? "in a per-channel file" : "in a section", UsedKeys());
       return;
     }
     const std::size_t k = static_cast<std::size_t>(i);
     const ChannelKeyRow& key = kChannelKeys[k];
+    // A line of a key the exit uses that it cannot read as written: the exit does
+    // not use the file at all.
+    if ((UsedKeys() & (1u << k)) != 0 && seen_[k] == 0 &&
+        (fullRecord || std::strchr(record, '=') == nullptr)) {
+      seen_[k] = lineNo;
+      if (fullRecord) {
+        Report(CONFIG_VALUE_CUT, lineNo, key.name,
+               "the line is longer than %d characters, so %s would be read cut; %s",
+               MYFILE_MAX_RECLEN, key.name, kUnusableChannelFile);
+      } else {
+        Report(CONFIG_KEY_NO_EQUALS, lineNo, key.name, "%s has no '='; %s", key.name,
+               kUnusableChannelFile);
+      }
+      return;
+    }
     if (section_ == kNone) {
       Report(CONFIG_KEY_OUTSIDE_SECTION, lineNo, key.name,
              "%s is outside any section; the exit reads keys only from a channel's section and "
@@ -532,6 +669,20 @@ class ChannelChecker : public Checker {
 
  private:
   enum Section { kNone, kChannel, kDefault, kUnmatchable };
+
+  // The keys (bit i: kChannelKeys[i]) the exit uses from the lines of the current
+  // section: in a channel's section Partner and every key whose switch is Y, in
+  // [default] those of them read from there.
+  unsigned UsedKeys() const {
+    if (section_ != kChannel && section_ != kDefault) return 0;
+    unsigned used = 0;
+    for (std::size_t k = 0; k < kChannelKeyCount; ++k) {
+      const ChannelKeyRow& key = kChannelKeys[k];
+      if (section_ == kDefault && (key.flags & CHL_IN_DEFAULT) == 0) continue;
+      if (OverrideSetting(key.setSwitch) == 'Y') used |= 1u << k;
+    }
+    return used;
+  }
 
   // The letter of the override switch sw as talvek.ini sets it; 'Y' when the key
   // has no switch or the settings are not known.
@@ -641,97 +792,202 @@ class ChannelChecker : public Checker {
   int sectionCount_ = 0;
 };
 
-// Opens path for reading as the lookups do and feeds every kept record to check,
-// then calls its Finish. An unreadable file is one finding, with consequence.
+// Feeds every kept line of the loaded handle ini (read as reading says) to check,
+// then calls its Finish. A file that could not be read is one finding, with
+// consequence; so are marks that hide text from the lines, with marksConsequence.
 template <typename FileChecker>
-int CheckRecords(const char* path, FileChecker& check, const char* consequence,
-                 const LogIniFileParms* parms) {
+int CheckLines(const IniFile* ini, const IniReading& reading, FileChecker& check,
+               const char* consequence, const char* marksConsequence, bool utf8Mark,
+               bool* unusable) {
   char text[256];
-  // Non-blocking, so that a named pipe in the file's place cannot hold the caller.
-  int fd;
-  do {
-    fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    check.FileUnreadable(ErrorText(errno, text), consequence);
+  if (reading.error != 0) {
+    check.FileUnreadable(reading.notRegular && reading.error != EISDIR
+                             ? "not a regular file"
+                             : ErrorText(reading.error, text),
+                         consequence);
+    *unusable = true;
     return check.count();
   }
-  struct stat st;
-  const bool statted = fstat(fd, &st) == 0;
-  if (!statted || !S_ISREG(st.st_mode)) {
-    int err = statted ? (S_ISDIR(st.st_mode) ? EISDIR : 0) : errno;
-    close(fd);
-    check.FileUnreadable(err != 0 ? ErrorText(err, text) : "not a regular file", consequence);
-    return check.count();
+  char marks[160];
+  DescribeReadingMarks(reading.marks, utf8Mark, marks);
+  if (marks[0] != '\0') {
+    *unusable = true;
+    check.Report(CONFIG_ENCODING_MARK, 0, nullptr,
+                 "holds %s, which hide text from the lines the exit reads; %s", marks,
+                 marksConsequence);
   }
-  MyFile file;
-  file.fp = fdopen(fd, "r");
-  if (file.fp == nullptr) {
-    int err = errno;
-    close(fd);
-    check.FileUnreadable(ErrorText(err, text), consequence);
-    return check.count();
+  IniCursor cursor{};
+  IniLine line;
+  while (IniNextLine(ini, &cursor, &line)) {
+    check.CheckRecord(line.text, line.number, line.number == 1 && !line.rest, line.cut,
+                      line.rest);
   }
-  file.iRecLen = MYFILE_MAX_RECLEN;
-
-  int lineNo = 1;
-  bool firstRecord = true;
-  bool continuation = false;
-  while (!std::feof(file.fp)) {
-    errno = 0;
-    int len = Myfread(&file, parms);
-    if (len < 0) {
-      int err = errno;
-      check.Report(CONFIG_FILE_UNREADABLE, lineNo, nullptr,
-                   "a read failed (%s); the lines from here on are not read",
-                   ErrorText(err, text));
-      break;
-    }
-    const int recordLine = lineNo;
-    // A record as long as the reader takes continues on the same line of the file.
-    const bool fullRecord = len >= MYFILE_MAX_RECLEN;
-    if (!fullRecord) ++lineNo;
-    if (len > 0 && !IniIsCommentLine(file.data)) {
-      check.CheckRecord(file.data, recordLine, firstRecord, fullRecord, continuation);
-    }
-    continuation = fullRecord;
-    firstRecord = false;
-  }
-  // A file whose last line has no line end may have been cut short by a copy.
-  char last = '\n';
-  if (std::ferror(file.fp) == 0 && st.st_size > 0 &&
-      pread(fileno(file.fp), &last, 1, st.st_size - 1) == 1 && last != '\n') {
-    check.Report(CONFIG_NO_LINE_END, lineNo > 1 ? lineNo - 1 : 1, nullptr,
+  if ((reading.marks & INI_MARK_NO_LINE_END) != 0) {
+    check.Report(CONFIG_NO_LINE_END, reading.lines > 0 ? reading.lines : 1, nullptr,
                  "the last line has no line end; the file may have been cut short");
   }
-  std::fclose(file.fp);
   check.Finish();
   return check.count();
 }
 
+// Loads path with the engine's reader for a tool's check, quietly.
+struct LoadedFile {
+  explicit LoadedFile(const char* path, const LogIniFileParms* parms) : parms_(parms) {
+    ini.TrackModTime = 'N';
+    LogIniFileParms quiet = {};
+    IniInitFileReading(parms != nullptr && parms->LogMode > LOG_VERBOSE ? parms : &quiet, path,
+                       &ini, &reading);
+  }
+  ~LoadedFile() {
+    LogIniFileParms quiet = {};
+    IniTermFile(&quiet, &ini);
+  }
+  IniFile ini = {};
+  IniReading reading = {};
+  const LogIniFileParms* parms_;
+};
+
+constexpr char kConfigConsequence[] = "every automatic definition is refused";
+constexpr char kChannelConsequence[] = "no definition takes values from it";
+
 }  // namespace
 }  // namespace config_check
 
+void DescribeReadingMarks(unsigned marks, bool utf8, char (&out)[160]) {
+  std::size_t w = 0;
+  out[0] = '\0';
+  for (auto [mark, text] : {std::pair{utf8 ? INI_MARK_UTF8_BOM : 0u, "a UTF-8 byte-order mark"},
+                            std::pair{static_cast<unsigned>(INI_MARK_UTF16_BOM),
+                                      "a UTF-16 byte-order mark"},
+                            std::pair{static_cast<unsigned>(INI_MARK_NUL), "NUL bytes"},
+                            std::pair{static_cast<unsigned>(INI_MARK_CR_ONLY),
+                                      "carriage returns without a line feed"}}) {
+    if ((marks & mark) != 0) config_check::AppendName(out, w, text);
+  }
+}
+
+bool FindUnusableChannelLine(const IniFile* ini, const char* channel, unsigned usedKeys,
+                             int* line, char (&why)[kUnusableWhySize]) {
+  using config_check::kChannelKeySet;
+  using config_check::Shown;
+  enum { kOther, kChannel, kDefault } section = kOther;
+  bool channelSeen = false;
+  bool defaultSeen = false;
+  unsigned seen = 0;  // keys whose first line in the section has been read
+  const std::string_view name(channel != nullptr ? channel : "");
+  IniCursor cursor{};
+  IniLine l;
+  while (IniNextLine(ini, &cursor, &l)) {
+    const char* text = l.text;
+    if (text[0] == '[' && !l.rest) {
+      // The lookups read the first section whose header is the name exactly.
+      const std::string_view header(text);
+      const bool isChannel = !channelSeen && header.size() == name.size() + 2 &&
+                             header.back() == ']' && header.substr(1, name.size()) == name;
+      const bool isDefault = !defaultSeen && header.size() == sizeof kChlDefaultSection + 1 &&
+                             header.back() == ']' &&
+                             header.substr(1, sizeof kChlDefaultSection - 1) == kChlDefaultSection;
+      section = isChannel ? kChannel : isDefault ? kDefault : kOther;
+      channelSeen |= isChannel;
+      defaultSeen |= isDefault;
+      seen = 0;
+      continue;
+    }
+    if (section == kOther) continue;
+    unsigned relevant = usedKeys;
+    if (section == kDefault) {
+      unsigned inDefault = 0;
+      for (std::size_t k = 0; k < kChannelKeyCount; ++k) {
+        if ((kChannelKeys[k].flags & CHL_IN_DEFAULT) != 0) inDefault |= 1u << k;
+      }
+      relevant &= inDefault;
+    }
+    const int k = config_check::FindKeyLine(kChannelKeySet, text);
+    const unsigned bit = k >= 0 ? 1u << k : 0;
+    *line = l.number;
+    if (k >= 0 && (relevant & bit) != 0) {
+      const char* key = kChannelKeys[k].name;
+      if (l.rest) {
+        char shown[EscapedSize(config_check::kShownValue)];
+        EscapeText(shown, std::string_view(text, Shown(text)));
+        std::snprintf(why, sizeof why,
+                      "'%s' is the rest of a line longer than %d characters, which the exit "
+                      "would read as %s",
+                      shown, MYFILE_MAX_RECLEN, key);
+        return true;
+      }
+      if ((seen & bit) != 0) continue;  // a later line of the key is not read
+      seen |= bit;
+      if (std::strchr(text, '=') == nullptr) {
+        std::snprintf(why, sizeof why, "%s has no '=', so the exit would read no value from it",
+                      key);
+        return true;
+      }
+      if (l.cut) {
+        std::snprintf(why, sizeof why,
+                      "the line of %s is longer than %d characters, so its value would be read "
+                      "cut",
+                      key, MYFILE_MAX_RECLEN);
+        return true;
+      }
+      continue;
+    }
+    if (k >= 0 || text[0] == '[') continue;
+    const config_check::Resembled r = config_check::Resemble(kChannelKeySet, text, l.number == 1);
+    if (r.how == config_check::RESEMBLES_NONE || (relevant & (1u << r.key)) == 0) continue;
+    char shown[EscapedSize(config_check::kShownValue)];
+    EscapeText(shown, std::string_view(r.token.data(), static_cast<std::size_t>(Shown(r.token))));
+    std::snprintf(why, sizeof why, "'%s' is not read as the key %s it resembles", shown,
+                  kChannelKeys[r.key].name);
+    return true;
+  }
+  return false;
+}
+
 using config_check::ChannelChecker;
-using config_check::CheckRecords;
+using config_check::CheckLines;
 using config_check::ConfigChecker;
 using config_check::KeptLists;
+using config_check::LoadedFile;
+
+int CheckLoadedConfig(const IniFile* ini, const IniReading* reading, const char* path,
+                      FindingSink sink, void* ctx, ConfigCheckSettings* settings) {
+  ConfigChecker check(path != nullptr ? path : "", sink, ctx, nullptr);
+  bool unusable = false;
+  const int count = CheckLines(ini, *reading, check, config_check::kConfigConsequence,
+                               config_check::kConfigConsequence, false, &unusable);
+  if (settings != nullptr) {
+    check.Settings(settings);
+    settings->unusable = unusable;
+  }
+  return count;
+}
 
 int CheckConfigFile(const char* path, FindingSink sink, void* ctx, const LogIniFileParms* parms) {
   const char* name = path != nullptr ? path : "";
-  ConfigChecker check(name, sink, ctx, nullptr);
-  return CheckRecords(name, check, "every automatic definition is refused", parms);
+  LoadedFile file(name, parms);
+  return CheckLoadedConfig(&file.ini, &file.reading, name, sink, ctx, nullptr);
+}
+
+int CheckLoadedConfigSettings(const IniFile* ini, const IniReading* reading, const char* path,
+                              FindingSink sink, void* ctx, ConfigCheckSettings* settings) {
+  const char* name = path != nullptr ? path : "";
+  static_assert(sizeof(KeptLists) < 64 * 1024, "the kept lists fit a tool's stack");
+  KeptLists lists;
+  ConfigChecker check(name, sink, ctx, &lists);
+  bool unusable = false;
+  const int count = CheckLines(ini, *reading, check, config_check::kConfigConsequence,
+                               config_check::kConfigConsequence, false, &unusable);
+  check.Settings(settings);
+  settings->unusable = unusable;
+  return count;
 }
 
 int CheckConfigFileSettings(const char* path, FindingSink sink, void* ctx,
                             const LogIniFileParms* parms, ConfigCheckSettings* settings) {
   const char* name = path != nullptr ? path : "";
-  static_assert(sizeof(KeptLists) < 64 * 1024, "the kept lists fit a tool's stack");
-  KeptLists lists;
-  ConfigChecker check(name, sink, ctx, &lists);
-  const int count = CheckRecords(name, check, "every automatic definition is refused", parms);
-  check.Settings(settings);
-  return count;
+  LoadedFile file(name, parms);
+  return CheckLoadedConfigSettings(&file.ini, &file.reading, name, sink, ctx, settings);
 }
 
 int CheckChannelFile(const char* path, const char* channel, FindingSink sink, void* ctx,
@@ -743,6 +999,9 @@ int CheckChannelFileSettings(const char* path, const char* channel,
                              const ConfigCheckSettings* settings, FindingSink sink, void* ctx,
                              const LogIniFileParms* parms) {
   const char* name = path != nullptr ? path : "";
+  LoadedFile file(name, parms);
   ChannelChecker check(name, channel, settings, sink, ctx);
-  return CheckRecords(name, check, "no definition takes values from it", parms);
+  bool unusable = false;
+  return CheckLines(&file.ini, file.reading, check, config_check::kChannelConsequence,
+                    config_check::kUnusableChannelFile, true, &unusable);
 }

@@ -1,14 +1,20 @@
-// The configuration check: reads talvek.ini line by line as the configuration engine
-// keeps its lines and reports what the exit will silently not use as written (a
-// switch value it does not accept, a pattern rule with nothing to match, a key line
-// that is not read as the key it resembles, a file it cannot read), and, for a
-// tool, what else the exit silently defaults, ignores or cuts, in talvek.ini and
-// in the per-channel files. It decides
-// nothing: the exit's lookups are unchanged, and a finding only describes what they
-// do. Free of the module's entry points and globals, so that a tool can link it with
-// the common library; it allocates nothing.
+// The configuration check: walks the kept lines of talvek.ini as the one reading of
+// the configuration engine loaded them, with what that reading learned of each
+// (cut, line number, the file's marks), and reports what the exit will not use as
+// written (a switch value it does not accept, a pattern rule with nothing to match,
+// a key line that is not read as the key it resembles, with the key meant, a rule
+// list it cannot read as written, a file it cannot read), and, for a tool, what
+// else the exit silently defaults, ignores or cuts, in talvek.ini and in the
+// per-channel files. It also tells the exit which rule lists cannot be read as
+// written (they refuse) and why a per-channel file cannot be used. Free of the
+// module's entry points and globals, so that a tool can link it with the common
+// library. The forms on a loaded copy read nothing and allocate nothing; the forms
+// on a path, for the tools, load the file with the engine's reader first.
 #pragma once
 
+#include <cstdint>
+
+#include "common/zetini.hpp"
 #include "exit/schema.hpp"
 
 struct LogIniFileParms;
@@ -58,6 +64,9 @@ enum ConfigFindingKind : int {
   CONFIG_INBOUND_HOST_NAME,   // a host name in an address list only for inbound channels
   CONFIG_ADDRESS_HOST_NAME,   // a host name in an address list that also decides for cluster-senders
   CONFIG_LOG_TOKEN,           // a LogFile token that stays as written at initialisation
+  CONFIG_RULE_UNREADABLE,     // a rule's list that cannot be read as written: the rule refuses
+  CONFIG_ENCODING_MARK,       // a UTF-16 byte-order mark, NUL bytes or lone carriage returns
+  CONFIG_CLUSTER_HOST_NAMES,  // cluster-senders admitted under a block list with a network
 };
 
 struct ConfigFindingKindInfo {
@@ -110,6 +119,9 @@ inline constexpr ConfigFindingKindInfo CONFIG_FINDING_KINDS[] = {
     {CONFIG_INBOUND_HOST_NAME, "inbound-host-name", false},
     {CONFIG_ADDRESS_HOST_NAME, "address-host-name", false},
     {CONFIG_LOG_TOKEN, "log-token", false},
+    {CONFIG_RULE_UNREADABLE, "rule-unreadable", true},
+    {CONFIG_ENCODING_MARK, "encoding-mark", true},
+    {CONFIG_CLUSTER_HOST_NAMES, "cluster-host-names", false},
 };
 inline constexpr int CONFIG_FINDING_KINDS_SIZE =
     sizeof(CONFIG_FINDING_KINDS) / sizeof(CONFIG_FINDING_KINDS[0]);
@@ -129,6 +141,7 @@ static_assert(ConfigFindingKindsInOrder());
 inline constexpr ConfigFindingKind CONFIG_NOTE_KINDS[] = {
     CONFIG_CLUSTER_SUPPRESSED, CONFIG_NOT_FOR_TYPE, CONFIG_PARTNER_USER,
     CONFIG_ADDRESS_PORT,       CONFIG_FILE_HIDDEN,  CONFIG_ADDRESS_HOST_NAME,
+    CONFIG_CLUSTER_HOST_NAMES,
 };
 
 constexpr bool ConfigFindingIsNote(ConfigFindingKind kind) {
@@ -169,7 +182,24 @@ struct ConfigCheckSettings {
   char admissions[kAdmissionSwitchCount];
   int logFileLine;
   int keyLines[kIniKeyCount];
+  // Bit i: the list kIniKeys[i] is in force but cannot be read as written (a line
+  // cut or without '=', a malformed entry): its rule refuses every channel of the
+  // types the list decides for.
+  std::uint64_t unreadableRules;
+  // The file could not be read, or holds marks that hide text from its lines: every
+  // automatic definition is refused.
+  bool unusable;
 };
+// CheckConfigFile on the copy of talvek.ini that one reading loaded into ini, as
+// reading says it went (the exit's own reading at initialisation): it reads nothing
+// and allocates nothing. With settings not null, fills them. path names the file in
+// the findings.
+int CheckLoadedConfig(const IniFile* ini, const IniReading* reading, const char* path,
+                      FindingSink sink, void* ctx, ConfigCheckSettings* settings);
+// CheckLoadedConfig that also checks each entry of the pattern lists in effect and
+// fills *settings (not null). For a tool: it keeps the lists on its stack.
+int CheckLoadedConfigSettings(const IniFile* ini, const IniReading* reading, const char* path,
+                              FindingSink sink, void* ctx, ConfigCheckSettings* settings);
 // CheckConfigFile that also checks each entry of the pattern lists in effect and
 // fills *settings (not null). For a tool: it keeps the lists on its stack.
 int CheckConfigFileSettings(const char* path, FindingSink sink, void* ctx,
@@ -182,6 +212,18 @@ int CheckConfigFileSettings(const char* path, FindingSink sink, void* ctx,
 // number of findings.
 int CheckChannelFile(const char* path, const char* channel, FindingSink sink, void* ctx,
                      const LogIniFileParms* parms);
+// Why a per-channel file that one reading loaded into ini cannot be used for the
+// channel: a line of its section (or of "default", for the keys read from there)
+// that a lookup of one of the keys in usedKeys (bits of ChannelKeyBit) would read
+// other than written: cut, without '=', the rest of a cut line, or a near miss of
+// such a key. False when there is none; else true with *line and why (one phrase,
+// the file's own text in it escaped as log lines show outside text).
+inline constexpr std::size_t kUnusableWhySize = 512;
+bool FindUnusableChannelLine(const IniFile* ini, const char* channel, unsigned usedKeys,
+                             int* line, char (&why)[kUnusableWhySize]);
+// The marks of a reading that hide text from its lines, as a phrase into out ("" for
+// none); the UTF-8 byte-order mark only with utf8.
+void DescribeReadingMarks(unsigned marks, bool utf8, char (&out)[160]);
 // CheckChannelFile weighed against the settings of talvek.ini (not null): keys whose
 // Set... switch is not Y, and exits switched on that [default] gives no value, so
 // that a channel without its own has the exit blanked (once per file).

@@ -14,6 +14,10 @@
 namespace config_check {
 
 constexpr int kShownValue = 80;  // characters of a value or key quoted in a finding
+// What the exit does with a per-channel file it cannot read as written.
+inline constexpr char kUnusableChannelFile[] =
+    "the exit does not use this file: the definitions it would change stay as proposed, and "
+    "under RefusePartnerMismatch = Y their channels are refused";
 
 // The precision that quotes at most kShownValue characters of text.
 inline int Shown(std::string_view text) {
@@ -40,6 +44,35 @@ struct KeySet {
 
 // a and b are equal but for the case of their ASCII letters.
 bool EqualIgnoringCase(std::string_view a, std::string_view b);
+
+// How a line that is no key line of a set resembles one of its keys.
+enum Resemblance : int {
+  RESEMBLES_NONE,
+  RESEMBLES_WRITTEN,   // the key itself, written so that no lookup reads it (a
+                       // byte-order mark before it, leading blanks, a tab before '=',
+                       // letters in another case)
+  RESEMBLES_COLON,     // the key (letters in any case) followed by ':'
+  RESEMBLES_NO_EQUALS, // the key alone, with neither '=' nor a blank after it
+  RESEMBLES_SPELLING,  // another word for a channel type, or one or two letters off
+};
+struct Resembled {
+  Resemblance how;
+  int key;           // index in the set, -1 for RESEMBLES_NONE
+  bool mark;         // RESEMBLES_WRITTEN: a UTF-8 byte-order mark before it
+  bool indented;     // leading blanks or tabs
+  bool caseDiffers;  // letters in another case
+  bool tab;          // a tab right after the key
+  std::string_view token;  // the word of the line taken for a key
+};
+// The key of set that line (a kept line that is no key line of set, not a header)
+// resembles, and how; firstLine when it is the file's first line (where a byte-order
+// mark can stand). The one reading of near misses, for the exit's findings, its
+// per-channel files and lint alike.
+Resembled Resemble(const KeySet& set, const char* line, bool firstLine);
+// "block" for a block-list key, "partner" for Partner and the switch that refuses a
+// partner mismatch; null for any other key: which check a near miss of key leaves
+// out.
+const char* CheckNotInForce(const char* key);
 
 // Shared by the checks of both kinds of file: the findings, the reader of near
 // misses and the pattern-list rules.
@@ -73,8 +106,10 @@ class Checker {
   // in how it is written (a byte-order mark in front, leading blanks, the letters'
   // case, or a tab between the key and its '=') is named as such; any other line
   // with text is an unknown key. (config_check_lexing.cpp)
+  // With the bit of the key resembled set in unusable (bit i: set.keys[i]), the
+  // finding also says that the exit does not use the file.
   void CheckOtherLine(const KeySet& set, const char* record, int lineNo, bool firstRecord,
-                      const char* where);
+                      const char* where, unsigned unusable = 0);
 
   // A key line with text after the key but no '=': the lookups read no value from
   // it, and the key keeps its default.

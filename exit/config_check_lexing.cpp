@@ -1,6 +1,7 @@
 // The configuration check's reading of near misses: lines that are not read as the
 // key they resemble (a byte-order mark, blanks, the letters' case, a tab, a ':'
 // or no '='), and comments written with leading blanks.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -17,6 +18,7 @@ constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 constexpr std::size_t kByteOrderMarkLength = 3;
 
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
 
@@ -38,17 +40,148 @@ int FindKeyIgnoringCase(const KeySet& set, std::string_view token) {
   return -1;
 }
 
+// Longest word compared for spelling: no key is near a longer one.
+constexpr std::size_t kLongestWord = 64;
+
+// Other words for the channel types of the keys, in lower case, longest first, and
+// the type's word in the keys. The receiver's alias is its row's.
+struct TypeSpelling {
+  const char* written;
+  const char* meant;
+};
+constexpr TypeSpelling kTypeSpellings[] = {
+    {"server-connection", "svrconn"}, {"serverconnection", "svrconn"},
+    {"clusterreceiver", "clusrcvr"},  {"clustersender", "clussdr"},
+    {"clusterrcvr", "clusrcvr"},      {"clustersdr", "clussdr"},
+    {"serverconn", "svrconn"},        {"receiver", "rcvr"},
+    {"cluster", "clus"},              {"sender", "sdr"},
+};
+static_assert(std::string_view(kAutoReasons[2].typeAlias) == "RECEIVER" &&
+              std::string_view(kAutoReasons[2].typeKey) == "Rcvr");
+
+// word in lower case with the other words for a channel type replaced by the keys'
+// word, into out; its length (0 when word is longer than kLongestWord).
+std::size_t Normalised(std::string_view word, char (&out)[kLongestWord + 1]) {
+  if (word.size() > kLongestWord) return 0;
+  char lower[kLongestWord + 1];
+  for (std::size_t i = 0; i < word.size(); ++i) lower[i] = AsciiLower(word[i]);
+  const std::string_view text(lower, word.size());
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    bool replaced = false;
+    for (const TypeSpelling& t : kTypeSpellings) {
+      const std::string_view w(t.written);
+      if (text.substr(i).starts_with(w)) {
+        for (const char* m = t.meant; *m != '\0'; ++m) out[n++] = *m;
+        i += w.size();
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) out[n++] = text[i++];
+  }
+  out[n] = '\0';
+  return n;
+}
+
+// The edit distance of a and b (insertions, deletions, substitutions and swaps of
+// two neighbours), or 3 when it is more than 2.
+int DistanceUpToTwo(std::string_view a, std::string_view b) {
+  if (a.size() > b.size() + 2 || b.size() > a.size() + 2) return 3;
+  int prev2[kLongestWord + 2], prev[kLongestWord + 2], cur[kLongestWord + 2];
+  for (std::size_t j = 0; j <= b.size(); ++j) prev[j] = static_cast<int>(j);
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    cur[0] = static_cast<int>(i);
+    int best = cur[0];
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const int cost = a[i - 1] == b[j - 1] ? 0 : 1;
+      int d = std::min(std::min(prev[j] + 1, cur[j - 1] + 1), prev[j - 1] + cost);
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+        d = std::min(d, prev2[j - 2] + 1);
+      }
+      cur[j] = d;
+      best = std::min(best, d);
+    }
+    if (best > 2) return 3;
+    for (std::size_t j = 0; j <= b.size(); ++j) {
+      prev2[j] = prev[j];
+      prev[j] = cur[j];
+    }
+  }
+  return std::min(prev[b.size()], 3);
+}
+
+// The key of set nearest to token by spelling (another word for a channel type,
+// one or two letters off), or -1.
+int NearestBySpelling(const KeySet& set, std::string_view token) {
+  char word[kLongestWord + 1];
+  const std::size_t n = Normalised(token, word);
+  if (n == 0) return -1;
+  int best = -1;
+  int bestDistance = 3;
+  for (std::size_t i = 0; i < set.count; ++i) {
+    char key[kLongestWord + 1];
+    const std::size_t k = Normalised(set.keys[i].key, key);
+    const int d = DistanceUpToTwo({word, n}, {key, k});
+    if (d < bestDistance) {
+      best = static_cast<int>(i);
+      bestDistance = d;
+    }
+  }
+  return best;
+}
+
 }  // namespace
 
-void Checker::CheckOtherLine(const KeySet& set, const char* record, int lineNo,
-                             bool firstRecord, const char* where) {
-  const char* p = record;
-  bool mark = firstRecord && std::strncmp(p, kByteOrderMark, kByteOrderMarkLength) == 0;
-  if (mark) p += kByteOrderMarkLength;
+Resembled Resemble(const KeySet& set, const char* line, bool firstLine) {
+  Resembled r{};
+  r.how = RESEMBLES_NONE;
+  r.key = -1;
+  const char* p = line;
+  r.mark = firstLine && std::strncmp(p, kByteOrderMark, kByteOrderMarkLength) == 0;
+  if (r.mark) p += kByteOrderMarkLength;
   const char* start = p;
   while (*p == ' ' || *p == '\t') ++p;
-  const bool indented = p != start;
-  if (indented && IniIsCommentLine(p)) {
+  r.indented = p != start;
+  const char* end = p;
+  while (*end != '\0' && *end != ' ' && *end != '\t' && *end != '=' && *end != ':') ++end;
+  r.token = std::string_view(p, static_cast<std::size_t>(end - p));
+  if (r.token.empty()) return r;
+  r.key = FindKeyIgnoringCase(set, r.token);
+  if (r.key >= 0) {
+    const char* key = set.keys[static_cast<std::size_t>(r.key)].key;
+    r.caseDiffers = r.token != key;
+    r.tab = *end == '\t';
+    if (*end == ':') {
+      r.how = RESEMBLES_COLON;
+    } else if (r.mark || r.indented || r.caseDiffers || r.tab) {
+      r.how = RESEMBLES_WRITTEN;
+    } else {
+      r.how = RESEMBLES_NO_EQUALS;
+    }
+    return r;
+  }
+  r.key = NearestBySpelling(set, r.token);
+  if (r.key >= 0) r.how = RESEMBLES_SPELLING;
+  return r;
+}
+
+const char* CheckNotInForce(const char* key) {
+  const std::string_view k(key);
+  if (k == kPartnerKey || k == kAdmissionRules[RULE_PARTNER].name) return "partner";
+  if (PerTypeBase(k) == kAdmissionRules[RULE_BLOCK_IP].name) return "block";
+  return nullptr;
+}
+
+void Checker::CheckOtherLine(const KeySet& set, const char* record, int lineNo,
+                             bool firstRecord, const char* where, unsigned unusable) {
+  const char* p = record;
+  if (firstRecord && std::strncmp(p, kByteOrderMark, kByteOrderMarkLength) == 0) {
+    p += kByteOrderMarkLength;
+  }
+  const char* start = p;
+  while (*p == ' ' || *p == '\t') ++p;
+  if (p != start && IniIsCommentLine(p)) {
     Report(CONFIG_COMMENT_INDENTED, lineNo, nullptr,
            "'%.*s' is a comment written with leading blanks: only a '#' or ';' in the first "
            "column starts a comment, and the exit reads this line as no key; the line is "
@@ -56,24 +189,11 @@ void Checker::CheckOtherLine(const KeySet& set, const char* record, int lineNo,
            kShownValue, p);
     return;
   }
-  const char* end = p;
-  while (*end != '\0' && *end != ' ' && *end != '\t' && *end != '=') ++end;
-  std::string_view token(p, static_cast<std::size_t>(end - p));
+  const Resembled r = Resemble(set, record, firstRecord);
+  const std::string_view token = r.token;
   const int shown = Shown(token);
-  int i = FindKeyIgnoringCase(set, token);
-  if (i < 0) {
+  if (r.how == RESEMBLES_NONE) {
     if (*p == '\0') return;  // blanks only
-    // A key followed by ':' (as in other configuration formats) is no key line.
-    const std::size_t colon = token.find(':');
-    const int k = colon == std::string_view::npos ? -1
-                                                  : FindKeyIgnoringCase(set, token.substr(0, colon));
-    if (k >= 0) {
-      const char* key = set.keys[static_cast<std::size_t>(k)].key;
-      Report(CONFIG_UNKNOWN_KEY, lineNo, key,
-             "'%.*s' is not read as the key %s (a ':' in place of '='); the line is ignored",
-             kShownValue, p, key);
-      return;
-    }
     if (token.empty()) {
       Report(CONFIG_UNKNOWN_KEY, lineNo, nullptr, "'%.*s' is no key line; the line is ignored",
              kShownValue, p);
@@ -84,34 +204,52 @@ void Checker::CheckOtherLine(const KeySet& set, const char* record, int lineNo,
     }
     return;
   }
-  const char* key = set.keys[static_cast<std::size_t>(i)].key;
-  const bool caseDiffers = token != key;
-  const bool tab = *end == '\t';
-  if (!mark && !indented && !caseDiffers && !tab) {
-    // The key itself, but neither '=' nor a blank after it.
-    Report(CONFIG_UNKNOWN_KEY, lineNo, key,
-           "'%.*s' has no '=' and is not read as the key %s; the line is ignored", kShownValue,
-           p, key);
-    return;
+  const char* key = set.keys[static_cast<std::size_t>(r.key)].key;
+  // A near miss of a block list or of the partner check leaves that check out.
+  // A near miss of a key the exit uses from a per-channel file makes it leave the
+  // file unused; one of a block list or of the partner check leaves that check out.
+  char unused[320] = "";
+  if (r.key < 32 && (unusable & (1u << r.key)) != 0) {
+    std::snprintf(unused, sizeof unused, "; %s", kUnusableChannelFile);
+  } else if (const char* check = CheckNotInForce(key)) {
+    std::snprintf(unused, sizeof unused, "; the %s check it meant is not in force", check);
   }
-
-  ConfigFindingKind kind = mark ? CONFIG_BYTE_ORDER_MARK
-                           : indented ? CONFIG_KEY_INDENTED
-                           : caseDiffers ? CONFIG_KEY_CASE
-                                         : CONFIG_KEY_TAB;
+  switch (r.how) {
+    case RESEMBLES_COLON:
+      Report(CONFIG_UNKNOWN_KEY, lineNo, key,
+             "'%.*s' is not read as the key %s (a ':' in place of '='); the line is ignored%s",
+             kShownValue, p, key, unused);
+      return;
+    case RESEMBLES_NO_EQUALS:
+      Report(CONFIG_UNKNOWN_KEY, lineNo, key,
+             "'%.*s' has no '=' and is not read as the key %s; the line is ignored%s",
+             kShownValue, p, key, unused);
+      return;
+    case RESEMBLES_SPELLING:
+      Report(CONFIG_UNKNOWN_KEY, lineNo, key,
+             "'%.*s' is not a key the exit reads %s (did you mean %s?); the line is ignored%s",
+             shown, token.data(), where, key, unused);
+      return;
+    default:
+      break;
+  }
+  ConfigFindingKind kind = r.mark       ? CONFIG_BYTE_ORDER_MARK
+                           : r.indented ? CONFIG_KEY_INDENTED
+                           : r.caseDiffers ? CONFIG_KEY_CASE
+                                           : CONFIG_KEY_TAB;
   char why[128] = "";
   std::size_t w = 0;
-  for (auto [on, text] : {std::pair{mark, "a UTF-8 byte-order mark before it"},
-                          std::pair{indented, "leading blanks"},
-                          std::pair{caseDiffers, "letters in another case"},
-                          std::pair{tab, "a tab before '='"}}) {
+  for (auto [on, text] : {std::pair{r.mark, "a UTF-8 byte-order mark before it"},
+                          std::pair{r.indented, "leading blanks"},
+                          std::pair{r.caseDiffers, "letters in another case"},
+                          std::pair{r.tab, "a tab before '='"}}) {
     if (!on) continue;
     int n = std::snprintf(why + w, sizeof why - w, "%s%s", w > 0 ? ", " : "", text);
     if (n > 0) w += static_cast<std::size_t>(n) < sizeof why - w ? static_cast<std::size_t>(n)
                                                                   : sizeof why - 1 - w;
   }
-  Report(kind, lineNo, key, "'%.*s' is not read as the key %s (%s); the line is ignored",
-         shown, token.data(), key, why);
+  Report(kind, lineNo, key, "'%.*s' is not read as the key %s (%s); the line is ignored%s",
+         shown, token.data(), key, why, unused);
 }
 
 void Checker::NoEquals(const KnownKey& k, const char* record, int lineNo) {

@@ -10,6 +10,7 @@
 #include "common/zetcmn.hpp"
 #include "common/zetini.hpp"
 #include "common/zetio.hpp"
+#include "exit/config_check.hpp"
 #include "exit/config_keys.hpp"
 #include "exit/paths.hpp"
 #include "exit/talvek.hpp"
@@ -100,6 +101,32 @@ bool CutInListEntry(MQPTR entry, MQLONG width, const char* value) {
          std::strlen(value) > static_cast<std::size_t>(width);
 }
 
+// What a per-channel file that is not missing means, by kind: true for a regular
+// file; otherwise an error line, *unknown set, and false.
+bool UsableChlIniFile(PathKind kind, MG* block, bool* unknown) {
+  const LogIniFileParms* log = block->pLogIniFileParms;
+  switch (kind) {
+    case PathKind::kRegular:
+      return true;
+    case PathKind::kUnknown:
+      LOG_IF(log, LOG_ERROR, LABEL_ERROR,
+             "Per-channel file '%s' cannot be looked at: the definition stays as proposed\n",
+             block->ChlIniFile);
+      break;
+    case PathKind::kOther:
+      // A directory, FIFO or device under the file's name stands where the file
+      // should be: it is not read, and its absence gives no licence to the fallback.
+      LOG_IF(log, LOG_ERROR, LABEL_ERROR,
+             "Per-channel file '%s' is not a regular file: the definition stays as proposed\n",
+             block->ChlIniFile);
+      break;
+    case PathKind::kMissing:
+      return false;
+  }
+  *unknown = true;
+  return false;
+}
+
 // Finds the per-channel file of the call: named after the queue manager, else
 // "talvek". A queue manager name is outside input (a cluster channel brings another
 // queue manager's): one holding '/' would name a file outside ChadIniFilePath, and
@@ -124,29 +151,14 @@ bool FindChlIniFile(PMQCXP parms, MG* block, bool* unknown) {
                                                     : "a control character");
   } else {
     CreateChlIniFile(lower, parms, block);
-    switch (ProbeFile(block->ChlIniFile, log)) {
-      case PathKind::kRegular:
-        return true;
-      case PathKind::kUnknown:
-        LOG_IF(log, LOG_ERROR, LABEL_ERROR,
-               "Per-channel file '%s' cannot be looked at: the definition stays as proposed\n",
-               block->ChlIniFile);
-        *unknown = true;
-        return false;
-      case PathKind::kOther:
-        // A directory, FIFO or device under the file's name stands where the file
-        // should be: it is not read, and its absence gives no licence to the fallback.
-        LOG_IF(log, LOG_ERROR, LABEL_ERROR,
-               "Per-channel file '%s' is not a regular file: the definition stays as proposed\n",
-               block->ChlIniFile);
-        *unknown = true;
-        return false;
-      case PathKind::kMissing:
-        break;
-    }
+    const PathKind kind = ProbeFile(block->ChlIniFile, log);
+    if (kind != PathKind::kMissing) return UsableChlIniFile(kind, block, unknown);
   }
+  // The fallback is probed as the queue manager's own file: only a file that is
+  // surely not there lets the definition go without one.
   CreateChlIniFile(kChlIniFallbackName, parms, block);
-  return FileExist(block->ChlIniFile, log) == MYFILE_OK;
+  const PathKind kind = ProbeFile(block->ChlIniFile, log);
+  return kind != PathKind::kMissing && UsableChlIniFile(kind, block, unknown);
 }
 
 // A value of a per-channel file as a lookup gives it, whole: a key line holds at
@@ -209,69 +221,64 @@ void ReadPartner(IniFile* ini, ChannelExitValues* values, MG* block) {
          kept == 0 ? " and no partner name matches" : "");
 }
 
-constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
-
 // How the per-channel file that was found loaded.
 enum class ChlLoad { kLoaded, kEmpty, kFailed };
 
-// Reads path again after a failed load, as the loader reads it: the system's error
-// of opening or reading it (0 when it reads to its end), and in *keptLines whether
-// it holds a line the loader keeps.
-int ReadAgain(const char* path, bool* keptLines) {
-  *keptLines = false;
-  MyFile file;
-  errno = 0;
-  if (IniOpenFile(&file, path) != INI_OK) return errno != 0 ? errno : EIO;
-  int err = 0;
-  for (;;) {
-    errno = 0;
-    if (std::fgets(file.data, sizeof(file.data), file.fp) == nullptr) {
-      if (std::ferror(file.fp)) err = errno != 0 ? errno : EIO;
-      break;
+// The per-channel keys the call reads and would act on: Partner always, the others
+// under their Set... switch.
+unsigned UsedChannelKeys(const MG* block) {
+  unsigned used = 0;
+  for (const ChannelKeyRow& key : kChannelKeys) {
+    if (key.setSwitch == nullptr || SwitchNamed(block, key.setSwitch) == 'Y') {
+      used |= ChannelKeyBit(key.name);
     }
-    file.data[std::strcspn(file.data, "\r\n")] = '\0';
-    if (file.data[0] != '\0' && !IniIsCommentLine(file.data)) *keptLines = true;
   }
-  std::fclose(file.fp);
-  return err;
+  return used;
 }
 
-// Loads ChlIniFile into ini. A file that exists but cannot be loaded (no read
+// Loads ChlIniFile into ini, once. A file that exists but cannot be loaded (no read
 // permission, a name too long for the engine, a read failing part-way, no memory)
 // is kFailed, after one error line with the file and the system's reason: its
-// values are unknown, so the definition must stay as proposed. Lookups are then
-// never made in the file directly, where they would fall back on empty values. A
+// values are unknown, so the definition must stay as proposed. So is a file whose
+// marks hide text from its lines (a byte-order mark, NUL bytes, carriage returns
+// without a line feed), and one with a line that a lookup of a key the call uses
+// would read other than written (cut, without '=', a near miss of the key). A
 // file without a kept line (empty, comments only) is kEmpty: it has no values.
 ChlLoad LoadChlIniFile(IniFile* ini, MG* block) {
   const LogIniFileParms* log = block->pLogIniFileParms;
   const char* path = block->ChlIniFile;
-  int err = 0;
-  if (std::strlen(path) > static_cast<std::size_t>(INI_MAX_FILE_NAME)) {
-    err = ENAMETOOLONG;
-  } else {
-    errno = 0;
-    if (IniInitFile(log, path, ini) == INI_OK) {
-      // A byte-order mark hides the first line (a section header, most often): the
-      // channel's Partner patterns and values would go unread while [default]'s
-      // are written, so the file is not used.
-      const char* first = IniFirstLine(ini);
-      if (first == nullptr ||
-          std::strncmp(first, kByteOrderMark, sizeof kByteOrderMark - 1) != 0) {
-        return ChlLoad::kLoaded;
+  int err = ENAMETOOLONG;
+  if (std::strlen(path) <= static_cast<std::size_t>(INI_MAX_FILE_NAME)) {
+    IniReading reading;
+    IniInitFileReading(log, path, ini, &reading);
+    err = reading.error;
+    if (err == 0) {
+      char marks[160];
+      DescribeReadingMarks(reading.marks, true, marks);
+      int line = 0;
+      char why[kUnusableWhySize];
+      if (reading.marks == INI_MARK_UTF8_BOM ||
+          reading.marks == (INI_MARK_UTF8_BOM | INI_MARK_NO_LINE_END)) {
+        LOG_IF(log, LOG_ERROR, LABEL_ERROR,
+               "Per-channel file '%s' begins with a UTF-8 byte-order mark, which hides its "
+               "first line: the definition stays as proposed\n",
+               path);
+      } else if (marks[0] != '\0') {
+        LOG_IF(log, LOG_ERROR, LABEL_ERROR,
+               "Per-channel file '%s' holds %s, which hide text from its lines: the definition "
+               "stays as proposed\n",
+               path, marks);
+      } else if (FindUnusableChannelLine(ini, block->ChannelName, UsedChannelKeys(block), &line,
+                                         why)) {
+        LOG_IF(log, LOG_ERROR, LABEL_ERROR,
+               "Per-channel file '%s' line %d: %s: the definition stays as proposed\n", path,
+               line, why);
+      } else {
+        return ini->pIF != nullptr ? ChlLoad::kLoaded : ChlLoad::kEmpty;
       }
       IniTermFile(log, ini);
-      LOG_IF(log, LOG_ERROR, LABEL_ERROR,
-             "Per-channel file '%s' begins with a UTF-8 byte-order mark, which hides its first "
-             "line: the definition stays as proposed\n",
-             path);
       return ChlLoad::kFailed;
     }
-    const int loadErr = errno;
-    bool keptLines = false;
-    err = ReadAgain(path, &keptLines);
-    if (err == 0 && !keptLines) return ChlLoad::kEmpty;
-    // It reads now, yet the load failed: what failed then is the load's reason.
-    if (err == 0) err = loadErr != 0 ? loadErr : EIO;
   }
   char text[256];
   LOG_IF(log, LOG_ERROR, LABEL_ERROR,

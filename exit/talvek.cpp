@@ -3,6 +3,9 @@
 // sequence, and the closing trace line of each call.
 #include "exit/talvek.hpp"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -117,14 +120,24 @@ int InitExit(PMQCXP parms, PMQCD definition) {
 
   CheckForTALVEKHome(block);
   int result = EXIT_OK;
+  IniFile ini = {};
+  IniReading reading = {};
   if (FileExist(block->IniFileName, block->pLogIniFileParms) == MYFILE_OK) {
-    result = GetIniFileParms(block);
+    result = GetIniFileParms(block, &ini, &reading);
+  } else {
+    // Not there (or not a regular file): nothing is read, and the findings say why.
+    struct stat st;
+    reading.error = stat(block->IniFileName, &st) != 0 ? errno
+                    : S_ISDIR(st.st_mode)              ? EISDIR
+                                                       : EINVAL;
+    reading.notRegular = reading.error == EINVAL;
   }
   const LogIniFileParms* log = block->pLogIniFileParms;
   if (log->RotateLogDaily == 'Y') RotateLogFiles(log->LogFile, log);
   // What the exit will not use as written is said at every level, after the
   // rotation so that the lines open the day's new log rather than its backup.
-  ReportConfigFindings(block);
+  ReportConfigFindings(block, &ini, &reading);
+  IniTermFile(log, &ini);
   if (block->AuditOnly == 'Y') {
     LOG_IF(log, LOG_ERROR, LABEL_ERROR,
            "AuditOnly is Y: no channel is refused; each channel a rule would refuse is admitted "

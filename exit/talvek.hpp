@@ -100,6 +100,10 @@ struct MG {
   // Bit i (of kIniKeys[i]): a policy list whose key line is there, so that a
   // per-type list cut to nothing still replaces the global one.
   std::uint64_t PresentKeys;
+  // Bit i (of kIniKeys[i]): a rule's list that cannot be read as written (its line
+  // cut or without '=', a malformed entry): the rule refuses every channel it
+  // would decide with that list.
+  std::uint64_t UnreadableKeys;
   ChannelExitValues ChlExitValues;
 };
 
@@ -125,11 +129,17 @@ int DumpPointers(PMQCXP parms, const MG* block);
 
 // ---- Configuration ------------------------------------------------------------------
 int CheckForTALVEKHome(MG* block);
-int GetIniFileParms(MG* block);
+// Reads IniFileName once into ini (REQUIRES: fresh) and the block's settings from
+// that copy; *reading says how the reading went. A file that cannot be read leaves
+// every switch N. A rule's list that cannot be read as written is marked in
+// UnreadableKeys; a file whose marks hide text keeps the type switches N. The
+// caller releases ini (IniTermFile) after ReportConfigFindings.
+int GetIniFileParms(MG* block, IniFile* ini, IniReading* reading);
 void PrintIniFileParms(MG* block);
-// Checks IniFileName and writes each finding the exit reports at initialisation as
-// an error line through the block's log settings. Changes no setting.
-void ReportConfigFindings(MG* block);
+// Checks the copy of IniFileName that GetIniFileParms read (reading says how that
+// went) and writes each finding the exit reports at initialisation as an error line
+// through the block's log settings. Reads no file; changes no setting.
+void ReportConfigFindings(MG* block, const IniFile* ini, const IniReading* reading);
 
 // ---- Admission ------------------------------------------------------------------------
 int GetExitInfo(PMQCXP parms, PMQCD definition, MG* block);

@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string list(first);
   const std::string name(second.substr(0, second.find('\0')));
   for (bool clusterSender : {false, true}) {
-    const int r = FilterConnectionAgainstList(name.c_str(), clusterSender, list.c_str(), "Fuzz",
+    const int r = FilterConnectionAgainstList(name.c_str(), clusterSender, ConnectionEntries::kEvery, list.c_str(), "Fuzz",
                                               &parms);
     Check(r == 0 || r == 8);
   }

@@ -309,9 +309,9 @@ TEST_F(SimTest, PerChannelDirectoryIsConfiguredOrTheExitDirectory) {
 
 // A pattern list on a line longer than the line reader's record: the record ends
 // inside a pattern, and the pattern cut there would admit more than written
-// ("10.9.*.77(1414)" read as "10.9.*"). The list is cut at its last ';' instead and
-// the error line at initialisation names the key and what is dropped.
-TEST_F(SimTest, PatternListOnAnOverlongLineKeepsOrDropsWholePatterns) {
+// ("10.9.*.77(1414)" read as "10.9.*"). The rule cannot be read as written: it
+// refuses every channel, and the error line at initialisation names the line.
+TEST_F(SimTest, PatternListOnAnOverlongLineRefuses) {
   struct Case {
     const char* key;
     const char* useKey;
@@ -346,12 +346,13 @@ TEST_F(SimTest, PatternListOnAnOverlongLineKeepsOrDropsWholePatterns) {
     qmsim::ExitInstance exit(module());
     ASSERT_EQ(exit.Init(), MQXCC_OK);
     EXPECT_EQ(exit.Define(c.widened), MQXCC_SUPPRESS_FUNCTION);
-    EXPECT_EQ(exit.Define(c.kept), MQXCC_OK);
+    EXPECT_EQ(exit.Define(c.kept), MQXCC_SUPPRESS_FUNCTION);
     EXPECT_EQ(exit.Term(), MQXCC_OK);
     EXPECT_THAT(Messages(HomeLog()),
-                ::testing::Contains(std::string(c.key) +
-                                    ": the line is longer than 2046 characters; the list is cut "
-                                    "at its last ';' and the patterns '" +
-                                    c.cutAt + "' and the rest of the line are dropped"));
+                ::testing::Contains("Error: " + home_->path() +
+                                    "talvek.ini line 4: the line is longer than 2046 characters, "
+                                    "so " + c.key + " would be read cut; the rule " + c.key +
+                                    " refuses every cluster-sender, cluster-receiver, receiver, "
+                                    "server-connection channel until the line is mended"));
   }
 }

@@ -82,8 +82,8 @@ const FindingCase kFindings[] = {
      {"Error: {ini} line 5: UseAllowIP is Y but AllowIP.Rcvr is empty; the pattern \"*\" admits "
       "every connection name of receiver channels, whatever AllowIP says"}},
     {"unknown key", "{log}\nAllowRcvr = Y\nUseAllowIPs = Y\nAllowIP = 10.1.*\n", MQXCC_OK,
-     {"Error: {ini} line 3: 'UseAllowIPs' is not a key the exit reads in talvek.ini; the line "
-      "is ignored"}},
+     {"Error: {ini} line 3: 'UseAllowIPs' is not a key the exit reads in talvek.ini (did you "
+      "mean UseAllowIP?); the line is ignored"}},
     {"key followed by ':'", "{log}\nAllowRcvr = Y\nUseAllowIP: Y\nAllowIP = 10.1.*\n", MQXCC_OK,
      {"Error: {ini} line 3: 'UseAllowIP: Y' is not read as the key UseAllowIP (a ':' in place "
       "of '='); the line is ignored"}},
@@ -93,11 +93,10 @@ const FindingCase kFindings[] = {
     {"switch and value without '='", "{log}\nAllowRcvr Y\n", MQXCC_SUPPRESS_FUNCTION,
      {"Error: {ini} line 2: AllowRcvr has no '=': the exit reads no value from this line and "
       "uses N; 'AllowRcvr = Y' gives it the value"}},
-    {"list without '='", "{log}\nAllowRcvr = Y\nUseAllowIP = Y\nAllowIP 10.1.*\n", MQXCC_OK,
-     {"Error: {ini} line 4: AllowIP has no '=': the exit reads no value from this line and uses "
-      "its default; 'AllowIP = 10.1.*' gives it the value",
-      "Error: {ini} line 4: UseAllowIP is Y but AllowIP is empty; the pattern \"*\" admits every "
-      "connection name"}},
+    {"list without '=' refuses", "{log}\nAllowRcvr = Y\nUseAllowIP = Y\nAllowIP 10.1.*\n",
+     MQXCC_SUPPRESS_FUNCTION,
+     {"Error: {ini} line 4: AllowIP has no '='; the rule AllowIP refuses every cluster-sender, "
+      "cluster-receiver, receiver, server-connection channel until the line is mended"}},
     {"a line without '=' hides the later line of its key",
      "{log}\nAllowRcvr Y\nAllowRcvr = Y\n", MQXCC_SUPPRESS_FUNCTION,
      {"Error: {ini} line 2: AllowRcvr has no '=': the exit reads no value from this line and "
@@ -109,8 +108,8 @@ const FindingCase kFindings[] = {
     {"misspelt switch and a duplicate at level Q",
      "{log}\nLogMode = Q\nAllowRcvr = Y\nAllowRcvr = N\nAllowReceiver = Y\n", MQXCC_OK,
      {"Error: {ini} line 4: AllowRcvr is given again; line 3 counts and this line is ignored",
-      "Error: {ini} line 5: 'AllowReceiver' is not a key the exit reads in talvek.ini; the line "
-      "is ignored"}},
+      "Error: {ini} line 5: 'AllowReceiver' is not a key the exit reads in talvek.ini (did you "
+      "mean AllowRcvr?); the line is ignored"}},
     {"last line without a line end", "{log}\nAllowRcvr = Y", MQXCC_OK,
      {"Error: {ini} line 2: the last line has no line end; the file may have been cut short"}},
     {"last line without a line end after a comment", "{log}\nAllowRcvr = Y\n# end", MQXCC_OK,
@@ -252,10 +251,10 @@ TEST_F(SimTest, CorrectConfigurationsAndLintOnlyFindingsGiveNoErrorLine) {
       log + "UseAllowIP = Y\nAllowIP = 10.1.2.3; 10.1.2.3*; [!]; ;\n",
       log + "UseNamingStandard = Y\nNamingStandard = QM[1-; " + std::string(300, 'Q') + "\n",
       log + "BackupLogFileCount = 100\nNamingStandard = " + std::string(2100, 'N') + "\n",
-      // Lint only: a per-type list whose rule is off, networks that do not parse or
-      // have host bits set.
+      // Lint only: a per-type list whose rule is off, a network with host bits set.
+      // (A network that does not parse refuses: sim_reading_test.)
       log + "AllowRcvr = Y\nUseAllowIP = N\nAllowIP.Rcvr = 10.1.0.0/16\n"
-            "BlockIP = 10.1/16; 10.2.3.0/16\n",
+            "BlockIP = 10.2.3.0/16\n",
   };
   for (const std::string& config : configs) {
     SCOPED_TRACE(config.substr(0, 200));

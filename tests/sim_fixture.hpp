@@ -54,6 +54,13 @@ class SimTest : public ::testing::Test {
   static inline qmsim::Module* module_ = nullptr;
 };
 
+// A fixed MQCD field without its trailing blanks.
+template <std::size_t M>
+std::string FieldText(const char (&field)[M]) {
+  std::string s(field, M);
+  return s.substr(0, s.find_last_not_of(' ') + 1);
+}
+
 inline qmsim::Channel MakeChannel(MQLONG type, const std::string& name,
                                   const std::string& conname = "10.20.30.40(1414)",
                                   const std::string& user = "mqm") {

@@ -17,12 +17,6 @@ using testing_support::ReadFile;
 
 namespace {
 
-// A fixed field without its trailing blanks.
-template <std::size_t M>
-std::string FieldText(const char (&field)[M]) {
-  std::string s(field, M);
-  return s.substr(0, s.find_last_not_of(' ') + 1);
-}
 
 constexpr char kAll[] = "AllowClusSdr = Y\nAllowClusRcvr = Y\nAllowRcvr = Y\nAllowSvrConn = Y\n";
 
@@ -76,8 +70,11 @@ const PolicyCase kPolicy[] = {
      MQCHT_SVRCONN, "X", "::ffff:10.1.2.3", MQXCC_OK, "", ""},
     {"host name never inside a network", "UseAllowIP = Y\nAllowIP = 10.1.0.0/16\n",
      MQCHT_SVRCONN, "X", "host.example", MQXCC_SUPPRESS_FUNCTION, "AllowIP", "Failed IP Address"},
-    {"cluster-sender's first host", "UseAllowIP = Y\nAllowIP = 10.1.0.0/16\n", MQCHT_CLUSSDR,
-     "X", "10.1.2.3(1414),10.9.9.9(1414)", MQXCC_OK, "", ""},
+    {"cluster-sender's every host", "UseAllowIP = Y\nAllowIP = 10.1.0.0/16\n", MQCHT_CLUSSDR,
+     "X", "10.1.2.3(1414),10.1.9.9(1414)", MQXCC_OK, "", ""},
+    {"cluster-sender with one host outside", "UseAllowIP = Y\nAllowIP = 10.1.0.0/16\n",
+     MQCHT_CLUSSDR, "X", "10.1.2.3(1414),10.9.9.9(1414)", MQXCC_SUPPRESS_FUNCTION, "AllowIP",
+     "Failed IP Address Regular Expression for "},
     // The block list inside an allowed range, and a per-type block list adding to it.
     {"inside the allowed range", kBlock, MQCHT_RECEIVER, "X", "10.1.2.3", MQXCC_OK, "", ""},
     {"blocked inside the allowed range", kBlock, MQCHT_RECEIVER, "X", "10.66.2.3",

@@ -591,7 +591,7 @@ const std::string kWritten = "AllowRcvr = Y\nSetMCAUser = Y\nSetSecurityExit = Y
 const LintCase kLintCases[] = {
     {"unknown key", {{"talvek.ini", "AllowRcvr = Y\nAllowReceiver = Y\n"}}, {},
      {"{dir}talvek.ini:2: unknown-key: 'AllowReceiver' is not a key the exit reads in "
-      "talvek.ini; the line is ignored"}},
+      "talvek.ini (did you mean AllowRcvr?); the line is ignored"}},
     {"key in another case", {{"talvek.ini", "# head\nallowRcvr = Y\n"}}, {},
      {"{dir}talvek.ini:2: key-case: 'allowRcvr' is not read as the key AllowRcvr (letters in "
       "another case); the line is ignored"}},
@@ -665,7 +665,12 @@ const LintCase kLintCases[] = {
     // connection name for cluster-senders. What none of them can be:
     {"address with a blank", {{"talvek.ini", "UseAllowIP = Y\nAllowIP = 10.20.*; 10.1. 2.3\n"}},
      {},
-     {"{dir}talvek.ini:2: address-unmatchable: AllowIP pattern '10.1. 2.3' holds a blank, which "
+     {"{dir}talvek.ini:2: rule-unreadable: AllowIP entry '10.1. 2.3' cannot be read as "
+      "written: it holds a blank: text after an entry is no part of any connection or channel "
+      "name (separate entries with ';', and write comments on lines of their own); the rule "
+      "AllowIP refuses every cluster-sender, cluster-receiver, receiver, server-connection "
+      "channel until the line is mended",
+      "{dir}talvek.ini:2: address-unmatchable: AllowIP pattern '10.1. 2.3' holds a blank, which "
       "no connection name has; '10.1.2.3' is the pattern without it"}},
     {"address in host:port form", {{"talvek.ini", "UseAllowIP = Y\nAllowIP = 10.1.2.3:1414\n"}},
      {},
@@ -688,7 +693,11 @@ const LintCase kLintCases[] = {
      {{"talvek.ini", "UseAllowIP = Y\nAllowIP = 10.1.0.0/33; 10.1/16; 2001:db8::/129; 10.*/8; "
                      "10.2.0.0/\n"}},
      {},
-     {"{dir}talvek.ini:2: network-malformed: AllowIP network '10.1.0.0/33' matches nothing: the "
+     {"{dir}talvek.ini:2: rule-unreadable: AllowIP entry '10.1.0.0/33' cannot be read as "
+      "written: the prefix length is not a decimal from 0 to 32 (IPv4) or 0 to 128 (IPv6); the "
+      "rule AllowIP refuses every cluster-sender, cluster-receiver, receiver, server-connection "
+      "channel until the line is mended",
+      "{dir}talvek.ini:2: network-malformed: AllowIP network '10.1.0.0/33' matches nothing: the "
       "prefix length is not a decimal from 0 to 32 (IPv4) or 0 to 128 (IPv6)",
       "{dir}talvek.ini:2: network-malformed: AllowIP network '10.1/16' matches nothing: the part "
       "before '/' is not an IPv4 or IPv6 address",
@@ -744,7 +753,12 @@ const LintCase kLintCases[] = {
      {{"talvek.ini", "AllowRcvr = Y\nUseAllowIP = Y\nAllowIP = 10.20.1-99.*; 10.20.0.0-10.20.255.255; "
                      "10.0.0.6 - 10.0.0.9; 10.0-127.*; 10.1.2.200-255\n"}},
      {},
-     {"{dir}talvek.ini:3: address-range: AllowIP pattern '10.20.1-99.*' is a range, which a "
+     {"{dir}talvek.ini:3: rule-unreadable: AllowIP entry '10.0.0.6 - 10.0.0.9' cannot be read as "
+      "written: it holds a blank: text after an entry is no part of any connection or channel "
+      "name (separate entries with ';', and write comments on lines of their own); the rule "
+      "AllowIP refuses every cluster-sender, cluster-receiver, receiver, server-connection "
+      "channel until the line is mended",
+      "{dir}talvek.ini:3: address-range: AllowIP pattern '10.20.1-99.*' is a range, which a "
       "pattern does not take ('-' stands for itself, and no address holds it): it matches "
       "nothing; write one pattern per range: '10.20.[1-9].*; 10.20.[1-9]#.*'",
       "{dir}talvek.ini:3: address-range: AllowIP entry '10.20.0.0-10.20.255.255' is a range of "
@@ -767,12 +781,21 @@ const LintCase kLintCases[] = {
                      "UseNamingStandard = Y\nNamingStandard = TO.HUB1.*,APP.*\n"
                      "BlockIP = 10.20.9.*, 10.20.8-9.*\n"}},
      {},
-     {"{dir}talvek.ini:3: list-comma: AllowIP.Rcvr entry '10.20.0.0/16,10.30.0.0/16' holds a ',', "
+     {"{dir}talvek.ini:3: rule-unreadable: AllowIP.Rcvr entry '10.20.0.0/16,10.30.0.0/16' cannot "
+      "be read as written: it holds a ',', which separates no entries (entries are separated by "
+      "';'), so it is no network; the rule AllowIP refuses every receiver channel until the line "
+      "is mended",
+      "{dir}talvek.ini:3: list-comma: AllowIP.Rcvr entry '10.20.0.0/16,10.30.0.0/16' holds a ',', "
       "but entries are separated by ';': it is read as one entry, which matches nothing, since "
       "it is no network; '10.20.0.0/16; 10.30.0.0/16' makes each part an entry of its own",
       "{dir}talvek.ini:6: list-comma: NamingStandard entry 'TO.HUB1.*,APP.*' holds a ',', but "
       "entries are separated by ';': it is read as one entry, which matches only a name holding "
       "that ','; 'TO.HUB1.*; APP.*' makes each part an entry of its own",
+      "{dir}talvek.ini:7: rule-unreadable: BlockIP entry '10.20.9.*, 10.20.8-9.*' cannot be read "
+      "as written: it holds a blank: text after an entry is no part of any connection or channel "
+      "name (separate entries with ';', and write comments on lines of their own); the rule "
+      "BlockIP refuses every cluster-sender, cluster-receiver, receiver, server-connection "
+      "channel until the line is mended",
       // Each part is then checked as the entry it was meant to be.
       "{dir}talvek.ini:7: list-comma: BlockIP entry '10.20.9.*, 10.20.8-9.*' holds a ',', but "
       "entries are separated by ';': it is read as one entry, which matches only a "
@@ -790,7 +813,12 @@ const LintCase kLintCases[] = {
      {{"talvek.ini", "AllowRcvr = Y\nUseAllowIP = Y\nAllowIP = 10.1.2.0/24 10.1.3.0/24; "
                      "10.5.1.3 10.5.1.4; 10.1.2.0/255.255.255.0\n"}},
      {},
-     {"{dir}talvek.ini:3: address-unmatchable: AllowIP entry '10.1.2.0/24 10.1.3.0/24' holds "
+     {"{dir}talvek.ini:3: rule-unreadable: AllowIP entry '10.1.2.0/24 10.1.3.0/24' cannot be read "
+      "as written: it holds a blank: text after an entry is no part of any connection or channel "
+      "name (separate entries with ';', and write comments on lines of their own); the rule "
+      "AllowIP refuses every cluster-sender, cluster-receiver, receiver, server-connection "
+      "channel until the line is mended",
+      "{dir}talvek.ini:3: address-unmatchable: AllowIP entry '10.1.2.0/24 10.1.3.0/24' holds "
       "entries separated by blanks, but entries are separated by ';': it is read as one entry, "
       "which matches nothing; '10.1.2.0/24; 10.1.3.0/24' makes each an entry of its own",
       "{dir}talvek.ini:3: address-unmatchable: AllowIP entry '10.5.1.3 10.5.1.4' holds entries "
@@ -847,6 +875,9 @@ const LintCase kLintCases[] = {
       "after its first 16: the exit reads it as the network 10.1.0.0/16, 65536 addresses; write "
       "'10.1.0.0/16' if that is meant, or '10.1.2.0/24' (256 addresses) for a network that "
       "starts at the address written",
+      "{dir}talvek.ini:3: rule-unreadable: BlockIP.Rcvr entry '10.1/16' cannot be read as "
+      "written: the part before '/' is not an IPv4 or IPv6 address; the rule BlockIP refuses "
+      "every receiver channel until the line is mended",
       "{dir}talvek.ini:3: network-malformed: BlockIP.Rcvr network '10.1/16' matches nothing: the "
       "part before '/' is not an IPv4 or IPv6 address"}},
     // A port, per list: the types each list decides for.
@@ -873,7 +904,7 @@ const LintCase kLintCases[] = {
       "{dir}talvek.ini:6: duplicate: BlockIP is given again; line 5 counts and this line is "
       "ignored",
       "{dir}talvek.ini:7: unknown-key: 'AllowIP.Receiver' is not a key the exit reads in "
-      "talvek.ini; the line is ignored",
+      "talvek.ini (did you mean AllowIP.Rcvr?); the line is ignored",
       "{dir}talvek.ini:8: unknown-key: 'AllowIP.Rcvr: 10.4.*' is not read as the key "
       "AllowIP.Rcvr (a ':' in place of '='); the line is ignored",
       "{dir}talvek.ini:9: switch-value: RefusePartnerMismatch = 'Yes' is not accepted (one "
@@ -881,10 +912,9 @@ const LintCase kLintCases[] = {
     {"per-type line longer than a record",
      {{"talvek.ini", "AllowRcvr = Y\nBlockIP.Rcvr = 10.9.*;" + std::string(2100, 'B') + "\n"}},
      {},
-     {"{dir}talvek.ini:2: value-cut: the line is longer than 2046 characters; BlockIP.Rcvr is "
-      "cut to the 2031 characters on it and the rest is read as a line of its own",
-      "{dir}talvek.ini:2: pattern-too-long: BlockIP.Rcvr entry '" + std::string(40, 'B') +
-      "...' is 2024 characters long, more than the 255 a pattern may have; it matches nothing"}},
+     {"{dir}talvek.ini:2: rule-unreadable: the line is longer than 2046 characters, so "
+      "BlockIP.Rcvr would be read cut; the rule BlockIP refuses every receiver channel until "
+      "the line is mended"}},
     {"empty address pattern", {{"talvek.ini", "UseAllowIP = Y\nAllowIP = ;10.1.*\n"}}, {},
      {"{dir}talvek.ini:2: address-unmatchable: AllowIP holds an empty pattern, which matches no "
       "connection name the queue manager gives"}},
@@ -999,8 +1029,59 @@ const LintCase kLintCases[] = {
     // What the exit will silently not do with a per-channel file.
     {"key without '=' in a section",
      {{"talvek.ini", kWritten}, {"talvek.receiver.ini", "[A]\nMCAUser app\n"}}, {},
-     {"{dir}talvek.receiver.ini:2: key-without-equals: MCAUser has no '=': the exit reads no value from "
-      "this line and uses its default; 'MCAUser = app' gives it the value"}},
+     {"{dir}talvek.receiver.ini:2: key-without-equals: MCAUser has no '='; the exit does not use "
+      "this file: the definitions it would change stay as proposed, and under "
+      "RefusePartnerMismatch = Y their channels are refused"}},
+    {"near miss of Partner in a section",
+     {{"talvek.ini", kWritten}, {"talvek.receiver.ini", "[A]\nPartners = QM2\n"}}, {},
+     {"{dir}talvek.receiver.ini:2: unknown-key: 'Partners' is not a key the exit reads in a "
+      "section (did you mean Partner?); the line is ignored; the exit does not use this file: "
+      "the definitions it would change stay as proposed, and under RefusePartnerMismatch = Y "
+      "their channels are refused"}},
+    {"near miss of a block list",
+     {{"talvek.ini", "AllowRcvr = Y\nBlockIP.Receiver = 10.1.*\nRefusePartnerMissmatch = Y\n"}},
+     {},
+     {"{dir}talvek.ini:2: unknown-key: 'BlockIP.Receiver' is not a key the exit reads in "
+      "talvek.ini (did you mean BlockIP.Rcvr?); the line is ignored; the block check it meant "
+      "is not in force",
+      "{dir}talvek.ini:3: unknown-key: 'RefusePartnerMissmatch' is not a key the exit reads in "
+      "talvek.ini (did you mean RefusePartnerMismatch?); the line is ignored; the partner check "
+      "it meant is not in force"}},
+    {"keys meant, by type word and spelling",
+     {{"talvek.ini", "AllowClusterSender = Y\nNamingStandard.Receiver = X.*\n"
+                     "UseAlowIP = Y\nBlockIP.Clusterrcvr = 10.1.*\nNamingStandard.Svrconn = A.*\n"
+                     "SetMCAUsr = Y\nLogFiles = x.log\nColour = blue\n"}},
+     {},
+     {"{dir}talvek.ini:1: unknown-key: 'AllowClusterSender' is not a key the exit reads in "
+      "talvek.ini (did you mean AllowClusSdr?); the line is ignored",
+      "{dir}talvek.ini:2: unknown-key: 'NamingStandard.Receiver' is not a key the exit reads in "
+      "talvek.ini (did you mean NamingStandard.Rcvr?); the line is ignored",
+      "{dir}talvek.ini:3: unknown-key: 'UseAlowIP' is not a key the exit reads in talvek.ini "
+      "(did you mean UseAllowIP?); the line is ignored",
+      "{dir}talvek.ini:4: unknown-key: 'BlockIP.Clusterrcvr' is not a key the exit reads in "
+      "talvek.ini (did you mean BlockIP.ClusRcvr?); the line is ignored; the block check it "
+      "meant is not in force",
+      "{dir}talvek.ini:5: key-case: 'NamingStandard.Svrconn' is not read as the key "
+      "NamingStandard.SvrConn (letters in another case); the line is ignored",
+      "{dir}talvek.ini:6: unknown-key: 'SetMCAUsr' is not a key the exit reads in talvek.ini "
+      "(did you mean SetMCAUser?); the line is ignored",
+      "{dir}talvek.ini:7: unknown-key: 'LogFiles' is not a key the exit reads in talvek.ini "
+      "(did you mean LogFile?); the line is ignored",
+      "{dir}talvek.ini:8: unknown-key: 'Colour' is not a key the exit reads in talvek.ini; the "
+      "line is ignored"}},
+    {"cluster-senders under a block list with a network",
+     {{"talvek.ini", "AllowClusSdr = Y\nBlockIP = 10.1.99.0/24\n"}}, {},
+     {"{dir}talvek.ini:2: cluster-host-names: BlockIP holds a network and AllowClusSdr is Y: a "
+      "cluster-sender channel whose connection name names a host cannot be checked against a "
+      "network and is refused; give such hosts by address, or put the network in the block "
+      "lists of the other types only"},
+     0},
+    {"per-channel file with NUL bytes",
+     {{"talvek.ini", kWritten}, {"talvek.receiver.ini", std::string("[A]\nMCAUser = a\0b\n", 18)}},
+     {},
+     {"{dir}talvek.receiver.ini: encoding-mark: holds NUL bytes, which hide text from the lines "
+      "the exit reads; the exit does not use this file: the definitions it would change stay as "
+      "proposed, and under RefusePartnerMismatch = Y their channels are refused"}},
     {"value whose switch is N",
      {{"talvek.ini", "AllowRcvr = Y\nSetMCAUser = N\n"},
       {"talvek.receiver.ini", "[A]\nPartner = QM2\nMCAUser = app\n[default]\nScyExit = x\n"}},

@@ -31,7 +31,9 @@ struct ListCase {
   const char* connectionName;
   bool clusterSender;
   int expected;
+  ConnectionEntries entries = ConnectionEntries::kEvery;
 };
+constexpr ConnectionEntries kAny = ConnectionEntries::kAny;
 
 constexpr ListCase kListCases[] = {
     // Networks, IPv4 and IPv6, against inbound names.
@@ -46,11 +48,28 @@ constexpr ListCase kListCases[] = {
     {"0.0.0.0/0;host.*", "host.example.com", false, 0},
     // Inbound names are taken whole: a port makes no address.
     {"10.1.0.0/16", "10.1.2.3(1414)", false, 8},
-    // A cluster-sender's address is before '(' of its first entry.
+    // A cluster-sender's address is before '(' of each entry; an allow list must
+    // accept every entry, a block list blocks on any one.
     {"10.1.0.0/16", "10.1.2.3(1414)", true, 0},
     {"10.1.0.0/16", "10.9.2.3(1414),10.1.2.3(1414)", true, 8},
-    {"10.1.0.0/16", "10.1.2.3(1414),10.9.2.3(1414)", true, 0},
+    {"10.1.0.0/16", "10.1.2.3(1414),10.9.2.3(1414)", true, 8},
+    {"10.1.0.0/16", "10.1.2.3(1414), 10.1.9.9(1414) ,", true, 0},
+    {"10.9.*", "10.9.1.1(1414),10.1.99.7(1414)", true, 8},
+    {"10.9.*", "10.9.1.1(1414),evil.example.com(1414)", true, 8},
+    {"10.1.99.0/24", "10.9.1.1(1414),10.1.99.7(1414)", true, 0, kAny},
+    {"10.1.99.*", "10.9.1.1(1414),10.1.99.7(1414)", true, 0, kAny},
+    {"10.1.99.0/24", "10.9.1.1(1414),10.9.1.2(1414)", true, 8, kAny},
     {"2001:db8::/32", "2001:db8::1(1414)", true, 0},
+    // Under a network, numbers a resolver reads as an address but that are no
+    // address as written are refused: not allowed, and blocked.
+    {"10.1.99.0/24", "10.1.99.07(1414)", true, 0, kAny},
+    {"10.1.99.0/24", "10.1.25351(1414)", true, 0, kAny},
+    {"10.1.99.0/24", "0x0a016307(1414)", true, 0, kAny},
+    {"10.0.0.0/8; 10.1.*", "10.1.099.7(1414)", true, 8},
+    // ... and under a block list with a network, a host name, which no network can
+    // check. Without a network the patterns decide.
+    {"10.1.99.0/24", "mq1.example.com(1414)", true, 0, kAny},
+    {"10.1.99.*", "mq1.example.com(1414)", true, 8, kAny},
     // Patterns still see the whole name, for a cluster-sender as well.
     {"10.1.2.3", "10.1.2.3(1414)", true, 8},
     {"10.1.2.3(*)", "10.1.2.3(1414)", true, 0},
@@ -72,10 +91,11 @@ constexpr ListCase kListCases[] = {
 
 TEST_F(AddressListTest, NetworksAndPatternsShareOneList) {
   for (const ListCase& c : kListCases) {
-    EXPECT_EQ(FilterConnectionAgainstList(c.connectionName, c.clusterSender, c.list,
+    EXPECT_EQ(FilterConnectionAgainstList(c.connectionName, c.clusterSender, c.entries, c.list,
                                           "IP Address", &parms_),
               c.expected)
-        << c.list << " | " << c.connectionName << " | " << c.clusterSender;
+        << c.list << " | " << c.connectionName << " | " << c.clusterSender << " | "
+        << (c.entries == kAny ? "any" : "every");
   }
 }
 
@@ -104,7 +124,7 @@ TEST_F(AddressListTest, EachNetworkTriedWritesOneLineAtLevelV) {
   SetLevel(LOG_LEVEL_VERBOSE);
   for (const auto& c : cases) {
     RemoveFile(log_);
-    FilterConnectionAgainstList(c.connectionName, c.clusterSender, c.list, "IP Address", &parms_);
+    FilterConnectionAgainstList(c.connectionName, c.clusterSender, ConnectionEntries::kEvery, c.list, "IP Address", &parms_);
     const auto lines = Lines();
     ASSERT_EQ(lines.size(), 1u) << c.list;
     EXPECT_NE(lines[0].find(std::string(" ") + c.label + " "), std::string::npos) << lines[0];
@@ -113,7 +133,7 @@ TEST_F(AddressListTest, EachNetworkTriedWritesOneLineAtLevelV) {
   // Below level V a network writes nothing.
   SetLevel(LOG_LEVEL_NORMAL);
   RemoveFile(log_);
-  FilterConnectionAgainstList("10.1.2.3", false, "10.1.0.0/33;10.1.0.0/16", "IP Address", &parms_);
+  FilterConnectionAgainstList("10.1.2.3", false, ConnectionEntries::kEvery, "10.1.0.0/33;10.1.0.0/16", "IP Address", &parms_);
   EXPECT_TRUE(Lines().empty());
 }
 
@@ -121,11 +141,11 @@ TEST_F(AddressListTest, AnOverLongNetworkIsOneEntryThatMatchesNothing) {
   // 255 characters fit an entry, 256 do not; '/' and blanks make the length.
   const std::string fits = "10.1.0.0/16" + std::string(244, ' ');
   const std::string tooLong = fits + " ";
-  EXPECT_EQ(FilterConnectionAgainstList("10.1.2.3", false, fits.c_str(), "IP Address", &parms_), 0);
+  EXPECT_EQ(FilterConnectionAgainstList("10.1.2.3", false, ConnectionEntries::kEvery, fits.c_str(), "IP Address", &parms_), 0);
   SetLevel(LOG_LEVEL_QUIET);
   RemoveFile(log_);
   EXPECT_EQ(
-      FilterConnectionAgainstList("10.1.2.3", false, tooLong.c_str(), "IP Address", &parms_), 8);
+      FilterConnectionAgainstList("10.1.2.3", false, ConnectionEntries::kEvery, tooLong.c_str(), "IP Address", &parms_), 8);
   const auto lines = Lines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("longer than 255 characters"), std::string::npos);
@@ -133,13 +153,14 @@ TEST_F(AddressListTest, AnOverLongNetworkIsOneEntryThatMatchesNothing) {
 
 // Lists without '/' against names, from a fixed table and from a seeded generator
 // over the characters that matter to patterns and lists: the answer and every log
-// line (level D) are those of the pattern list filter.
+// line (level D) are those of the pattern list filter, for every name of one entry
+// (a cluster-sender's name holding ',' is weighed entry by entry).
 std::vector<std::string> Answer(bool viaAddressList, const std::string& name,
                                 const std::string& list, bool clusterSender, int* result,
                                 const LogIniFileParms* parms, const std::string& log) {
   RemoveFile(log);
   *result = viaAddressList
-                ? FilterConnectionAgainstList(name.c_str(), clusterSender, list.c_str(),
+                ? FilterConnectionAgainstList(name.c_str(), clusterSender, ConnectionEntries::kEvery, list.c_str(),
                                               "IP Address", parms)
                 : FilterStringAgainstPattern(name.c_str(), list.c_str(), "IP Address", parms);
   return testing_support::LogMessages(log);
@@ -171,6 +192,7 @@ TEST_F(AddressListTest, ListsWithoutNetworksAnswerAsThePatternFilter) {
   for (const auto& [name, list] : pairs) {
     ASSERT_EQ(list.find('/'), std::string::npos);
     for (bool clusterSender : {false, true}) {
+      if (clusterSender && name.find(',') != std::string::npos) continue;
       int before = -1;
       int after = -1;
       const auto expected = Answer(false, name, list, clusterSender, &before, &parms_, log_);

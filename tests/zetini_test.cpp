@@ -5,7 +5,6 @@
 #include "common/zetini.hpp"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,7 +16,6 @@
 #include <functional>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/zetini_internal.hpp"
@@ -313,28 +311,25 @@ TEST_F(IniTest, FileOverTheLineLimitIsRefusedAndReadDirectly) {
   EXPECT_EQ(IniGetInt(&ini, "first", 0, path.c_str(), &parms_), 1);
 }
 
-// A FIFO cannot be rewound: the load reads it once, so its lines are all kept.
-TEST_F(IniTest, AStreamThatCannotBeRewoundIsLoadedWhole) {
+// Only a regular file is loaded, and the open never waits: a FIFO (which would hold
+// the caller until a writer came) or a directory in the file's place is refused,
+// and the reading says so.
+TEST_F(IniTest, OnlyARegularFileIsLoadedAndTheOpenNeverWaits) {
   const std::string fifo = dir_.path() + "fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  std::thread writer([&] {
-    int fd = ::open(fifo.c_str(), O_WRONLY);
-    if (fd >= 0) {
-      (void)!::write(fd, "k=1\n", 4);
-      ::close(fd);
-    }
-  });
-  parms_.LogMode = LOG_LEVEL_QUIET;
-  IniFile ini{};
-  ini.TrackModTime = 'N';
-  EXPECT_EQ(IniInitFile(&parms_, fifo.c_str(), &ini), INI_OK);
-  writer.join();
-  EXPECT_TRUE(Logged().empty());
-  ASSERT_NE(ini.pIF, nullptr);
-  EXPECT_EQ(ini.LineCount, 1);
-  EXPECT_EQ(StoredLines(ini), std::vector<std::string>{"k=1"});
-  EXPECT_EQ(IniGetInt(&ini, "k", 5, fifo.c_str(), &parms_), 1);
-  IniTermFile(&parms_, &ini);
+  for (const std::string& path : {fifo, dir_.path()}) {
+    SCOPED_TRACE(path);
+    parms_.LogMode = LOG_LEVEL_QUIET;
+    IniFile ini{};
+    ini.TrackModTime = 'N';
+    IniReading reading;
+    EXPECT_EQ(IniInitFileReading(&parms_, path.c_str(), &ini, &reading), INI_FAILED);
+    EXPECT_EQ(ini.pIF, nullptr);
+    EXPECT_TRUE(reading.notRegular);
+    EXPECT_FALSE(reading.opened);
+    EXPECT_NE(reading.error, 0);
+    EXPECT_EQ(IniGetInt(&ini, "k", 5, path.c_str(), &parms_), 5);
+  }
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -383,15 +378,16 @@ TEST_F(IniTest, FailedAllocationKeepsTheCountWithoutABuffer) {
 #endif
 }
 
-// ---- Read errors: a directory opens for reading, and every read of it fails -------
+// ---- Read errors: /proc/self/mem is a regular file, and every read of it from its ----
+// ---- start fails (nothing is mapped at address 0) ----------------------------------
+const char kFailingFile[] = "/proc/self/mem";
 
 std::vector<std::string> RetryLines(const std::string& name, int n) {
   return std::vector<std::string>(n, "W:  Retrying to open the file '" + name + "'");
 }
 
 TEST_F(IniTest, LoadRetriesAFailingReadFiveTimesThenGivesUp) {
-  const std::string dir = dir_.path() + "adir";
-  ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+  const std::string dir = kFailingFile;
   parms_.LogMode = LOG_LEVEL_VERBOSE;  // also shows each failing read
   IniFile ini{};
   ini.TrackModTime = 'N';
@@ -400,7 +396,7 @@ TEST_F(IniTest, LoadRetriesAFailingReadFiveTimesThenGivesUp) {
   EXPECT_EQ(ini.LineCount, 0);
 
   const std::string readError =
-      "W:  fgets: iRecLen=2046 [" + std::to_string(EISDIR) + " : " + std::strerror(EISDIR) + "]";
+      "W:  fgets: iRecLen=2046 [" + std::to_string(EIO) + " : " + std::strerror(EIO) + "]";
   std::vector<std::string> expected;
   for (int i = 0; i < 5; ++i) {
     expected.push_back(readError);
@@ -413,8 +409,7 @@ TEST_F(IniTest, LoadRetriesAFailingReadFiveTimesThenGivesUp) {
 }
 
 TEST_F(IniTest, ReadLineReopensFiveTimesWithoutWaitingThenGivesUp) {
-  const std::string dir = dir_.path() + "adir";
-  ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+  const std::string dir = kFailingFile;
   MyFile file;
   ASSERT_EQ(IniOpenFile(&file, dir.c_str()), INI_OK);
   std::memset(file.data, 'Z', sizeof file.data);
@@ -440,42 +435,19 @@ TEST_F(IniTest, ReadLineReopensFiveTimesWithoutWaitingThenGivesUp) {
   EXPECT_EQ(Logged().size(), 8u * 5u);
 }
 
-void IgnoreSignal(int) {}
-
-// A read that really fails midway: the configuration is a named pipe, and a signal
-// interrupts the lookup's blocked read (EINTR) after it has seen the section
-// header. The reopened file starts with a key above that header, which must not be
-// taken for the section's: the lookup starts over, header first.
-TEST_F(IniTest, SectionLookupAfterAReadErrorLooksForTheHeaderAgain) {
+// A direct lookup opens only a regular file, without waiting: a named pipe in the
+// file's place (whose writer could feed one reading and then another) gives the
+// default at once, whatever a writer does.
+TEST_F(IniTest, DirectLookupNeverReadsANamedPipe) {
   const std::string fifo = dir_.path() + "pipe.ini";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  struct sigaction act {};
-  act.sa_handler = IgnoreSignal;  // no SA_RESTART: the blocked read fails with EINTR
-  struct sigaction saved {};
-  ASSERT_EQ(sigaction(SIGUSR1, &act, &saved), 0);
-
-  const pthread_t reader = pthread_self();
-  std::thread writer([&] {
-    int fd = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);  // waits for the lookup's open
-    if (fd < 0) return;
-    const std::string first = "[s]\nOther = 1\n";
-    if (write(fd, first.data(), first.size()) < 0) return;
-    // Interrupt the lookup's next read until it has given up that stream; its
-    // warning line says so. Our end stays open, so its reopening does not wait.
-    while (testing_support::ReadFile(log_).find("Retrying to open") == std::string::npos) {
-      pthread_kill(reader, SIGUSR1);
-      usleep(2000);
-    }
-    const std::string second = "Key = above the header\n[s]\nKey = in the section\n";
-    if (write(fd, second.data(), second.size()) < 0) return;
-    close(fd);
-  });
   char out[64];
-  IniGetStringFromSection(nullptr, "s", "Key", "default", out, sizeof out, fifo.c_str(), &parms_);
-  writer.join();
-  sigaction(SIGUSR1, &saved, nullptr);
-  EXPECT_STREQ(out, "in the section");
-  EXPECT_EQ(Logged(), RetryLines(fifo, 1));
+  EXPECT_EQ(IniGetStringFromSection(nullptr, "s", "Key", "default", out, sizeof out,
+                                    fifo.c_str(), &parms_),
+            7u);
+  EXPECT_STREQ(out, "default");
+  EXPECT_EQ(IniGetInt(nullptr, "Key", 3, fifo.c_str(), &parms_), 3);
+  EXPECT_TRUE(Logged().empty());
 }
 
 TEST_F(IniTest, RetryReopensAtTheFirstLineOrReportsFiveFailedAttempts) {

@@ -116,8 +116,8 @@ TEST_F(SectionTest, VariantsCalledDirectlyKeepTheirHeaderForm) {
 
 TEST_F(SectionTest, UnreadableFilesAndNullNamesGiveZero) {
   const std::string missing = dir_.path() + "missing.ini";
-  const std::string dir = dir_.path() + "adir";  // opens, but every read fails
-  ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+  // A regular file that opens, but every read of it fails.
+  const std::string dir = "/proc/self/mem";
   for (const std::string& f : {missing, dir}) {
     SCOPED_TRACE(f);
     EXPECT_EQ(IniSectionExists(nullptr, "A", ' ', f.c_str(), &parms_), 0);
@@ -125,7 +125,7 @@ TEST_F(SectionTest, UnreadableFilesAndNullNamesGiveZero) {
     EXPECT_EQ(IniSectionExistsWildcard(nullptr, "A", ' ', "l", f.c_str(), &parms_), 0);
     EXPECT_EQ(IniSectionExistsWildcard(nullptr, "A", 'C', "l", f.c_str(), &parms_), 0);
   }
-  // The directory: each query's reader reopens it five times, then gives up.
+  // The failing file: each query's reader reopens it five times, then gives up.
   std::vector<std::string> messages = Messages();
   ASSERT_EQ(messages.size(), 4u * 5u);
   for (const auto& m : messages) EXPECT_EQ(m, "Retrying to open the file '" + dir + "'");
@@ -421,18 +421,24 @@ TEST_F(SectionTest, RefusedExtractionLeavesTheDestinationAsItWas) {
   IniTermFile(&parms_, &source);
 }
 
-// A destination holds as much text as its own file had. A body that fills it is
-// copied; one line more is refused whole (never cut, never written past the block).
-TEST_F(SectionTest, ExtractionIntoASmallerDestinationIsRefusedWhole) {
-  const std::string path = Write("[A]\nk=1\nk=2\nk=3\n[B]\nm=1\n");
+// A destination with room for fewer bytes than the body's text, however few its
+// lines, receives the body whole: its block grows to it (never cut, never written
+// past the block). Among them a destination of 10 short lines and a body of 2 long
+// ones.
+TEST_F(SectionTest, ExtractionIntoASmallerDestinationGrowsIt) {
+  const std::string longA(1500, 'a'), longB(1505, 'b');
+  const std::string path =
+      Write("[A]\nk=1\nk=2\nk=3\n[B]\nm=1\n[C]\nx=" + longA + "\ny=" + longB + "\n");
   IniFile source = Load(path);
   struct CapacityCase {
     int destLines;
     const char* name;
-    int expected;
+    std::vector<std::string> body;
   };
   const CapacityCase cases[] = {
-      {3, "A", 1}, {2, "A", 0}, {1, "A", 0}, {1, "B", 1}, {4, "A", 1},
+      {3, "A", {"k=1", "k=2", "k=3"}}, {2, "A", {"k=1", "k=2", "k=3"}},
+      {1, "A", {"k=1", "k=2", "k=3"}}, {1, "B", {"m=1"}},
+      {4, "A", {"k=1", "k=2", "k=3"}}, {10, "C", {"x=" + longA, "y=" + longB}},
   };
   for (const auto& c : cases) {
     for (bool fromFile : {false, true}) {
@@ -442,25 +448,17 @@ TEST_F(SectionTest, ExtractionIntoASmallerDestinationIsRefusedWhole) {
       for (int i = 0; i < c.destLines; ++i) destFile += "d=" + std::to_string(i) + "\n";
       IniFile dest = Load(Write(destFile, "dest.ini"));
       ASSERT_EQ(dest.LineCount, c.destLines);
-      const std::string before = AllBytes(dest);
       ClearLog();
       EXPECT_EQ(IniExtractSection(&dest, fromFile ? nullptr : &source, c.name, ' ', "l",
                                   path.c_str(), &parms_),
-                c.expected);
-      if (c.expected == 1) {
-        EXPECT_EQ(StoredLines(dest), (std::string(c.name) == "A"
-                                          ? std::vector<std::string>{"k=1", "k=2", "k=3"}
-                                          : std::vector<std::string>{"m=1"}));
-        EXPECT_TRUE(Messages().empty());
-      } else {
-        EXPECT_EQ(AllBytes(dest), before);
-        EXPECT_EQ(dest.LineCount, c.destLines);
-        // Each line "d=N" and "k=N" takes four bytes with its terminator.
-        EXPECT_EQ(Messages(), (std::vector<std::string>{
-                                  "Section body of 3 lines (12 bytes) does not fit the "
-                                  "destination's " +
-                                  std::to_string(4 * c.destLines) + " bytes"}));
-      }
+                1);
+      EXPECT_EQ(StoredLines(dest), c.body);
+      EXPECT_EQ(dest.LineCount, static_cast<std::int32_t>(c.body.size()));
+      EXPECT_TRUE(Messages().empty());
+      char value[8];
+      EXPECT_EQ(IniGetString(&dest, c.body[0].substr(0, 1).c_str(), "", value, sizeof value,
+                             "", &parms_),
+                c.body[0].size() - 2 < sizeof value - 1 ? c.body[0].size() - 2 : sizeof value - 1);
       IniTermFile(&parms_, &dest);
     }
   }

@@ -37,16 +37,25 @@ ExitPolicy::~ExitPolicy() = default;
 bool ExitPolicy::Read(const std::string& dir, const std::string& qmgr, std::string* error) {
   iniPath_ = dir + kIniFileBaseName;
   qmgr_ = qmgr;
-  // The lines each key came from, as the exit's configuration check reads them.
+  // The file is read once; the lines each key came from are the configuration
+  // check's, on that reading, and the exit below reads a copy of the same bytes.
+  std::string content;
+  if (!dryrun::ReadWholeFile(iniPath_, &content)) {
+    *error = iniPath_ + " cannot be read: " + std::strerror(errno);
+    return false;
+  }
   LogIniFileParms quiet = {};
   ConfigCheckSettings settings = {};
   std::string unreadable;
-  CheckConfigFileSettings(iniPath_.c_str(), CollectUnreadable, &unreadable, &quiet, &settings);
-  std::string content;
-  if (!unreadable.empty() || !dryrun::ReadWholeFile(iniPath_, &content)) {
-    *error = iniPath_ + " " + (unreadable.empty() ? std::string("cannot be read: ") +
-                                                         std::strerror(errno)
-                                                   : unreadable);
+  IniFile loaded = {};
+  loaded.TrackModTime = 'N';
+  IniReading reading = {};
+  IniLoadText(&quiet, iniPath_.c_str(), content, &loaded, &reading);
+  CheckLoadedConfigSettings(&loaded, &reading, iniPath_.c_str(), CollectUnreadable, &unreadable,
+                            &settings);
+  IniTermFile(&quiet, &loaded);
+  if (!unreadable.empty()) {
+    *error = iniPath_ + " " + unreadable;
     return false;
   }
   std::memcpy(lines_, settings.keyLines, sizeof lines_);
@@ -79,7 +88,10 @@ bool ExitPolicy::Read(const std::string& dir, const std::string& qmgr, std::stri
   CopyText(block->ExitPath, dir.c_str());
   CopyText(block->IniFileName, copy.c_str());
   CopyText(block->QMgrName, qmgr.c_str());
-  GetIniFileParms(block);
+  IniFile ini = {};
+  IniReading exitReading = {};
+  GetIniFileParms(block, &ini, &exitReading);
+  IniTermFile(&quiet, &ini);
   // From here on the block decides without writing a line anywhere (and its log
   // file, in the scratch directory that is about to go, is none).
   block->LogParms.LogMode = 0;

@@ -41,15 +41,11 @@ using dryrun::SpecialFileKind;
 using dryrun::StateOf;
 using dryrun::WriteNewFile;
 
-std::string ExitLogFile(const std::string& iniPath, const std::string& configDir,
-                        const std::string& qmgr) {
+std::string ExitLogFile(IniFile* ini, const std::string& configDir, const std::string& qmgr) {
   LogIniFileParms quiet = {};  // level 0: the library writes nothing
-  IniFile ini = {};
-  ini.TrackModTime = 'N';
-  IniInitFile(&quiet, iniPath.c_str(), &ini);
   char value[sizeof(LogIniFileParms::LogFile)] = {};
-  IniGetString(&ini, LOG_KEY_LOG_FILE.key, "", value, sizeof value, iniPath.c_str(), &quiet);
-  IniTermFile(&quiet, &ini);
+  // The loaded copy only: "" names no file to read a second time.
+  IniGetString(ini, LOG_KEY_LOG_FILE.key, "", value, sizeof value, "", &quiet);
   if (value[0] == '\0') return "";
   return ExpandedLogFile(value, configDir, qmgr, "");
 }
@@ -122,8 +118,11 @@ namespace {
 void IgnoreFinding(void*, const ConfigFinding&) {}
 
 // Copies every *.ini file of dir into scratch, talvek.ini with its log redirected
-// into scratch (RedirectedIni). *error says why when dir or a file is unreadable.
-bool CopyConfiguration(const std::string& dir, const std::string& scratch, bool* hadIni,
+// into scratch (RedirectedIni), and gives in *configuredLog the log file that
+// talvek.ini names for qmgr (ExitLogFile), from the one reading of its bytes that
+// the copy is made of. *error says why when dir or a file is unreadable.
+bool CopyConfiguration(const std::string& dir, const std::string& scratch,
+                       const std::string& qmgr, bool* hadIni, std::string* configuredLog,
                        std::string* error) {
   // An empty directory (an empty TALVEK_HOME) names the working directory's files.
   DIR* d = opendir(dir.empty() ? "." : dir.c_str());
@@ -180,7 +179,14 @@ bool CopyConfiguration(const std::string& dir, const std::string& scratch, bool*
       }
       LogIniFileParms quiet = {};
       ConfigCheckSettings settings = {};
-      CheckConfigFileSettings(path.c_str(), IgnoreFinding, nullptr, &quiet, &settings);
+      IniFile loaded = {};
+      loaded.TrackModTime = 'N';
+      IniReading reading;
+      IniLoadText(&quiet, path.c_str(), content, &loaded, &reading);
+      CheckLoadedConfigSettings(&loaded, &reading, path.c_str(), IgnoreFinding, nullptr,
+                                &settings);
+      *configuredLog = ExitLogFile(&loaded, dir, qmgr);
+      IniTermFile(&quiet, &loaded);
       *hadIni = true;
       ini = RedirectedIni(content, settings.logFileLine, scratch + kLogFileBaseName);
       continue;
@@ -341,7 +347,8 @@ std::string PrepareDryRun(const Options& opt, DryRunConfig* cfg) {
     return std::string("cannot create a scratch directory: ") + std::strerror(errno);
   }
   std::string copyError;
-  if (!CopyConfiguration(cfg->config, cfg->scratch.path(), &cfg->hadIni, &copyError)) {
+  if (!CopyConfiguration(cfg->config, cfg->scratch.path(), opt.qmgr, &cfg->hadIni,
+                         &cfg->configuredLog, &copyError)) {
     return copyError;
   }
   return "";
@@ -375,10 +382,10 @@ int RunDryRun(const Options& opt, const std::string& modulePath) {
   const std::string& config = prepared.config;
   const Scratch& scratch = prepared.scratch;
   const bool hadIni = prepared.hadIni;
+  std::string configuredLog = prepared.configuredLog;
 
   r.config = config;
 
-  std::string configuredLog = hadIni ? ExitLogFile(config + kIniFileBaseName, config, opt.qmgr) : "";
   const bool defaultLog = configuredLog.empty();
   if (defaultLog) configuredLog = std::string(TALVEK_EXIT_DIR) + kLogFileBaseName;
   if (!opt.remoteUser.empty() && kind->channelType != MQCHT_SVRCONN) {

@@ -47,20 +47,16 @@ void CollectFinding(void* ctx, const ConfigFinding& finding) {
 // with the same lookups as the exit's: ChadIniFilePath when UseChadIniFilePath is
 // Y (the exit's directory when it leaves no room for the per-channel file names),
 // else dir.
-std::string ChannelFileDirectory(const std::string& iniPath, const std::string& dir) {
+std::string ChannelFileDirectory(IniFile* ini, const std::string& dir) {
   LogIniFileParms quiet = {};  // level 0: the library writes nothing
-  IniFile ini = {};
-  ini.TrackModTime = 'N';
-  IniInitFile(&quiet, iniPath.c_str(), &ini);
   std::string result = dir;
   const IniKeyRow& path = kIniKeys[FindIniKey("ChadIniFilePath")];
-  if (IniGetChar(&ini, path.readUnder, kSwitchFallback, iniPath.c_str(), &quiet) == 'Y') {
+  // The loaded copy only: "" names no file to read a second time.
+  if (IniGetChar(ini, path.readUnder, kSwitchFallback, "", &quiet) == 'Y') {
     char value[kChadPathSize + 1] = {};
-    std::size_t n = IniGetString(&ini, path.name, dir.c_str(), value, sizeof value,
-                                 iniPath.c_str(), &quiet);
+    std::size_t n = IniGetString(ini, path.name, dir.c_str(), value, sizeof value, "", &quiet);
     if (ChadDirectoryFits(std::string_view(value, n))) result = WithSlash(std::string(value, n));
   }
-  IniTermFile(&quiet, &ini);
   return result;
 }
 
@@ -159,10 +155,10 @@ void ClassifyChannelFiles(const std::string& dir, const std::vector<std::string>
 
 // A log file whose directory is missing or cannot be written: the exit cannot open
 // it and writes its lines to standard output instead.
-void CheckLogDirectory(const std::string& iniPath, const std::string& dir, const Options& opt,
-                       int line, std::vector<LintFinding>* findings) {
+void CheckLogDirectory(IniFile* ini, const std::string& iniPath, const std::string& dir,
+                       const Options& opt, int line, std::vector<LintFinding>* findings) {
   if (line == 0) return;  // no LogFile: the module's built-in default
-  const std::string log = ExitLogFile(iniPath, dir, opt.qmgr);
+  const std::string log = ExitLogFile(ini, dir, opt.qmgr);
   const std::size_t slash = log.rfind('/');
   if (log.empty() || slash == std::string::npos) return;
   const std::string logDir = log.substr(0, slash + 1);
@@ -205,17 +201,13 @@ std::vector<std::string> LogFileTokensOf(const std::string& value) {
 // reads LogFile once with the queue manager's name and no channel's: asked of the
 // exit's own reading of the log settings, token by token, and once more with a
 // channel name to tell a token it cannot fill then from one it never fills.
-void CheckLogTokens(const std::string& iniPath, const std::string& dir, const Options& opt,
-                    int line, std::vector<LintFinding>* findings) {
+void CheckLogTokens(IniFile* ini, const std::string& iniPath, const std::string& dir,
+                    const Options& opt, int line, std::vector<LintFinding>* findings) {
   if (line == 0) return;
   LogIniFileParms quiet = {};
-  IniFile ini = {};
-  ini.TrackModTime = 'N';
-  IniInitFile(&quiet, iniPath.c_str(), &ini);
   char value[sizeof(LogIniFileParms::LogFile)] = {};
-  IniGetString(&ini, LOG_KEY_LOG_FILE.key, "", value, sizeof value, iniPath.c_str(), &quiet);
-  IniTermFile(&quiet, &ini);
-  const std::string log = ExitLogFile(iniPath, dir, opt.qmgr);
+  IniGetString(ini, LOG_KEY_LOG_FILE.key, "", value, sizeof value, "", &quiet);
+  const std::string log = ExitLogFile(ini, dir, opt.qmgr);
   for (const std::string& token : LogFileTokensOf(value)) {
     const std::string atInit = ExpandedLogFile("/" + token, "/", opt.qmgr, "");
     if (atInit.empty() || atInit.find(token) == std::string::npos) continue;
@@ -254,20 +246,25 @@ void PrintLintJson(int status, const std::vector<LintFinding>& findings,
 
 namespace {
 
-// talvek.ini at iniPath, read as the exit reads the one of dir: the file, its log
-// file's directory and tokens. False when it cannot be read at all.
-bool LintIni(const std::string& iniPath, const std::string& dir, const Options& opt,
+// talvek.ini at iniPath, loaded once into *ini (which the caller releases with
+// IniTermFile) and read as the exit reads the one of dir: the file, its log file's
+// directory and tokens, all from that one reading. False when it cannot be read at
+// all.
+bool LintIni(const std::string& iniPath, const std::string& dir, const Options& opt, IniFile* ini,
              ConfigCheckSettings* settings, std::vector<LintFinding>* findings) {
   LogIniFileParms quiet = {};
   const std::size_t first = findings->size();
-  CheckConfigFileSettings(iniPath.c_str(), CollectFinding, findings, &quiet, settings);
+  ini->TrackModTime = 'N';
+  IniReading reading;
+  IniInitFileReading(&quiet, iniPath.c_str(), ini, &reading);
+  CheckLoadedConfigSettings(ini, &reading, iniPath.c_str(), CollectFinding, findings, settings);
   const bool read = std::none_of(findings->begin() + static_cast<std::ptrdiff_t>(first),
                                  findings->end(), [](const LintFinding& f) {
                                    return f.kind == CONFIG_FILE_UNREADABLE && f.line == 0;
                                  });
   if (!read) return false;
-  CheckLogDirectory(iniPath, dir, opt, settings->logFileLine, findings);
-  CheckLogTokens(iniPath, dir, opt, settings->logFileLine, findings);
+  CheckLogDirectory(ini, iniPath, dir, opt, settings->logFileLine, findings);
+  CheckLogTokens(ini, iniPath, dir, opt, settings->logFileLine, findings);
   return true;
 }
 
@@ -340,8 +337,9 @@ int RunLint(const Options& opt) {
   std::vector<LintFinding> findings;
   std::vector<std::string> files = {iniPath};
   ConfigCheckSettings settings = {};
-  if (LintIni(iniPath, dir, opt, &settings, &findings)) {
-    const std::string channelDir = ChannelFileDirectory(iniPath, dir);
+  IniFile ini = {};
+  if (LintIni(iniPath, dir, opt, &ini, &settings, &findings)) {
+    const std::string channelDir = ChannelFileDirectory(&ini, dir);
     const std::vector<std::string> names = ChannelDirectoryNames(channelDir, &findings);
     std::vector<std::string> read;
     std::vector<LintFinding> nameFindings;
@@ -354,6 +352,7 @@ int RunLint(const Options& opt) {
     }
     findings.insert(findings.end(), nameFindings.begin(), nameFindings.end());
   }
+  IniTermFile(&quiet, &ini);
   return PrintFindings(opt, &findings, files, FileCount(files.size()));
 }
 
@@ -378,22 +377,31 @@ int RunLintFile(const Options& opt) {
   LogIniFileParms quiet = {};
   std::vector<LintFinding> findings;
   std::string place;
+  // The one reading of the talvek.ini that counts: PATH's in its place, else the
+  // directory's own.
+  IniFile ini = {};
+  ini.TrackModTime = 'N';
   if (isIni) {
     place = iniPath;
     ConfigCheckSettings settings = {};
-    if (LintIni(path, dir, opt, &settings, &findings)) {
-      ChannelDirectoryNames(ChannelFileDirectory(path, dir), &findings);
+    if (LintIni(path, dir, opt, &ini, &settings, &findings)) {
+      ChannelDirectoryNames(ChannelFileDirectory(&ini, dir), &findings);
     }
+    IniTermFile(&quiet, &ini);
   } else {
     // The rest of the configuration as it is: the switches of its talvek.ini and the
     // other files of its per-channel directory.
     std::vector<LintFinding> context;
     ConfigCheckSettings settings = {};
-    CheckConfigFileSettings(iniPath.c_str(), CollectFinding, &context, &quiet, &settings);
+    IniReading reading;
+    IniInitFileReading(&quiet, iniPath.c_str(), &ini, &reading);
+    CheckLoadedConfigSettings(&ini, &reading, iniPath.c_str(), CollectFinding, &context,
+                              &settings);
     for (const LintFinding& f : context) {
       if (f.kind == CONFIG_FILE_UNREADABLE && f.line == 0) findings.push_back(f);
     }
-    const std::string channelDir = ChannelFileDirectory(iniPath, dir);
+    const std::string channelDir = ChannelFileDirectory(&ini, dir);
+    IniTermFile(&quiet, &ini);
     place = channelDir + as;
     std::vector<std::string> names = ChannelDirectoryNames(channelDir, &context);
     if (std::find(names.begin(), names.end(), as) == names.end()) names.push_back(as);

@@ -19,6 +19,8 @@ struct ConnectionContext {
 // Room for an address part (a whole connection name) and a list entry, escaped.
 constexpr std::size_t kShownAddressSize = EscapedSize(264);
 constexpr std::size_t kShownEntrySize = EscapedSize(PATTERN_TOKEN_SIZE - 1);
+// Room for one entry of a connection name (at most the whole name).
+constexpr std::size_t kConnectionEntrySize = 265;
 
 // The list walk's say over an entry: a network is tested here, anything else is a
 // pattern for the walk.
@@ -58,11 +60,134 @@ int MatchNetworkEntry(const char* entry, const char* text, const char* label,
   return inside ? 0 : 8;
 }
 
+// True when text is written as a number: it begins with a digit and holds only
+// digits, '.', hex digits and 'x' (the forms a resolver reads as an IPv4 address).
+bool LooksNumeric(std::string_view text) {
+  if (text.empty() || text[0] < '0' || text[0] > '9') return false;
+  for (char c : text) {
+    const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    if (!hex && c != '.' && c != 'x' && c != 'X') return false;
+  }
+  return true;
+}
+
+// One entry of a connection name against the list: true when the list accepts it
+// (an allow list) or matches it (a block list).
+bool EntryMatches(const char* entry, bool clusterSender, bool block, bool hasNetwork,
+                  const char* list, const char* label, const LogIniFileParms* parms) {
+  if (hasNetwork) {
+    const std::string_view address = ConnectionAddress(entry, clusterSender);
+    NetAddress parsed{};
+    if (!ParseAddress(address, &parsed)) {
+      const bool numeric = LooksNumeric(address);
+      if (numeric || block) {
+        char shown[kShownAddressSize];
+        EscapeText(shown, address);
+        if (numeric) {
+          LOG_IF(parms, LOG_ERROR, LABEL_ERROR,
+                 "%s: the connection name entry '%s' is written as a number but is no address "
+                 "in the strict form, which another reader may take for some other address: "
+                 "it is refused\n",
+                 label, shown);
+        } else {
+          LOG_IF(parms, LOG_ERROR, LABEL_ERROR,
+                 "%s: the connection name entry '%s' is a host name, which cannot be checked "
+                 "against a network: it is refused\n",
+                 label, shown);
+        }
+        return block;
+      }
+    }
+  }
+  const ConnectionContext context{clusterSender};
+  return FilterStringAgainstList(entry, list, label, parms, MatchNetworkEntry, &context) == 0;
+}
+
 }  // namespace
 
+bool ListHasNetwork(const char* list) {
+  if (std::strcmp(list, PATTERN_MATCH_EVERYTHING) == 0) return false;
+  const char* rest = list;
+  char token[PATTERN_TOKEN_SIZE];
+  int length = 0;
+  for (int next; (next = NextListPattern(&rest, token, &length)) != PATTERN_LIST_END;) {
+    if (next == PATTERN_LIST_TOKEN && std::strchr(token, '/') != nullptr) return true;
+  }
+  return false;
+}
+
+bool FindMalformedEntry(const char* list, bool addresses, bool tooLong, std::string_view* entry,
+                        const char** why) {
+  if (std::strcmp(list, PATTERN_MATCH_EVERYTHING) == 0) return false;
+  const char* rest = list;
+  char token[PATTERN_TOKEN_SIZE];
+  int length = 0;
+  for (;;) {
+    while (*rest == ' ' || *rest == '\t') ++rest;
+    const char* start = rest;
+    const int next = NextListPattern(&rest, token, &length);
+    if (next == PATTERN_LIST_END) return false;
+    std::string_view raw(start, static_cast<std::size_t>(length));
+    while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\t')) raw.remove_suffix(1);
+    *entry = raw;
+    if (next == PATTERN_LIST_TOO_LONG) {
+      if (!tooLong) continue;
+      *why = "it is longer than a pattern may be (255 characters), so it would match nothing";
+      return true;
+    }
+    if (std::strpbrk(token, " \t") != nullptr) {
+      *why = "it holds a blank: text after an entry is no part of any connection or channel "
+             "name (separate entries with ';', and write comments on lines of their own)";
+      return true;
+    }
+    if (!addresses || std::strchr(token, '/') == nullptr) continue;
+    if (std::strchr(token, ',') != nullptr) {
+      *why = "it holds a ',', which separates no entries (entries are separated by ';'), so "
+             "it is no network";
+      return true;
+    }
+    Network network{};
+    const int code = ParseNetwork(token, &network);
+    if (code != NETWORK_VALID) {
+      *why = NetworkFaultText(code);
+      return true;
+    }
+  }
+}
+
 int FilterConnectionAgainstList(const char* connectionName, bool clusterSender,
-                                const char* list, const char* label,
+                                ConnectionEntries entries, const char* list, const char* label,
                                 const LogIniFileParms* parms) {
-  const ConnectionContext context{clusterSender};
-  return FilterStringAgainstList(connectionName, list, label, parms, MatchNetworkEntry, &context);
+  const bool block = entries == ConnectionEntries::kAny;
+  const bool hasNetwork = ListHasNetwork(list);
+  if (!clusterSender || std::strchr(connectionName, ',') == nullptr) {
+    return EntryMatches(connectionName, clusterSender, block, hasNetwork, list, label, parms)
+               ? 0
+               : 8;
+  }
+  // Each entry of the list, trimmed, on its own.
+  char entry[kConnectionEntrySize];
+  bool any = false;
+  for (const char* p = connectionName; *p != '\0';) {
+    const char* end = std::strchr(p, ',');
+    if (end == nullptr) end = p + std::strlen(p);
+    std::string_view e(p, static_cast<std::size_t>(end - p));
+    p = *end == ',' ? end + 1 : end;
+    while (!e.empty() && (e.front() == ' ' || e.front() == '\t')) e.remove_prefix(1);
+    while (!e.empty() && (e.back() == ' ' || e.back() == '\t')) e.remove_suffix(1);
+    if (e.empty()) continue;
+    any = true;
+    const std::size_t n = e.size() < sizeof entry - 1 ? e.size() : sizeof entry - 1;
+    std::memcpy(entry, e.data(), n);
+    entry[n] = '\0';
+    const bool matches = EntryMatches(entry, clusterSender, block, hasNetwork, list, label, parms);
+    if (block && matches) return 0;
+    if (!block && !matches) return 8;
+  }
+  if (!any) {
+    return EntryMatches(connectionName, clusterSender, block, hasNetwork, list, label, parms)
+               ? 0
+               : 8;
+  }
+  return block ? 8 : 0;
 }

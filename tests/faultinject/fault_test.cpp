@@ -113,6 +113,15 @@ const Scenario kScenarios[] = {
     // proposed, and a file that could not be read must not turn that into overrides.
     {"overrides, other partner", kOverrides, "RCVR OK.ONE 10.1.2.3(1414) mqm QM3\n", {0, 0, 0},
      kChannelFiles, {}, {"10.1.2.3(1414)|" + kProposed}},
+    // Policy keys: a block list inside the type's own list, which replaces the global
+    // one. However a reading of talvek.ini fails, neither the block list nor the
+    // per-type list may go: the blocked client and the one outside its type's list
+    // stay refused.
+    {"policy", "AllowSvrConn = Y\nAllowIP.SvrConn = 10.1.0.0/16\nBlockIP = 10.1.99.0/24\n",
+     "SVRCONN OK.LAB 10.1.99.7 app QM2\n"    // blocked
+     "SVRCONN OK.OUT 10.2.3.4 app QM2\n"     // outside AllowIP.SvrConn, inside AllowIP
+     "SVRCONN OK.IN 10.1.2.3 app QM2\n",     // admitted
+     {0, -1, -1, 0, 0}},
 };
 
 struct Row {
@@ -127,6 +136,8 @@ constexpr long kPersists = 100000;
 
 // rename and remove are made by the exit only when it rotates.
 const Row kRows[] = {
+    {"policy", "open", "EACCES"},   {"policy", "read", "EIO"},
+    {"policy", "malloc", "ENOMEM"}, {"policy", "stat", "EIO"},
     {"level N", "open", "EACCES"},  {"level N", "open", "EINTR"},
     {"level N", "read", "EIO"},     {"level N", "read", "EINTR"},
     {"level N", "write", "ENOSPC"}, {"level N", "write", "EIO"},
