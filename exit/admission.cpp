@@ -56,9 +56,11 @@ void LogRefusal(PMQCXP parms, const MG* block, const ShownNames& shown, const Ad
 #define TALVEK_LOG_REFUSAL(format, ...)                                                        \
   do {                                                                                         \
     if (audit) {                                                                               \
-      LOG_IF(log, LOG_ERROR, LABEL_ERROR, TALVEK_AUDIT_PREFIX format, ruleKey, __VA_ARGS__);   \
+      LOG_IF(log, LOG_ERROR, LABEL_ERROR, TALVEK_AUDIT_PREFIX format "\n", ruleKey,             \
+             __VA_ARGS__);                                                                     \
     } else {                                                                                   \
-      LOG_IF(log, LOG_ERROR, LABEL_ERROR, format, __VA_ARGS__);                                \
+      LOG_IF(log, LOG_ERROR, LABEL_ERROR, format TALVEK_REFUSAL_END, __VA_ARGS__,               \
+             static_cast<long>(rule.feedback));                                                \
     }                                                                                          \
   } while (0)
   switch (rule.id) {
@@ -95,10 +97,12 @@ AdmissionDecision Decided(const AdmissionRule& rule, bool audit) {
   return d;
 }
 
-// Refuses the call after the refusal line of rule.
+// Refuses the call after the refusal line of rule, and tells the queue manager
+// which rule refused it through Feedback.
 AdmissionDecision Refuse(PMQCXP parms, const MG* block, const ShownNames& shown,
                          const AdmissionRule& rule) {
   parms->ExitResponse = MQXCC_SUPPRESS_FUNCTION;
+  parms->Feedback = rule.feedback;
   LogRefusal(parms, block, shown, rule, false);
   return Decided(rule, false);
 }

@@ -7,6 +7,8 @@
 #include <stdlib.h>
 
 #include <memory>
+#include <ostream>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,41 @@ class SimTest : public ::testing::Test {
   std::unique_ptr<testing_support::TempDir> home_;
   static inline qmsim::Module* module_ = nullptr;
 };
+
+// Both ways a queue manager calls the exit, for the tables that must decide alike
+// in each: with MQXR_INIT and MQXR_TERM around the definitions, and with the
+// automatic-definition reason alone.
+inline constexpr qmsim::CallingPattern kCallingPatterns[] = {qmsim::CallingPattern::kWithInit,
+                                                             qmsim::CallingPattern::kNoInit};
+
+namespace qmsim {
+inline void PrintTo(CallingPattern p, std::ostream* os) {
+  *os << (p == CallingPattern::kNoInit ? "without MQXR_INIT" : "with MQXR_INIT");
+}
+}  // namespace qmsim
+
+// A table test run once per calling pattern: the case is the first of the pair.
+template <typename Case>
+class SimTableTest
+    : public SimTest,
+      public ::testing::WithParamInterface<std::tuple<Case, qmsim::CallingPattern>> {
+ protected:
+  const Case& TestCase() const { return std::get<0>(this->GetParam()); }
+  qmsim::CallingPattern Pattern() const { return std::get<1>(this->GetParam()); }
+  // An exit instance called the way the parameter says.
+  qmsim::ExitInstance Instance() const { return qmsim::ExitInstance(module(), Pattern()); }
+};
+
+// The table's cases, each in both calling patterns.
+template <typename Case, std::size_t N>
+auto InBothPatterns(const Case (&cases)[N]) {
+  return ::testing::Combine(::testing::ValuesIn(cases), ::testing::ValuesIn(kCallingPatterns));
+}
+
+// The information line of a call that had no initialisation call of its own.
+inline bool IsNoInitLine(const std::string& message) {
+  return message.rfind("No MQXR_INIT came before this ", 0) == 0;
+}
 
 inline qmsim::Channel MakeChannel(MQLONG type, const std::string& name,
                                   const std::string& conname = "10.20.30.40(1414)",

@@ -172,8 +172,9 @@ const OverrideCase kOverrideCases[] = {
 
 class SimOverrides : public SimTest {
  protected:
-  MQCD DefineProposed(const qmsim::Channel& c, qmsim::ExitLists* lists = nullptr) {
-    qmsim::ExitInstance exit(module());
+  MQCD DefineProposed(const qmsim::Channel& c, qmsim::ExitLists* lists = nullptr,
+                      qmsim::CallingPattern pattern = qmsim::CallingPattern::kWithInit) {
+    qmsim::ExitInstance exit(module(), pattern);
     EXPECT_EQ(exit.Init(), MQXCC_OK);
     MQCD cd;
     EXPECT_EQ(exit.Define(c, &cd, 0, lists), MQXCC_OK);
@@ -182,15 +183,16 @@ class SimOverrides : public SimTest {
   }
 };
 
-class SimOverrideMatrix : public SimOverrides,
-                          public ::testing::WithParamInterface<OverrideCase> {};
+class SimOverrideMatrix
+    : public SimOverrides,
+      public ::testing::WithParamInterface<std::tuple<OverrideCase, qmsim::CallingPattern>> {};
 
 TEST_P(SimOverrideMatrix, WritesBlanksOrKeepsEachField) {
-  const OverrideCase& c = GetParam();
+  const OverrideCase& c = std::get<0>(GetParam());
   WriteConfig(kAllowAll + c.switches);
   home_->Write("qm1.receiver.ini", c.file);
   qmsim::Channel channel = ProposedChannel();
-  MQCD cd = DefineProposed(channel);
+  MQCD cd = DefineProposed(channel, nullptr, std::get<1>(GetParam()));
   EXPECT_EQ(Fields(cd), Expected(channel, c.changes));
   auto messages = Messages(HomeLog());
   if (*c.line != '\0') {
@@ -200,7 +202,7 @@ TEST_P(SimOverrideMatrix, WritesBlanksOrKeepsEachField) {
   EXPECT_EQ(ReadFile(DefaultLog()), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Switches, SimOverrideMatrix, ::testing::ValuesIn(kOverrideCases));
+INSTANTIATE_TEST_SUITE_P(Switches, SimOverrideMatrix, InBothPatterns(kOverrideCases));
 
 // Each value at its capacity fills its field without a blank. One more character
 // would be cut into another user, address or exit: the value is not used, what it

@@ -50,7 +50,7 @@ std::string ExpectedMessage(const std::string& channel) {
   const std::string identity = "QMgr='QM1' ChlName='" + channel +
                                "' ConName='10.20.30.40(1414)' RemoteUserID='mqm'";
   if (channel.rfind("OK.", 0) == 0) return "Allowing automatic channel creation: " + identity;
-  return "Failed NamingStandard Regular Expression for " + identity;
+  return "Failed NamingStandard Regular Expression for " + identity + " Feedback=65540";
 }
 
 // Exit codes of a soak process, as bits.
