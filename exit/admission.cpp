@@ -2,7 +2,9 @@
 // list, the connection-name patterns, the naming standard and the partner, in that
 // order; the first refusal decides (under AuditOnly = Y none refuses, each says
 // that it would).
+#include <array>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 #include "common/fixed.hpp"
@@ -107,15 +109,61 @@ AdmissionDecision Refuse(PMQCXP parms, const MG* block, const ShownNames& shown,
   return Decided(rule, false);
 }
 
-// The list of key for the call's channel type: its per-type form when that is
+constexpr std::size_t kReasonCount = std::size(kAutoReasons);
+
+// The keys each rule reads, as positions in kKeyBindings, found once when the module
+// is built rather than by name at every call: its switch, its global list and, for
+// each reason (in the order of kAutoReasons), the type's own list; -1 for none.
+struct RuleBindings {
+  int onSwitch;
+  int list;
+  int perType[kReasonCount];
+  int typeSwitch[kReasonCount];  // the type switch rule: each reason's Allow... switch
+};
+
+constexpr RuleBindings BindingsOf(const AdmissionRule& rule) {
+  RuleBindings b{};
+  b.onSwitch = rule.onSwitch != nullptr ? FindIniKey(rule.onSwitch) : -1;
+  const char* base = rule.key != nullptr ? rule.key : rule.name;
+  const int list = base != nullptr ? FindIniKey(base) : -1;
+  b.list = list >= 0 && kIniKeys[list].kind == KEY_PATTERN_LIST ? list : -1;
+  for (std::size_t r = 0; r < kReasonCount; ++r) {
+    b.perType[r] = b.list >= 0 ? FindPerTypeKey(base, kAutoReasons[r].reason) : -1;
+    b.typeSwitch[r] = FindIniKey(kAutoReasons[r].switchKey);
+  }
+  return b;
+}
+
+constexpr auto kRuleBindings = [] {
+  std::array<RuleBindings, std::size(kAdmissionRules)> all{};
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = BindingsOf(kAdmissionRules[i]);
+  return all;
+}();
+
+// Every list rule has its list, and each switch it names is bound.
+constexpr bool RuleBindingsComplete() {
+  for (std::size_t i = 0; i < kRuleBindings.size(); ++i) {
+    const AdmissionRuleId id = kAdmissionRules[i].id;
+    const bool hasList = id == RULE_BLOCK_IP || id == RULE_ALLOW_IP || id == RULE_NAMING_STANDARD;
+    if (hasList != (kRuleBindings[i].list >= 0)) return false;
+    if ((kAdmissionRules[i].onSwitch != nullptr) != (kRuleBindings[i].onSwitch >= 0)) return false;
+    for (int t : kRuleBindings[i].typeSwitch) {
+      if (t < 0) return false;
+    }
+  }
+  return true;
+}
+static_assert(RuleBindingsComplete());
+
+// The list of a rule for the call's channel type: the type's own form when that is
 // present (read only under the rule's switch), else the global list. A per-type
 // list cut to nothing is still the type's list: an empty list admits nothing.
-const char* ListFor(const MG* block, const char* key, MQLONG reason) {
-  const int perType = FindPerTypeKey(key, reason);
+const char* ListFor(const MG* block, const RuleBindings& b, std::size_t reason) {
+  const int perType = b.perType[reason];
   if (perType >= 0 && (block->PresentKeys & PresentBit(kKeyBindings[perType])) != 0) {
     return TextOf(block, kKeyBindings[perType]);
   }
-  return TextOf(block, BindingOf(key));
+  return TextOf(block, kKeyBindings[b.list]);
 }
 
 // True when the connection name matches the block list (present and not empty).
@@ -125,31 +173,30 @@ bool Blocked(const char* list, const MG* block, bool clusterSender, const Admiss
                                                         block->pLogIniFileParms) == 0;
 }
 
-// True when rule admits the call: its switch is off, or what it matches passes.
-// The partner rule is decided with the per-channel file (ProcessChad).
-bool Admits(const AdmissionRule& rule, PMQCXP parms, MG* block) {
-  const bool clusterSender = parms->ExitReason == MQXR_AUTO_CLUSSDR;
+// True when rule admits the call of reason (its row in kAutoReasons): its switch is
+// off, or what it matches passes. The partner rule is decided with the per-channel
+// file (ProcessChad).
+bool Admits(const AdmissionRule& rule, std::size_t reason, MG* block) {
+  const bool clusterSender = kAutoReasons[reason].reason == MQXR_AUTO_CLUSSDR;
+  const RuleBindings& b = kRuleBindings[rule.id];
   switch (rule.id) {
-    case RULE_TYPE_SWITCH: {
-      const AutoReasonRow* reason = FindAutoReason(parms->ExitReason);
-      return reason != nullptr && SwitchNamed(block, reason->switchKey) == 'Y';
-    }
+    case RULE_TYPE_SWITCH:
+      return SwitchOf(block, kKeyBindings[b.typeSwitch[reason]]) == 'Y';
     case RULE_BLOCK_IP: {
       // The type's own block list adds to the global one: both are checked.
-      const int perType = FindPerTypeKey(rule.name, parms->ExitReason);
-      return !Blocked(TextOf(block, BindingOf(rule.name)), block, clusterSender, rule) &&
+      const int perType = b.perType[reason];
+      return !Blocked(TextOf(block, kKeyBindings[b.list]), block, clusterSender, rule) &&
              (perType < 0 ||
               !Blocked(TextOf(block, kKeyBindings[perType]), block, clusterSender, rule));
     }
     case RULE_ALLOW_IP:
-      if (SwitchNamed(block, rule.onSwitch) != 'Y') return true;
+      if (SwitchOf(block, kKeyBindings[b.onSwitch]) != 'Y') return true;
       return FilterConnectionAgainstList(block->ConName, clusterSender,
-                                         ListFor(block, rule.key, parms->ExitReason),
-                                         rule.filterLabel, block->pLogIniFileParms) == 0;
+                                         ListFor(block, b, reason), rule.filterLabel,
+                                         block->pLogIniFileParms) == 0;
     case RULE_NAMING_STANDARD:
-      if (SwitchNamed(block, rule.onSwitch) != 'Y') return true;
-      return FilterStringAgainstPattern(block->ChannelName,
-                                        ListFor(block, rule.key, parms->ExitReason),
+      if (SwitchOf(block, kKeyBindings[b.onSwitch]) != 'Y') return true;
+      return FilterStringAgainstPattern(block->ChannelName, ListFor(block, b, reason),
                                         rule.filterLabel, block->pLogIniFileParms) == 0;
     case RULE_PARTNER:
       return true;
@@ -238,18 +285,21 @@ AdmissionDecision ProcessAutoDefinition(PMQCXP parms, PMQCD definition, MG* bloc
   // the first of them is the record's rule.
   AdmissionDecision decision{};
   decision.flags = DECISION_MADE;
+  const AutoReasonRow* row = FindAutoReason(parms->ExitReason);
+  if (row == nullptr) return Refuse(parms, block, shown, kAdmissionRules[RULE_TYPE_SWITCH]);
+  const std::size_t reason = static_cast<std::size_t>(row - kAutoReasons);
   for (const AdmissionRule& rule : kAdmissionRules) {
-    if (Admits(rule, parms, block)) continue;
+    if (Admits(rule, reason, block)) continue;
     if (!audit) return Refuse(parms, block, shown, rule);
     LogRefusal(parms, block, shown, rule, true);
     if (decision.rule == 0) decision = Decided(rule, true);
   }
 
-  // What the overrides change is recorded at level N and above.
+  // What the overrides change is recorded at level N and above: the fields as
+  // proposed are taken only when the overrides are about to be written.
+  OverrideRecord record;
   const bool recordChanges = log->LogMode > LOG_NORMAL;
-  DefinitionFields proposed;
-  if (recordChanges) TakeDefinitionFields(*definition, &proposed);
-  if (ProcessChad(parms, definition, block) != EXIT_OK) {
+  if (ProcessChad(parms, definition, block, recordChanges ? &record : nullptr) != EXIT_OK) {
     const AdmissionRule& partner = kAdmissionRules[RULE_PARTNER];
     if (!audit) return Refuse(parms, block, shown, partner);
     LogRefusal(parms, block, shown, partner, true);
@@ -259,7 +309,7 @@ AdmissionDecision ProcessAutoDefinition(PMQCXP parms, PMQCD definition, MG* bloc
          "Allowing automatic channel creation: QMgr='%s' ChlName='%s' ConName='%s' "
          "RemoteUserID='%s'\n",
          shown.QMgrName, shown.ChannelName, shown.ConName, shown.RemoteUserId);
-  if (recordChanges) LogChangeRecord(block, proposed, definition);
+  if (record.taken) LogChangeRecord(block, record.proposed, definition);
   parms->ExitResponse = MQXCC_OK;
   return decision;
 }

@@ -396,13 +396,22 @@ int NextListPattern(const char** rest, char (&token)[PATTERN_TOKEN_SIZE], int* l
     *rest = s;
     return PATTERN_LIST_TOO_LONG;
   }
-  const char* next = stptok(s, token, sizeof token, kListSeparators);
-  if (next == nullptr) return PATTERN_LIST_END;
-  // A token that exactly fills the buffer leaves its separator unconsumed, which
-  // would yield a spurious empty pattern next.
+  if (*s == '\0') return PATTERN_LIST_END;
+  // The n characters before the separator fit the token: one copy, then every
+  // separator after them.
+  std::memcpy(token, s, n);
+  token[n] = '\0';
+  const char* next = s + n;
   while (*next == kListSeparator) ++next;
   *rest = next;
-  Trim(token);
+  // Most patterns hold no white space, which is all that Trim would change.
+  for (std::size_t i = 0; i < n; ++i) {
+    const char c = token[i];
+    if (c == ' ' || (c >= '\t' && c <= '\r')) {
+      Trim(token);
+      break;
+    }
+  }
   return PATTERN_LIST_TOKEN;
 }
 
