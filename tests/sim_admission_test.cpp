@@ -364,3 +364,36 @@ TEST_F(SimTest, PatternListOnAnOverlongLineKeepsOrDropsWholePatterns) {
                                     c.cutAt + "' and the rest of the line are dropped"));
   }
 }
+
+// The README's table of feedback codes is the rules' own: one row per rule, in the
+// rules' order, with its code, the key that names it and the start of its refusal
+// line as the exit writes it.
+TEST(FeedbackCodes, TheReadmeTableIsTheRulesTable) {
+  std::vector<std::string> rows;
+  for (const std::string& line :
+       testing_support::ReadLines(std::string(TALVEK_SOURCE_DIR) + "/README.md")) {
+    if (line.rfind("| ", 0) != 0) continue;
+    const long code = std::strtol(line.c_str() + 2, nullptr, 10);
+    if (code >= MQFB_APPL_FIRST && code <= MQFB_APPL_LAST) rows.push_back(line);
+  }
+  std::vector<std::string> expected;
+  for (const AdmissionRule& rule : kAdmissionRules) {
+    std::string named;
+    if (rule.name != nullptr) {
+      named = std::string("`") + rule.name + "`";
+    } else {
+      for (const AutoReasonRow& r : kAutoReasons) {
+        named += (named.empty() ? "the type switch (`" : ", `") + std::string(r.switchKey) + "`";
+      }
+      named += ")";
+    }
+    std::string refusal(rule.refusal);
+    refusal.resize(refusal.find("QMgr="));
+    for (std::size_t p = refusal.find("%s"); p != std::string::npos; p = refusal.find("%s")) {
+      refusal.replace(p, 2, "...");
+    }
+    expected.push_back("| " + std::to_string(rule.feedback) + " | " + named + " | `" + refusal +
+                       "...` |");
+  }
+  EXPECT_THAT(rows, ElementsAreArray(expected));
+}
