@@ -397,17 +397,20 @@ int NextListPattern(const char** rest, char (&token)[PATTERN_TOKEN_SIZE], int* l
     return PATTERN_LIST_TOO_LONG;
   }
   if (*s == '\0') return PATTERN_LIST_END;
-  // The n characters before the separator fit the token: one copy, then every
-  // separator after them.
-  std::memcpy(token, s, n);
-  token[n] = '\0';
   const char* next = s + n;
   while (*next == kListSeparator) ++next;
   *rest = next;
-  // Most patterns hold no white space, which is all that Trim would change.
-  for (std::size_t i = 0; i < n; ++i) {
-    const char c = token[i];
-    if (c == ' ' || (c >= '\t' && c <= '\r')) {
+  // The n characters before the separator fit the token, trimmed as Trim trims: the
+  // white space around them dropped (one copy), and only a pattern with white space
+  // inside left to Trim.
+  auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  std::size_t from = 0, end = n;
+  while (from < end && space(s[from])) ++from;
+  while (end > from && space(s[end - 1])) --end;
+  std::memcpy(token, s + from, end - from);
+  token[end - from] = '\0';
+  for (std::size_t i = from; i < end; ++i) {
+    if (space(s[i])) {
       Trim(token);
       break;
     }
