@@ -118,8 +118,14 @@ struct RuleBindings {
   int onSwitch;
   int list;
   int perType[kReasonCount];
-  int typeSwitch[kReasonCount];  // the type switch rule: each reason's Allow... switch
 };
+
+// Each reason's Allow... switch, the type switch rule's key, in the same way.
+constexpr auto kTypeSwitches = [] {
+  std::array<int, kReasonCount> all{};
+  for (std::size_t r = 0; r < kReasonCount; ++r) all[r] = FindIniKey(kAutoReasons[r].switchKey);
+  return all;
+}();
 
 constexpr RuleBindings BindingsOf(const AdmissionRule& rule) {
   RuleBindings b{};
@@ -129,7 +135,6 @@ constexpr RuleBindings BindingsOf(const AdmissionRule& rule) {
   b.list = list >= 0 && kIniKeys[list].kind == KEY_PATTERN_LIST ? list : -1;
   for (std::size_t r = 0; r < kReasonCount; ++r) {
     b.perType[r] = b.list >= 0 ? FindPerTypeKey(base, kAutoReasons[r].reason) : -1;
-    b.typeSwitch[r] = FindIniKey(kAutoReasons[r].switchKey);
   }
   return b;
 }
@@ -147,9 +152,9 @@ constexpr bool RuleBindingsComplete() {
     const bool hasList = id == RULE_BLOCK_IP || id == RULE_ALLOW_IP || id == RULE_NAMING_STANDARD;
     if (hasList != (kRuleBindings[i].list >= 0)) return false;
     if ((kAdmissionRules[i].onSwitch != nullptr) != (kRuleBindings[i].onSwitch >= 0)) return false;
-    for (int t : kRuleBindings[i].typeSwitch) {
-      if (t < 0) return false;
-    }
+  }
+  for (int t : kTypeSwitches) {
+    if (t < 0) return false;
   }
   return true;
 }
@@ -181,7 +186,7 @@ bool Admits(const AdmissionRule& rule, std::size_t reason, MG* block) {
   const RuleBindings& b = kRuleBindings[rule.id];
   switch (rule.id) {
     case RULE_TYPE_SWITCH:
-      return SwitchOf(block, kKeyBindings[b.typeSwitch[reason]]) == 'Y';
+      return SwitchOf(block, kKeyBindings[kTypeSwitches[reason]]) == 'Y';
     case RULE_BLOCK_IP: {
       // The type's own block list adds to the global one: both are checked.
       const int perType = b.perType[reason];
