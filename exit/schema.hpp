@@ -479,14 +479,6 @@ constexpr bool FeedbackCodesDistinct() {
 }
 static_assert(FeedbackCodesDistinct(), "one feedback code per rule, within MQFB_APPL_FIRST..LAST");
 
-// The rule whose feedback code is code, or null.
-constexpr const AdmissionRule* RuleByFeedback(MQLONG code) {
-  for (const AdmissionRule& r : kAdmissionRules) {
-    if (r.feedback == code) return &r;
-  }
-  return nullptr;
-}
-
 constexpr bool RulesInOrder() {
   for (std::size_t i = 0; i < std::size(kAdmissionRules); ++i) {
     if (kAdmissionRules[i].id != static_cast<int>(i)) return false;
