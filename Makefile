@@ -67,7 +67,7 @@ soak: test-normal test-asan test-tsan
 	cd $(BUILD)/asan && ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
 	    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ./tests/sim_soak_test
 	cd $(BUILD)/tsan && TSAN_OPTIONS=halt_on_error=1 ./tests/sim_soak_test
-	cd $(BUILD)/normal && ctest --output-on-failure -R '^qmsim_memcheck$$'
+	cd $(BUILD)/normal && ctest --output-on-failure -R '^qmsim_memcheck(_no_init)?$$'
 
 bench:
 	cmake -S . -B $(BUILD)/bench $(GENERATOR) -DCMAKE_BUILD_TYPE=Release \

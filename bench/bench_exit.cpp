@@ -2,7 +2,7 @@
 // rules on, no per-channel file) beside its floor: the system calls such a call
 // cannot avoid, made bare: the existence tests of the two per-channel file names it
 // looks for, then the one log line it must write, through the same logger into a
-// file of the same kind.
+// file of the same kind. Beside it the same call without an initialisation call.
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_support.hpp"
@@ -35,6 +35,21 @@ void BM_AdmittedDefinitionThroughCE(benchmark::State& state) {
 }
 BENCHMARK(BM_AdmittedDefinitionThroughCE);
 
+// The same call from a queue manager that sends no MQXR_INIT: each call reads
+// talvek.ini, decides and releases its block.
+void BM_AdmittedDefinitionWithoutInit(benchmark::State& state) {
+  std::string dir = Dir();
+  WriteBenchIni(dir, "UseAllowIP = Y\nAllowIP = 10.1.*; 10.20.*; 192.168.*\n"
+                     "UseNamingStandard = Y\nNamingStandard = CL.*; TO.*\n");
+  qmsim::Module module;
+  if (!LoadBenchModule(module, dir, state)) return;
+  qmsim::ExitInstance exit(module, qmsim::CallingPattern::kNoInit);
+  MQCD definition = qmsim::MakeDefinition(AdmittedReceiver());
+  DefineReceiverEachIteration(state, module, exit.parms(), definition);
+  unlink((dir + "ce.log").c_str());
+}
+BENCHMARK(BM_AdmittedDefinitionWithoutInit);
+
 void BM_FloorFileTestsAndLogLine(benchmark::State& state) {
   std::string dir = Dir();
   // The names the exit tries for QM1's receivers, neither of which exists.
@@ -59,6 +74,8 @@ int main(int argc, char** argv) {
   int rc = RunBenchmarks(argc, argv, reporter);
   reporter.PrintRatio("ratio admitted CE call / its floor:", "BM_AdmittedDefinitionThroughCE",
                       "BM_FloorFileTestsAndLogLine", kNoAim);
+  reporter.PrintRatio("ratio call without MQXR_INIT / initialised call:",
+                      "BM_AdmittedDefinitionWithoutInit", "BM_AdmittedDefinitionThroughCE", kNoAim);
   benchmark::Shutdown();
   return rc;
 }

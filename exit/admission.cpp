@@ -2,7 +2,9 @@
 // list, the connection-name patterns, the naming standard and the partner, in that
 // order; the first refusal decides (under AuditOnly = Y none refuses, each says
 // that it would).
+#include <array>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 #include "common/fixed.hpp"
@@ -60,10 +62,11 @@ void LogRefusal(PMQCXP parms, const MG* block, const ShownNames& shown, const Ad
   do {                                                                                    \
     if (audit) {                                                                          \
       LOG_RECORD_IF(log, LOG_ERROR, LABEL_ERROR, record.members, record.count,            \
-                    TALVEK_AUDIT_PREFIX format, ruleKey, __VA_ARGS__);                    \
+                    TALVEK_AUDIT_PREFIX format "\n", ruleKey, __VA_ARGS__);               \
     } else {                                                                              \
-      LOG_RECORD_IF(log, LOG_ERROR, LABEL_ERROR, record.members, record.count, format,    \
-                    __VA_ARGS__);                                                         \
+      LOG_RECORD_IF(log, LOG_ERROR, LABEL_ERROR, record.members, record.count,            \
+                    format TALVEK_REFUSAL_END, __VA_ARGS__,                               \
+                    static_cast<long>(rule.feedback));                                    \
     }                                                                                     \
   } while (0)
   switch (rule.id) {
@@ -100,24 +103,77 @@ AdmissionDecision Decided(const AdmissionRule& rule, bool audit) {
   return d;
 }
 
-// Refuses the call after the refusal line of rule.
+// Refuses the call after the refusal line of rule, and tells the queue manager
+// which rule refused it through Feedback.
 AdmissionDecision Refuse(PMQCXP parms, const MG* block, const ShownNames& shown,
                          const AdmissionRule& rule) {
   parms->ExitResponse = MQXCC_SUPPRESS_FUNCTION;
+  parms->Feedback = rule.feedback;
   LogRefusal(parms, block, shown, rule, false);
   return Decided(rule, false);
 }
 
-// The binding of the list of key for the call's channel type: its per-type form
-// when that is present (read only under the rule's switch), else the global list. A
+constexpr std::size_t kReasonCount = std::size(kAutoReasons);
+
+// The keys each rule reads, as positions in kKeyBindings, found once when the module
+// is built rather than by name at every call: its switch, its global list and, for
+// each reason (in the order of kAutoReasons), the type's own list; -1 for none.
+struct RuleBindings {
+  int onSwitch;
+  int list;
+  int perType[kReasonCount];
+};
+
+// Each reason's Allow... switch, the type switch rule's key, in the same way.
+constexpr auto kTypeSwitches = [] {
+  std::array<int, kReasonCount> all{};
+  for (std::size_t r = 0; r < kReasonCount; ++r) all[r] = FindIniKey(kAutoReasons[r].switchKey);
+  return all;
+}();
+
+constexpr RuleBindings BindingsOf(const AdmissionRule& rule) {
+  RuleBindings b{};
+  b.onSwitch = rule.onSwitch != nullptr ? FindIniKey(rule.onSwitch) : -1;
+  const char* base = rule.key != nullptr ? rule.key : rule.name;
+  const int list = base != nullptr ? FindIniKey(base) : -1;
+  b.list = list >= 0 && kIniKeys[list].kind == KEY_PATTERN_LIST ? list : -1;
+  for (std::size_t r = 0; r < kReasonCount; ++r) {
+    b.perType[r] = b.list >= 0 ? FindPerTypeKey(base, kAutoReasons[r].reason) : -1;
+  }
+  return b;
+}
+
+constexpr auto kRuleBindings = [] {
+  std::array<RuleBindings, std::size(kAdmissionRules)> all{};
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = BindingsOf(kAdmissionRules[i]);
+  return all;
+}();
+
+// Every list rule has its list, and each switch it names is bound.
+constexpr bool RuleBindingsComplete() {
+  for (std::size_t i = 0; i < kRuleBindings.size(); ++i) {
+    const AdmissionRuleId id = kAdmissionRules[i].id;
+    const bool hasList = id == RULE_BLOCK_IP || id == RULE_ALLOW_IP || id == RULE_NAMING_STANDARD;
+    if (hasList != (kRuleBindings[i].list >= 0)) return false;
+    if ((kAdmissionRules[i].onSwitch != nullptr) != (kRuleBindings[i].onSwitch >= 0)) return false;
+  }
+  for (int t : kTypeSwitches) {
+    if (t < 0) return false;
+  }
+  return true;
+}
+static_assert(RuleBindingsComplete());
+
+// The binding of a rule's list for the call's channel type: the type's own form when
+// that is present (read only under the rule's switch), else the global list. A
 // per-type list cut to nothing is still the type's list: an empty list admits
 // nothing.
-const KeyBinding& ListFor(const MG* block, const char* key, MQLONG reason) {
-  const int perType = FindPerTypeKey(key, reason);
+const KeyBinding& ListFor(const MG* block, const RuleBindings& b, std::size_t reason) {
+  const int perType = b.perType[reason];
   if (perType >= 0 && (block->PresentKeys & PresentBit(kKeyBindings[perType])) != 0) {
     return kKeyBindings[perType];
   }
-  return BindingOf(key);
+  return kKeyBindings[b.list];
 }
 
 // True when the list bound by list cannot be read as written: its rule refuses,
@@ -142,32 +198,32 @@ bool Blocked(const KeyBinding& list, const MG* block, bool clusterSender,
                                      rule.filterLabel, block->pLogIniFileParms) == 0;
 }
 
-// True when rule admits the call: its switch is off, or what it matches passes.
-// The partner rule is decided with the per-channel file (ProcessChad).
-bool Admits(const AdmissionRule& rule, PMQCXP parms, MG* block) {
-  const bool clusterSender = parms->ExitReason == MQXR_AUTO_CLUSSDR;
+// True when rule admits the call of reason (its row in kAutoReasons): its switch is
+// off, or what it matches passes. The partner rule is decided with the per-channel
+// file (ProcessChad).
+bool Admits(const AdmissionRule& rule, std::size_t reason, MG* block) {
+  const bool clusterSender = kAutoReasons[reason].reason == MQXR_AUTO_CLUSSDR;
+  const RuleBindings& b = kRuleBindings[rule.id];
   switch (rule.id) {
-    case RULE_TYPE_SWITCH: {
-      const AutoReasonRow* reason = FindAutoReason(parms->ExitReason);
-      return reason != nullptr && SwitchNamed(block, reason->switchKey) == 'Y';
-    }
+    case RULE_TYPE_SWITCH:
+      return SwitchOf(block, kKeyBindings[kTypeSwitches[reason]]) == 'Y';
     case RULE_BLOCK_IP: {
       // The type's own block list adds to the global one: both are checked.
-      const int perType = FindPerTypeKey(rule.name, parms->ExitReason);
-      return !Blocked(BindingOf(rule.name), block, clusterSender, rule) &&
+      const int perType = b.perType[reason];
+      return !Blocked(kKeyBindings[b.list], block, clusterSender, rule) &&
              (perType < 0 || !Blocked(kKeyBindings[perType], block, clusterSender, rule));
     }
     case RULE_ALLOW_IP: {
-      if (SwitchNamed(block, rule.onSwitch) != 'Y') return true;
-      const KeyBinding& list = ListFor(block, rule.key, parms->ExitReason);
+      if (SwitchOf(block, kKeyBindings[b.onSwitch]) != 'Y') return true;
+      const KeyBinding& list = ListFor(block, b, reason);
       if (Unreadable(list, block)) return false;
       return FilterConnectionAgainstList(block->ConName, clusterSender, ConnectionEntries::kEvery,
                                          TextOf(block, list), rule.filterLabel,
                                          block->pLogIniFileParms) == 0;
     }
     case RULE_NAMING_STANDARD: {
-      if (SwitchNamed(block, rule.onSwitch) != 'Y') return true;
-      const KeyBinding& list = ListFor(block, rule.key, parms->ExitReason);
+      if (SwitchOf(block, kKeyBindings[b.onSwitch]) != 'Y') return true;
+      const KeyBinding& list = ListFor(block, b, reason);
       if (Unreadable(list, block)) return false;
       return FilterStringAgainstPattern(block->ChannelName, TextOf(block, list),
                                         rule.filterLabel, block->pLogIniFileParms) == 0;
@@ -266,18 +322,21 @@ AdmissionDecision ProcessAutoDefinition(PMQCXP parms, PMQCD definition, MG* bloc
   // the first of them is the record's rule.
   AdmissionDecision decision{};
   decision.flags = DECISION_MADE;
+  const AutoReasonRow* row = FindAutoReason(parms->ExitReason);
+  if (row == nullptr) return Refuse(parms, block, shown, kAdmissionRules[RULE_TYPE_SWITCH]);
+  const std::size_t reason = static_cast<std::size_t>(row - kAutoReasons);
   for (const AdmissionRule& rule : kAdmissionRules) {
-    if (Admits(rule, parms, block)) continue;
+    if (Admits(rule, reason, block)) continue;
     if (!audit) return Refuse(parms, block, shown, rule);
     LogRefusal(parms, block, shown, rule, true);
     if (decision.rule == 0) decision = Decided(rule, true);
   }
 
-  // What the overrides change is recorded at level N and above.
+  // What the overrides change is recorded at level N and above: the fields as
+  // proposed are taken only when the overrides are about to be written.
+  OverrideRecord overrides;
   const bool recordChanges = log->LogMode > LOG_NORMAL;
-  DefinitionFields proposed;
-  if (recordChanges) TakeDefinitionFields(*definition, &proposed);
-  if (ProcessChad(parms, definition, block) != EXIT_OK) {
+  if (ProcessChad(parms, definition, block, recordChanges ? &overrides : nullptr) != EXIT_OK) {
     const AdmissionRule& partner = kAdmissionRules[RULE_PARTNER];
     if (!audit) return Refuse(parms, block, shown, partner);
     LogRefusal(parms, block, shown, partner, true);
@@ -290,7 +349,9 @@ AdmissionDecision ProcessAutoDefinition(PMQCXP parms, PMQCD definition, MG* bloc
                 "Allowing automatic channel creation: QMgr='%s' ChlName='%s' ConName='%s' "
                 "RemoteUserID='%s'\n",
                 shown.QMgrName, shown.ChannelName, shown.ConName, shown.RemoteUserId);
-  if (recordChanges) LogChangeRecord(parms, block, proposed, definition, DecidingRule(decision));
+  if (overrides.taken) {
+    LogChangeRecord(parms, block, overrides.proposed, definition, DecidingRule(decision));
+  }
   parms->ExitResponse = MQXCC_OK;
   return decision;
 }

@@ -123,6 +123,9 @@ class Line {
 };
 
 std::string_view WithoutTrailingBlanks(const char* bytes, std::size_t n) {
+  // Padding is mostly long runs of blanks: skip them eight at a time.
+  static constexpr char kBlanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  while (n >= 8 && std::memcmp(bytes + n - 8, kBlanks, 8) == 0) n -= 8;
   while (n > 0 && bytes[n - 1] == ' ') --n;
   return std::string_view(bytes, n);
 }

@@ -367,7 +367,7 @@ void WriteOverrides(PMQCD definition, MG* block) {
 
 }  // namespace
 
-int ProcessChad(PMQCXP parms, PMQCD definition, MG* block) {
+int ProcessChad(PMQCXP parms, PMQCD definition, MG* block, OverrideRecord* record) {
   LOG_IF(block->pLogIniFileParms, LOG_DEBUG, LABEL_INFO, "ProcessChad()\n");
   std::memset(&block->ChlExitValues, 0, sizeof(block->ChlExitValues));
   // With RefusePartnerMismatch = Y a partner that fails the check refuses the
@@ -379,6 +379,10 @@ int ProcessChad(PMQCXP parms, PMQCD definition, MG* block) {
   if (!FindChlIniFile(parms, block, &unknown)) return unknown ? mismatch : EXIT_OK;
   if (!GetAllChlExitValues(&block->ChlExitValues, block)) return mismatch;
   if (CheckPartner(block) != EXIT_OK) return mismatch;
+  if (record != nullptr) {
+    TakeDefinitionFields(*definition, &record->proposed);
+    record->taken = true;
+  }
   WriteOverrides(definition, block);
   return EXIT_OK;
 }

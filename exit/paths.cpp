@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "common/fixed.hpp"
 #include "common/zetcmn.hpp"
@@ -38,5 +39,14 @@ BaseNameProblem ChannelFileBaseName(const char* qmgr, char (&lower)[kQMgrNameSiz
 
 void ChannelFilePath(const char* dir, const char* baseName, const char* suffix,
                      char (&file)[kChlIniFileSize]) {
-  std::snprintf(file, sizeof(file), "%s%s%s", dir, baseName, suffix);
+  // Built at every automatic definition: three copies rather than a formatted
+  // print, cut as one would cut it.
+  std::size_t n = 0;
+  for (const char* part : {dir, baseName, suffix}) {
+    const std::size_t length = std::strlen(part);
+    const std::size_t put = length < sizeof(file) - 1 - n ? length : sizeof(file) - 1 - n;
+    std::memcpy(file + n, part, put);
+    n += put;
+  }
+  file[n] = '\0';
 }

@@ -164,6 +164,15 @@ void RejectExitId(PMQCXP parms, LogIniFileParms* temp) {
   parms->ExitResponse = MQXCC_CLOSE_CHANNEL;
 }
 
+// True when every byte of the exit user area is zero: no block's address, and
+// nothing else (the decision record is cleared before this is asked).
+bool UserAreaEmpty(const MQCXP* parms) {
+  for (const MQBYTE b : parms->ExitUserArea) {
+    if (b != 0) return false;
+  }
+  return true;
+}
+
 // One of the automatic-definition reasons: decided with the instance's block, or
 // suppressed when the user area holds none. Returns the log settings the closing
 // trace line goes to: the instance's own, or the built-in defaults set up in temp.
@@ -175,6 +184,33 @@ const LogIniFileParms* OnAutoDefinition(PMQCXP parms, PMQCD definition, MG* bloc
   }
   StoreDecision(parms, ProcessAutoDefinition(parms, definition, block));
   return block->pLogIniFileParms;
+}
+
+// An automatic definition that no MQXR_INIT came before: the exit user area is all
+// zeros, as the queue manager hands it to a new exit instance. The call initialises
+// a block of its own exactly as MQXR_INIT would, decides with it and releases it
+// before it returns, so that the user area is left as it was found (but for the
+// decision record) and nothing outlives the call when no MQXR_TERM ever comes.
+// Returns the log settings the closing trace line goes to, copied into temp.
+const LogIniFileParms* OnAutoDefinitionWithoutInit(PMQCXP parms, PMQCD definition,
+                                                   LogIniFileParms* temp) {
+  if (InitExit(parms, definition) != EXIT_OK) {
+    // No block could be had: refused, after AllocateMemory's error line, as every
+    // call after a failed initialisation is.
+    parms->ExitResponse = MQXCC_SUPPRESS_FUNCTION;
+    return SetupTempLog(temp);
+  }
+  MG* block = BlockFromUserArea(parms);
+  char name[80];
+  LOG_IF(block->pLogIniFileParms, LOG_VERBOSE, LABEL_INFO,
+         "No MQXR_INIT came before this %s call: it read the configuration for itself and "
+         "releases it before it returns\n",
+         GetExitReason(parms->ExitReason, name));
+  OnAutoDefinition(parms, definition, block, temp);
+  *temp = block->LogParms;
+  FreeMemory(block);
+  StoreBlock(parms, nullptr);
+  return temp;
 }
 
 // MQXR_INIT: creates and initialises the instance's block. Returns the log
@@ -242,7 +278,9 @@ extern "C" void CE(PMQCXP parms, PMQCD definition) {
   // Every automatic-definition reason is dispatched as one.
   switch (FindAutoReason(dispatched) != nullptr ? kAutoDefinition : dispatched) {
     case kAutoDefinition:
-      trace = OnAutoDefinition(parms, definition, block, &temp);
+      trace = block == nullptr && UserAreaEmpty(parms)
+                  ? OnAutoDefinitionWithoutInit(parms, definition, &temp)
+                  : OnAutoDefinition(parms, definition, block, &temp);
       break;
     case MQXR_INIT:
       trace = OnInit(parms, definition, &temp);

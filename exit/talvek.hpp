@@ -9,6 +9,7 @@
 
 #include "common/zetini.hpp"
 #include "common/zetio.hpp"
+#include "exit/change_record.hpp"
 #include "exit/paths.hpp"
 #include "exit/schema.hpp"
 #include "exit/version.hpp"
@@ -157,8 +158,14 @@ AdmissionDecision ProcessAutoDefinition(PMQCXP parms, PMQCD definition, MG* bloc
 // EXIT_OK, or EXIT_INVALID when the partner matches none of the file's Partner
 // patterns (or the file exists but cannot be read) while RefusePartnerMismatch is
 // Y: the caller then refuses the channel (or under AuditOnly logs that it would).
-// The overrides are never written for a partner that does not match.
-int ProcessChad(PMQCXP parms, PMQCD definition, MG* block);
+// The overrides are never written for a partner that does not match. With record
+// not null, the definition's fields are taken into it just before the overrides
+// are written (record->taken), so that a call that writes none takes nothing.
+struct OverrideRecord {
+  bool taken = false;
+  DefinitionFields proposed;  // as proposed, when taken
+};
+int ProcessChad(PMQCXP parms, PMQCD definition, MG* block, OverrideRecord* record = nullptr);
 // Sets ChlIniFile to ChadIniFilePath, baseName and the suffix of the call's reason;
 // for a reason without a per-channel file, logs an error and leaves it unchanged.
 // REQUIRES: baseName at most 48 characters.

@@ -260,6 +260,11 @@ inline constexpr MQLONG MQXR_SEC_PARMS = 29;
 inline constexpr MQLONG MQXR_PUBLICATION = 30;
 inline constexpr MQLONG MQXR_PRECONNECT = 31;
 
+// ---- Feedback codes (MQFB_*): the range left to applications ----------------------
+inline constexpr MQLONG MQFB_NONE = 0;
+inline constexpr MQLONG MQFB_APPL_FIRST = 65536;
+inline constexpr MQLONG MQFB_APPL_LAST = 999999999;
+
 // ---- Exit responses (MQXCC_*) and secondary responses (MQXR2_*) ---------------------
 inline constexpr MQLONG MQXCC_OK = 0;
 inline constexpr MQLONG MQXCC_SUPPRESS_FUNCTION = -1;
@@ -281,9 +286,6 @@ inline constexpr MQLONG MQXR2_CONTINUE_CHAIN = 8;
 inline constexpr MQLONG MQXR2_SUPPRESS_CHAIN = 16;
 inline constexpr MQLONG MQXR2_STATIC_CACHE = 0;
 inline constexpr MQLONG MQXR2_DYNAMIC_CACHE = 32;
-
-// ---- Feedback codes (MQFB_*) ----------------------------------------------------------
-inline constexpr MQLONG MQFB_APPL_FIRST = 65536;
 
 // ---- Channel types (MQCHT_*) --------------------------------------------------------
 inline constexpr MQLONG MQCHT_SENDER = 1;

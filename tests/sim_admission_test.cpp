@@ -24,69 +24,73 @@ struct AdmissionCase {
   const char* conname;
   MQLONG expected;
   const char* line;  // the exit's decision line (message part), "" for none
+  MQLONG feedback;   // what the exit leaves in Feedback (passed as kPassedFeedback)
 };
+
+// The Feedback the simulated queue manager passes, which an admission leaves alone.
+constexpr MQLONG kPassedFeedback = 4711;
 
 std::ostream& operator<<(std::ostream& os, const AdmissionCase& c) { return os << c.what; }
 
 const AdmissionCase kAdmission[] = {
     {"receiver allowed by its switch", "AllowRcvr = Y\n", MQCHT_RECEIVER, "TO.QM1",
-     "10.20.30.40(1414)", MQXCC_OK, "Allowing automatic channel creation: "},
+     "10.20.30.40(1414)", MQXCC_OK, "Allowing automatic channel creation: ", kPassedFeedback},
     {"only the call's own switch counts", "AllowRcvr = Y\nAllowSvrConn = N\n", MQCHT_SVRCONN,
      "TO.QM1", "10.20.30.40(1414)", MQXCC_SUPPRESS_FUNCTION,
-     "Automatic channel creation for MQXR_AUTO_SVRCONN is turned off: "},
+     "Automatic channel creation for MQXR_AUTO_SVRCONN is turned off: ", 65537},
     {"cluster-sender switch", "AllowClusSdr = y\n", MQCHT_CLUSSDR, "TO.QM1", "10.20.30.40(1414)",
-     MQXCC_OK, "Allowing automatic channel creation: "},
+     MQXCC_OK, "Allowing automatic channel creation: ", kPassedFeedback},
     {"cluster-receiver switch off", "AllowClusSdr = Y\n", MQCHT_CLUSRCVR, "TO.QM1",
      "10.20.30.40(1414)", MQXCC_SUPPRESS_FUNCTION,
-     "Automatic channel creation for MQXR_AUTO_CLUSRCVR is turned off: "},
+     "Automatic channel creation for MQXR_AUTO_CLUSRCVR is turned off: ", 65537},
     {"switch 'yes' is not one character", "AllowClusSdr = yes\n", MQCHT_CLUSSDR, "TO.QM1",
      "10.20.30.40(1414)", MQXCC_SUPPRESS_FUNCTION,
-     "Automatic channel creation for MQXR_AUTO_CLUSSDR is turned off: "},
+     "Automatic channel creation for MQXR_AUTO_CLUSSDR is turned off: ", 65537},
     {"switch X counts as N", "AllowClusSdr = X\n", MQCHT_CLUSSDR, "TO.QM1", "10.20.30.40(1414)",
-     MQXCC_SUPPRESS_FUNCTION, "Automatic channel creation for MQXR_AUTO_CLUSSDR is turned off: "},
+     MQXCC_SUPPRESS_FUNCTION, "Automatic channel creation for MQXR_AUTO_CLUSSDR is turned off: ", 65537},
     {"first of two keys counts", "AllowRcvr = N\nAllowRcvr = Y\n", MQCHT_RECEIVER, "TO.QM1",
      "10.20.30.40(1414)", MQXCC_SUPPRESS_FUNCTION,
-     "Automatic channel creation for MQXR_AUTO_RECEIVER is turned off: "},
+     "Automatic channel creation for MQXR_AUTO_RECEIVER is turned off: ", 65537},
     {"address in the allow list", "AllowRcvr = Y\nUseAllowIP = Y\nAllowIP = 10.1.*; 10.20.*\n",
      MQCHT_RECEIVER, "TO.QM1", "10.20.30.40(1414)", MQXCC_OK,
-     "Allowing automatic channel creation: "},
+     "Allowing automatic channel creation: ", kPassedFeedback},
     {"address not in the allow list", "AllowRcvr = Y\nUseAllowIP = Y\nAllowIP = 10.1.*\n",
      MQCHT_RECEIVER, "TO.QM1", "10.20.30.40(1414)", MQXCC_SUPPRESS_FUNCTION,
-     "Failed IP Address Regular Expression for "},
+     "Failed IP Address Regular Expression for ", 65539},
     {"allow list switched on without a list admits all", "AllowRcvr = Y\nUseAllowIP = Y\n",
      MQCHT_RECEIVER, "TO.QM1", "10.20.30.40(1414)", MQXCC_OK,
-     "Allowing automatic channel creation: "},
+     "Allowing automatic channel creation: ", kPassedFeedback},
     {"allow list not used when switched off", "AllowRcvr = Y\nUseAllowIP = N\nAllowIP = 10.1.*\n",
      MQCHT_RECEIVER, "TO.QM1", "10.20.30.40(1414)", MQXCC_OK,
-     "Allowing automatic channel creation: "},
+     "Allowing automatic channel creation: ", kPassedFeedback},
     {"empty allow list refuses", "AllowRcvr = Y\nUseAllowIP = Y\nAllowIP = ;\n", MQCHT_RECEIVER,
      "TO.QM1", "10.20.30.40(1414)", MQXCC_SUPPRESS_FUNCTION,
-     "Failed IP Address Regular Expression for "},
+     "Failed IP Address Regular Expression for ", 65539},
     {"name follows the standard", "AllowRcvr = Y\nUseNamingStandard = Y\nNamingStandard = TO.*\n",
      MQCHT_RECEIVER, "TO.QM1", "10.20.30.40(1414)", MQXCC_OK,
-     "Allowing automatic channel creation: "},
+     "Allowing automatic channel creation: ", kPassedFeedback},
     {"name breaks the standard", "AllowRcvr = Y\nUseNamingStandard = Y\nNamingStandard = CL.*\n",
      MQCHT_RECEIVER, "TO.QM1", "10.20.30.40(1414)", MQXCC_SUPPRESS_FUNCTION,
-     "Failed NamingStandard Regular Expression for "},
+     "Failed NamingStandard Regular Expression for ", 65540},
     {"address rule before name rule",
      "AllowRcvr = Y\nUseAllowIP = Y\nAllowIP = 10.1.*\nUseNamingStandard = Y\n"
      "NamingStandard = CL.*\n",
      MQCHT_RECEIVER, "TO.QM1", "10.20.30.40(1414)", MQXCC_SUPPRESS_FUNCTION,
-     "Failed IP Address Regular Expression for "},
+     "Failed IP Address Regular Expression for ", 65539},
     {"type rule before address rule", "AllowRcvr = N\nUseAllowIP = Y\nAllowIP = 10.1.*\n",
      MQCHT_RECEIVER, "TO.QM1", "10.20.30.40(1414)", MQXCC_SUPPRESS_FUNCTION,
-     "Automatic channel creation for MQXR_AUTO_RECEIVER is turned off: "},
+     "Automatic channel creation for MQXR_AUTO_RECEIVER is turned off: ", 65537},
     {"long pattern is not split into looser pieces",
      "AllowRcvr = Y\nUseAllowIP = Y\nAllowIP = ", MQCHT_RECEIVER, "TO.QM1",
-     "10.20.30.40(1414)", MQXCC_SUPPRESS_FUNCTION, "Failed IP Address Regular Expression for "},
+     "10.20.30.40(1414)", MQXCC_SUPPRESS_FUNCTION, "Failed IP Address Regular Expression for ", 65539},
 };
 
 }  // namespace
 
-class SimAdmission : public SimTest, public ::testing::WithParamInterface<AdmissionCase> {};
+using SimAdmission = SimTableTest<AdmissionCase>;
 
 TEST_P(SimAdmission, DecidesByTheFirstRuleThatRefuses) {
-  const AdmissionCase& c = GetParam();
+  const AdmissionCase& c = TestCase();
   std::string config = c.config;
   if (std::strstr(c.what, "long pattern") != nullptr) {
     // The tail of this 300-character literal, cut at 255, would end in "*" and
@@ -94,9 +98,11 @@ TEST_P(SimAdmission, DecidesByTheFirstRuleThatRefuses) {
     config += std::string(290, 'x') + ".*\n";
   }
   WriteConfig(config);
-  qmsim::ExitInstance exit(module());
+  qmsim::ExitInstance exit = Instance();
   ASSERT_EQ(exit.Init(), MQXCC_OK);
+  exit.parms().Feedback = kPassedFeedback;
   EXPECT_EQ(exit.Define(MakeChannel(c.type, c.channel, c.conname)), c.expected);
+  EXPECT_EQ(exit.parms().Feedback, c.feedback);
   EXPECT_EQ(exit.Term(), MQXCC_OK);
 
   auto messages = Messages(HomeLog());
@@ -105,11 +111,13 @@ TEST_P(SimAdmission, DecidesByTheFirstRuleThatRefuses) {
     if (m.find("QMgr='QM1'") != std::string::npos) decisions.push_back(m);
   }
   ASSERT_EQ(decisions.size(), 1u) << ReadFile(HomeLog());
-  EXPECT_EQ(decisions[0], std::string(c.line) + kIdentity);
+  EXPECT_EQ(decisions[0], std::string(c.line) + kIdentity +
+                              (c.expected == MQXCC_OK ? ""
+                                                      : " Feedback=" + std::to_string(c.feedback)));
   EXPECT_EQ(ReadFile(DefaultLog()), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, SimAdmission, ::testing::ValuesIn(kAdmission));
+INSTANTIATE_TEST_SUITE_P(Rules, SimAdmission, InBothPatterns(kAdmission));
 
 TEST_F(SimTest, RefusalsAreWrittenEvenAtLevelQ) {
   WriteConfig("LogMode = Q\nAllowRcvr = Y\nUseAllowIP = Y\nAllowIP = 10.1.*\n");
@@ -119,7 +127,8 @@ TEST_F(SimTest, RefusalsAreWrittenEvenAtLevelQ) {
   EXPECT_EQ(exit.Define(MakeChannel(MQCHT_RECEIVER, "TO.QM1", "10.1.0.1")), MQXCC_OK);
   EXPECT_EQ(exit.Term(), MQXCC_OK);
   EXPECT_THAT(Messages(HomeLog()),
-              ElementsAre("Failed IP Address Regular Expression for " + kIdentity));
+              ElementsAre("Failed IP Address Regular Expression for " + kIdentity +
+                          " Feedback=65539"));
 }
 
 TEST_F(SimTest, BlankPaddedNamesAreComparedWithoutTheirBlanks) {
@@ -355,4 +364,37 @@ TEST_F(SimTest, PatternListOnAnOverlongLineRefuses) {
                                     " refuses every cluster-sender, cluster-receiver, receiver, "
                                     "server-connection channel until the line is mended"));
   }
+}
+
+// The README's table of feedback codes is the rules' own: one row per rule, in the
+// rules' order, with its code, the key that names it and the start of its refusal
+// line as the exit writes it.
+TEST(FeedbackCodes, TheReadmeTableIsTheRulesTable) {
+  std::vector<std::string> rows;
+  for (const std::string& line :
+       testing_support::ReadLines(std::string(TALVEK_SOURCE_DIR) + "/README.md")) {
+    if (line.rfind("| ", 0) != 0) continue;
+    const long code = std::strtol(line.c_str() + 2, nullptr, 10);
+    if (code >= MQFB_APPL_FIRST && code <= MQFB_APPL_LAST) rows.push_back(line);
+  }
+  std::vector<std::string> expected;
+  for (const AdmissionRule& rule : kAdmissionRules) {
+    std::string named;
+    if (rule.name != nullptr) {
+      named = std::string("`") + rule.name + "`";
+    } else {
+      for (const AutoReasonRow& r : kAutoReasons) {
+        named += (named.empty() ? "the type switch (`" : ", `") + std::string(r.switchKey) + "`";
+      }
+      named += ")";
+    }
+    std::string refusal(rule.refusal);
+    refusal.resize(refusal.find("QMgr="));
+    for (std::size_t p = refusal.find("%s"); p != std::string::npos; p = refusal.find("%s")) {
+      refusal.replace(p, 2, "...");
+    }
+    expected.push_back("| " + std::to_string(rule.feedback) + " | " + named + " | `" + refusal +
+                       "...` |");
+  }
+  EXPECT_THAT(rows, ElementsAreArray(expected));
 }

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -17,7 +18,6 @@ using testing_support::ReadFile;
 
 namespace {
 
-const std::string kNullUserArea = "00000000000000000000000000000000";
 
 std::string HexOf(const unsigned char* bytes, int n) {
   std::string s;
@@ -135,26 +135,76 @@ TEST_F(SimTest, MissingConfigurationIsOneErrorLineAndRefusesEveryType) {
     EXPECT_THAT(Messages(DefaultLog()),
                 ElementsAre(std::string("Automatic channel creation for ") + c.reason +
                             " is turned off: QMgr='QM1' ChlName='TO.QM1' "
-                            "ConName='10.20.30.40(1414)' RemoteUserID='mqm'"));
+                            "ConName='10.20.30.40(1414)' RemoteUserID='mqm' Feedback=65537"));
   }
   EXPECT_EQ(exit.Term(), MQXCC_OK);
 }
 
-TEST_F(SimTest, MissingBlockIsReportedThroughTheDefaultLog) {
-  qmsim::ExitInstance exit(module());  // never initialised: user area all zero
+// A queue manager that calls the exit only with the automatic-definition reason:
+// each call reads the configuration for itself, logs where it says, and leaves the
+// user area as it found it but for the decision record.
+TEST_F(SimTest, AutoDefinitionWithoutInitReadsTheConfigurationForItself) {
+  WriteConfig("LogMode = D\nAllowRcvr = Y\n");
+  qmsim::ExitInstance exit(module(), qmsim::CallingPattern::kNoInit);
+  for (int call = 0; call < 2; ++call) {
+    testing_support::RemoveFile(HomeLog());
+    EXPECT_EQ(exit.Define(MakeChannel(MQCHT_RECEIVER, "TO.QM1")), MQXCC_OK);
+    EXPECT_EQ(exit.Define(MakeChannel(MQCHT_SVRCONN, "TO.QM1")), MQXCC_SUPPRESS_FUNCTION);
+    // Only the decision record (after the 8 bytes of the address) is left behind.
+    unsigned char area[16] = {};
+    std::memcpy(area + kDecisionOffset, exit.parms().ExitUserArea + kDecisionOffset,
+                sizeof(AdmissionDecision));
+    EXPECT_EQ(HexOf(exit.parms().ExitUserArea, 16), HexOf(area, 16));
+    EXPECT_EQ(DecidingRule(exit.decision())->id, RULE_TYPE_SWITCH);
+
+    const auto messages = Messages(HomeLog());
+    EXPECT_EQ(std::count(messages.begin(), messages.end(),
+                         "No MQXR_INIT came before this MQXR_AUTO_RECEIVER call: it read the "
+                         "configuration for itself and releases it before it returns"),
+              1);
+    // Each call initialises (the banner), decides and releases its block before
+    // its closing line.
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), "-*-* MQXR_INIT *-*-"), 2);
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), "FreeMemory()"), 2);
+    ASSERT_GE(messages.size(), 3u);
+    EXPECT_EQ(messages[messages.size() - 3], "FreeMemory()");
+    EXPECT_EQ(messages.back(), "--- Leaving Exit : ExitResponse=-1 (MQXCC_SUPPRESS_FUNCTION)");
+    EXPECT_EQ(ReadFile(DefaultLog()), "");
+  }
+}
+
+TEST_F(SimTest, AutoDefinitionWithoutInitOrConfigurationIsRefusedByTheTypeSwitch) {
+  qmsim::ExitInstance exit(module(), qmsim::CallingPattern::kNoInit);
+  EXPECT_EQ(exit.Define(MakeChannel(MQCHT_RECEIVER, "TO.QM1")), MQXCC_SUPPRESS_FUNCTION);
+  EXPECT_THAT(Messages(DefaultLog()),
+              ElementsAre("Error: " + home_->path() +
+                              "talvek.ini cannot be read (No such file or directory); every "
+                              "automatic definition is refused",
+                          "Automatic channel creation for MQXR_AUTO_RECEIVER is turned off: "
+                          "QMgr='QM1' ChlName='TO.QM1' ConName='10.20.30.40(1414)' "
+                          "RemoteUserID='mqm' Feedback=65537"));
+}
+
+// A user area that is not all zeros and holds no block of ours is nothing the exit
+// may start from: refused, with the error line through the default log.
+TEST_F(SimTest, UserAreaWithoutABlockButNotEmptyIsRefused) {
+  WriteConfig("AllowRcvr = Y\n");
+  qmsim::ExitInstance exit(module());  // never initialised
+  exit.parms().ExitUserArea[15] = 0x01;
   EXPECT_EQ(exit.Define(MakeChannel(MQCHT_RECEIVER, "TO.QM1")), MQXCC_SUPPRESS_FUNCTION);
   EXPECT_EQ(exit.Term(), MQXCC_OK);
-  std::string nil = PointerText(nullptr);
+  const std::string nil = PointerText(nullptr);
+  const std::string area = "000000000000000000000000000000" "01";
   EXPECT_THAT(Messages(DefaultLog()),
               ElementsAre("ExitId = MQXT_CHANNEL_AUTO_DEF_EXIT : ExitReason = "
-                          "MQXR_AUTO_RECEIVER : pMG = " + nil +
-                              " : ExitUserArea = " + kNullUserArea,
+                          "MQXR_AUTO_RECEIVER : pMG = " + nil + " : ExitUserArea = " + area,
                           "ExitId = MQXT_CHANNEL_AUTO_DEF_EXIT : ExitReason = MQXR_TERM : pMG = " +
-                              nil + " : ExitUserArea = " + kNullUserArea));
+                              nil + " : ExitUserArea = " + area));
   // The error lines use the short layout of the default settings.
   for (const auto& line : testing_support::MaskedLogLines(DefaultLog())) {
     EXPECT_THAT(line, HasSubstr("YYYY/MM/DD hh:mm:ss.mmm TALVEK <E> ExitId = "));
   }
+  EXPECT_EQ(ReadFile(HomeLog()), "");
 }
 
 TEST_F(SimTest, BlockWithoutEyecatcherIsRefusedAndNotReleased) {

@@ -7,6 +7,8 @@
 #include <stdlib.h>
 
 #include <memory>
+#include <ostream>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,41 @@ template <std::size_t M>
 std::string FieldText(const char (&field)[M]) {
   std::string s(field, M);
   return s.substr(0, s.find_last_not_of(' ') + 1);
+}
+
+// Both ways a queue manager calls the exit, for the tables that must decide alike
+// in each: with MQXR_INIT and MQXR_TERM around the definitions, and with the
+// automatic-definition reason alone.
+inline constexpr qmsim::CallingPattern kCallingPatterns[] = {qmsim::CallingPattern::kWithInit,
+                                                             qmsim::CallingPattern::kNoInit};
+
+namespace qmsim {
+inline void PrintTo(CallingPattern p, std::ostream* os) {
+  *os << (p == CallingPattern::kNoInit ? "without MQXR_INIT" : "with MQXR_INIT");
+}
+}  // namespace qmsim
+
+// A table test run once per calling pattern: the case is the first of the pair.
+template <typename Case>
+class SimTableTest
+    : public SimTest,
+      public ::testing::WithParamInterface<std::tuple<Case, qmsim::CallingPattern>> {
+ protected:
+  const Case& TestCase() const { return std::get<0>(this->GetParam()); }
+  qmsim::CallingPattern Pattern() const { return std::get<1>(this->GetParam()); }
+  // An exit instance called the way the parameter says.
+  qmsim::ExitInstance Instance() const { return qmsim::ExitInstance(module(), Pattern()); }
+};
+
+// The table's cases, each in both calling patterns.
+template <typename Case, std::size_t N>
+auto InBothPatterns(const Case (&cases)[N]) {
+  return ::testing::Combine(::testing::ValuesIn(cases), ::testing::ValuesIn(kCallingPatterns));
+}
+
+// The information line of a call that had no initialisation call of its own.
+inline bool IsNoInitLine(const std::string& message) {
+  return message.rfind("No MQXR_INIT came before this ", 0) == 0;
 }
 
 inline qmsim::Channel MakeChannel(MQLONG type, const std::string& name,

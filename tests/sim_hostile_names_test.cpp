@@ -192,11 +192,11 @@ TEST_F(SimTest, RefusalLinesShowTheNamesEscaped) {
   EXPECT_THAT(Messages(HomeLog()),
               ::testing::ElementsAre(
                   "Automatic channel creation for MQXR_AUTO_SVRCONN is turned off: QMgr='QM1' "
-                  "ChlName='TO.\\x0A' ConName='10.1' RemoteUserID='u\\x0A'",
+                  "ChlName='TO.\\x0A' ConName='10.1' RemoteUserID='u\\x0A' Feedback=65537",
                   "Failed IP Address Regular Expression for QMgr='QM1' ChlName='TO.1' "
-                  "ConName='9.\\x1B' RemoteUserID='u'",
+                  "ConName='9.\\x1B' RemoteUserID='u' Feedback=65539",
                   "Failed NamingStandard Regular Expression for QMgr='QM1' ChlName='X\\\\\\x0A' "
-                  "ConName='10.1' RemoteUserID='u'"));
+                  "ConName='10.1' RemoteUserID='u' Feedback=65540"));
 }
 
 TEST_F(SimTest, PartnerAndQueueManagerLinesOfTheOverridesShowTheNamesEscaped) {

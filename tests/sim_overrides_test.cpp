@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <regex>
 
 #include "common/fixed.hpp"
 #include "tests/sim_fixture.hpp"
@@ -172,8 +173,9 @@ const OverrideCase kOverrideCases[] = {
 
 class SimOverrides : public SimTest {
  protected:
-  MQCD DefineProposed(const qmsim::Channel& c, qmsim::ExitLists* lists = nullptr) {
-    qmsim::ExitInstance exit(module());
+  MQCD DefineProposed(const qmsim::Channel& c, qmsim::ExitLists* lists = nullptr,
+                      qmsim::CallingPattern pattern = qmsim::CallingPattern::kWithInit) {
+    qmsim::ExitInstance exit(module(), pattern);
     EXPECT_EQ(exit.Init(), MQXCC_OK);
     MQCD cd;
     EXPECT_EQ(exit.Define(c, &cd, 0, lists), MQXCC_OK);
@@ -182,15 +184,16 @@ class SimOverrides : public SimTest {
   }
 };
 
-class SimOverrideMatrix : public SimOverrides,
-                          public ::testing::WithParamInterface<OverrideCase> {};
+class SimOverrideMatrix
+    : public SimOverrides,
+      public ::testing::WithParamInterface<std::tuple<OverrideCase, qmsim::CallingPattern>> {};
 
 TEST_P(SimOverrideMatrix, WritesBlanksOrKeepsEachField) {
-  const OverrideCase& c = GetParam();
+  const OverrideCase& c = std::get<0>(GetParam());
   WriteConfig(kAllowAll + c.switches);
   home_->Write("qm1.receiver.ini", c.file);
   qmsim::Channel channel = ProposedChannel();
-  MQCD cd = DefineProposed(channel);
+  MQCD cd = DefineProposed(channel, nullptr, std::get<1>(GetParam()));
   EXPECT_EQ(Fields(cd), Expected(channel, c.changes));
   auto messages = Messages(HomeLog());
   if (*c.line != '\0') {
@@ -200,7 +203,47 @@ TEST_P(SimOverrideMatrix, WritesBlanksOrKeepsEachField) {
   EXPECT_EQ(ReadFile(DefaultLog()), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Switches, SimOverrideMatrix, ::testing::ValuesIn(kOverrideCases));
+INSTANTIATE_TEST_SUITE_P(Switches, SimOverrideMatrix, InBothPatterns(kOverrideCases));
+
+// Called without MQXR_INIT, a definition writes the lines it writes in an initialised
+// instance (after those of its own initialisation and its line that says so, and
+// before those of its block's release), and gives the same fields.
+TEST_F(SimOverrides, BothCallingPatternsWriteTheSameDefinitionLines) {
+  static const std::regex block("pMG = [^ ]+ : ExitUserArea = [0-9A-F]+");
+  for (const OverrideCase& c : kOverrideCases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> lines[2];
+    std::map<std::string, std::string> fields[2];
+    for (int p = 0; p < 2; ++p) {
+      WriteConfig(kAllowAll + c.switches);
+      home_->Write("qm1.receiver.ini", c.file);
+      testing_support::RemoveFile(HomeLog());
+      qmsim::ExitInstance exit(module(), kCallingPatterns[p]);
+      ASSERT_EQ(exit.Init(), MQXCC_OK);
+      const std::size_t before = Messages(HomeLog()).size();
+      MQCD cd;
+      EXPECT_EQ(exit.Define(ProposedChannel(), &cd), MQXCC_OK);
+      const auto messages = Messages(HomeLog());
+      auto first = messages.begin() + static_cast<long>(before);
+      auto last = messages.end();
+      if (kCallingPatterns[p] == qmsim::CallingPattern::kNoInit) {
+        first = std::find_if(first, last, IsNoInitLine);
+        ASSERT_NE(first, last) << ReadFile(HomeLog());
+        ++first;
+        ASSERT_TRUE(last - first >= 1 && *(last - 1) == std::string(69, '-'));
+        --last;  // the release of the block, at level V
+      }
+      for (auto m = first; m != last; ++m) {
+        lines[p].push_back(std::regex_replace(*m, block, "pMG = P : ExitUserArea = A"));
+      }
+      fields[p] = Fields(cd);
+      EXPECT_EQ(exit.Term(), MQXCC_OK);
+    }
+    EXPECT_THAT(lines[0], Contains(HasSubstr("Allowing automatic channel creation: ")));
+    EXPECT_EQ(lines[1], lines[0]);
+    EXPECT_EQ(fields[1], fields[0]);
+  }
+}
 
 // Each value at its capacity fills its field without a blank. One more character
 // would be cut into another user, address or exit: the value is not used, what it

@@ -95,23 +95,27 @@ const PolicyCase kPolicy[] = {
 
 }  // namespace
 
-class SimPolicy : public SimTest, public ::testing::WithParamInterface<PolicyCase> {};
+using SimPolicy = SimTableTest<PolicyCase>;
 
 TEST_P(SimPolicy, DecidesAndRecordsTheRule) {
-  const PolicyCase& c = GetParam();
+  const PolicyCase& c = TestCase();
   // The type switch of the last case comes after kAll: the first value of a key counts.
   WriteConfig(std::strstr(c.config, "AllowSvrConn") != nullptr
                   ? std::string(c.config) + "AllowRcvr = Y\n"
                   : std::string(kAll) + c.config);
-  qmsim::ExitInstance exit(module());
+  qmsim::ExitInstance exit = Instance();
   ASSERT_EQ(exit.Init(), MQXCC_OK);
   EXPECT_EQ(exit.Define(MakeChannel(c.type, c.channel, c.conname)), c.expected);
   const AdmissionDecision d = exit.decision();
   const AdmissionRule* rule = DecidingRule(d);
   EXPECT_EQ(rule != nullptr ? std::string(RuleKey(*rule, exit.parms().ExitReason)) : "", c.rule);
   EXPECT_EQ(d.flags, DECISION_MADE);
-  EXPECT_EQ(exit.Term(), MQXCC_OK);
-  EXPECT_EQ(DecidingRule(exit.decision()), nullptr) << "cleared by the next call";
+  // The refusing rule's code, and nothing for an admission (the simulator passes 0).
+  EXPECT_EQ(exit.parms().Feedback, rule != nullptr ? rule->feedback : 0);
+  if (Pattern() == qmsim::CallingPattern::kWithInit) {
+    EXPECT_EQ(exit.Term(), MQXCC_OK);
+    EXPECT_EQ(DecidingRule(exit.decision()), nullptr) << "cleared by the next call";
+  }
 
   std::vector<std::string> refusals;
   for (const auto& m : Messages(HomeLog())) {
@@ -123,10 +127,11 @@ TEST_P(SimPolicy, DecidesAndRecordsTheRule) {
     ASSERT_EQ(refusals.size(), 1u) << ReadFile(HomeLog());
     EXPECT_THAT(refusals[0], HasSubstr(c.line));
     EXPECT_THAT(refusals[0], HasSubstr(std::string("ConName='") + c.conname + "'"));
+    EXPECT_THAT(refusals[0], ::testing::EndsWith(" Feedback=" + std::to_string(rule->feedback)));
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, SimPolicy, ::testing::ValuesIn(kPolicy));
+INSTANTIATE_TEST_SUITE_P(Keys, SimPolicy, InBothPatterns(kPolicy));
 
 // The rule reaches the record, and so talvek-check's report, whatever the log says:
 // at level Q, and with a log file that cannot be opened at all.
@@ -177,6 +182,7 @@ TEST_F(SimTest, AuditOnlyAdmitsAndSaysWhatItWouldRefuse) {
   ASSERT_EQ(exit.Init(), MQXCC_OK);
   MQCD cd;
   EXPECT_EQ(exit.Define(MakeChannel(MQCHT_RECEIVER, "TO.QM1"), &cd), MQXCC_OK);
+  EXPECT_EQ(exit.parms().Feedback, MQFB_NONE) << "nothing is refused, so no code is given";
   AdmissionDecision d = exit.decision();
   EXPECT_EQ(d.flags, DECISION_MADE | DECISION_WOULD_REFUSE);
   ASSERT_NE(DecidingRule(d), nullptr);
@@ -233,10 +239,10 @@ const PartnerCase kPartner[] = {
      false, "mqm"},
 };
 
-class SimPartner : public SimTest, public ::testing::WithParamInterface<PartnerCase> {};
+using SimPartner = SimTableTest<PartnerCase>;
 
 TEST_P(SimPartner, RefusesAPartnerThatFailsItsPatterns) {
-  const PartnerCase& c = GetParam();
+  const PartnerCase& c = TestCase();
   WriteConfig(std::string("LogMode = Q\nAllowRcvr = Y\nSetMCAUser = Y\n") + c.config);
   const std::string file = home_->path() + "qm1.receiver.ini";
   if (c.file != nullptr && std::string(c.file) == "-") {
@@ -247,7 +253,7 @@ TEST_P(SimPartner, RefusesAPartnerThatFailsItsPatterns) {
   } else if (c.file != nullptr) {
     home_->Write("qm1.receiver.ini", c.file);
   }
-  qmsim::ExitInstance exit(module());
+  qmsim::ExitInstance exit = Instance();
   ASSERT_EQ(exit.Init(), MQXCC_OK);
   MQCD cd;
   qmsim::Channel channel = MakeChannel(MQCHT_RECEIVER, "TO.QM1");
@@ -260,12 +266,12 @@ TEST_P(SimPartner, RefusesAPartnerThatFailsItsPatterns) {
   bool found = false;
   for (const auto& m : Messages(HomeLog())) {
     found = found || m == "Failed Partner Name for QMgr='QM1' ChlName='TO.QM1' "
-                          "ConName='10.20.30.40(1414)' PartnerName='QM2'";
+                          "ConName='10.20.30.40(1414)' PartnerName='QM2' Feedback=65541";
   }
   EXPECT_EQ(found, c.refusalLine) << ReadFile(HomeLog());
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, SimPartner, ::testing::ValuesIn(kPartner));
+INSTANTIATE_TEST_SUITE_P(Files, SimPartner, InBothPatterns(kPartner));
 
 TEST_F(SimTest, AuditOnlyMakesAPartnerRefusalAWouldRefuse) {
   WriteConfig("LogMode = Q\nAuditOnly = Y\nAllowRcvr = Y\nRefusePartnerMismatch = Y\n");

@@ -1,6 +1,7 @@
 // Soak: many processes, each with several threads, each thread its own exit
 // instance, running initialise / automatic definition / terminate cycles on one
-// shared log at level N. Every answer must be right, every expected line present
+// shared log at level N (every other thread calls as a queue manager that sends
+// only the automatic definition, which initialises and releases within the call). Every answer must be right, every expected line present
 // once and intact, and no process may end with more descriptors or heap than it had
 // after its first cycle.
 //
@@ -50,7 +51,7 @@ std::string ExpectedMessage(const std::string& channel) {
   const std::string identity = "QMgr='QM1' ChlName='" + channel +
                                "' ConName='10.20.30.40(1414)' RemoteUserID='mqm'";
   if (channel.rfind("OK.", 0) == 0) return "Allowing automatic channel creation: " + identity;
-  return "Failed NamingStandard Regular Expression for " + identity;
+  return "Failed NamingStandard Regular Expression for " + identity + " Feedback=65540";
 }
 
 // Exit codes of a soak process, as bits.
@@ -63,7 +64,7 @@ constexpr int kLeakCheck = 8;
 int SoakProcess(const qmsim::Module& module, int process, int threads, int cycles) {
   std::atomic<int> wrong{0};
   auto cycle = [&](int t, int c) {
-    qmsim::ExitInstance exit(module);
+    qmsim::ExitInstance exit(module, kCallingPatterns[t % 2]);
     if (exit.Init() != MQXCC_OK) ++wrong;
     MQLONG expected = c % 2 == 0 ? MQXCC_OK : MQXCC_SUPPRESS_FUNCTION;
     if (exit.Define(MakeChannel(MQCHT_RECEIVER, ChannelName(process, t, c))) != expected) ++wrong;

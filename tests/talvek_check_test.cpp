@@ -26,6 +26,7 @@
 namespace {
 
 using testing_support::Json;
+using testing_support::MaskLogLine;
 using testing_support::ParseJson;
 using testing_support::ReadFile;
 using testing_support::TempDir;
@@ -184,6 +185,7 @@ TEST_F(TalvekCheckTest, TheReportNamesTheRuleFromTheExitsRecord) {
     int status;
     const char* rule;
     bool wouldRefuse;
+    long feedback;  // the code the exit gives the queue manager; 0 when nothing is refused
   };
   const std::string policy =
       "AllowClusSdr = Y\nAllowClusRcvr = Y\nAllowRcvr = Y\nAllowSvrConn = N\n"
@@ -198,17 +200,17 @@ TEST_F(TalvekCheckTest, TheReportNamesTheRuleFromTheExitsRecord) {
     return all;
   };
   const Case cases[] = {
-      {"LogMode = N\n", with({"--conname", "10.1.1.1"}), 0, "", false},
+      {"LogMode = N\n", with({"--conname", "10.1.1.1"}), 0, "", false, 0},
       {"LogMode = N\n", {"--type", "SVRCONN", "--channel", "TO.X", "--conname", "10.1.1.1"}, 1,
-       "AllowSvrConn", false},
-      {"LogMode = N\n", with({"--conname", "10.66.1.1"}), 1, "BlockIP", false},
-      {"LogMode = Q\n", with({"--conname", "10.66.1.1"}), 1, "BlockIP", false},
-      {"LogMode = Q\n", with({"--conname", "192.0.2.1"}), 1, "AllowIP", false},
+       "AllowSvrConn", false, 65537},
+      {"LogMode = N\n", with({"--conname", "10.66.1.1"}), 1, "BlockIP", false, 65538},
+      {"LogMode = Q\n", with({"--conname", "10.66.1.1"}), 1, "BlockIP", false, 65538},
+      {"LogMode = Q\n", with({"--conname", "192.0.2.1"}), 1, "AllowIP", false, 65539},
       {"LogMode = Q\n", {"--type", "RCVR", "--channel", "X.QM1", "--conname", "10.1.1.1"}, 1,
-       "NamingStandard", false},
+       "NamingStandard", false, 65540},
       {"LogMode = Q\n", with({"--conname", "10.1.1.1", "--partner", "QM9"}), 1,
-       "RefusePartnerMismatch", false},
-      {"LogMode = Q\nAuditOnly = Y\n", with({"--conname", "10.66.1.1"}), 0, "BlockIP", true},
+       "RefusePartnerMismatch", false, 65541},
+      {"LogMode = Q\nAuditOnly = Y\n", with({"--conname", "10.66.1.1"}), 0, "BlockIP", true, 0},
   };
   config_.Write("qm1.receiver.ini", "[TO.QM1]\nPartner = QM2\nMCAUser = app7\n");
   for (const Case& c : cases) {
@@ -221,11 +223,35 @@ TEST_F(TalvekCheckTest, TheReportNamesTheRuleFromTheExitsRecord) {
     Json j = ParseJson(r.out);
     EXPECT_EQ(j["rule"].text, c.rule) << label;
     EXPECT_EQ(j["would_refuse"].type == Json::kBool, c.wouldRefuse) << label;
+    EXPECT_EQ(j["feedback"].text, std::to_string(c.feedback)) << label;
+
+    // Called without MQXR_INIT and MQXR_TERM the exit decides alike: the same answer,
+    // rule, code and changes, and as lines those of both calls of the initialised run.
+    std::vector<std::string> noInitArgs = args;
+    noInitArgs.push_back("--no-init");
+    const RunResult n = RunCheck(noInitArgs);
+    EXPECT_EQ(n.status, c.status) << label << "\n" << n.out << n.err;
+    const Json k = ParseJson(n.out);
+    EXPECT_EQ(k["rule"].text, c.rule) << label;
+    EXPECT_EQ(k["feedback"].text, std::to_string(c.feedback)) << label;
+    EXPECT_EQ(k["changes"].items.size(), j["changes"].items.size()) << label;
+    std::vector<std::string> initialised, alone;
+    for (const char* part : {"init", "definition", "term"}) {
+      for (const Json& line : j["log"][part].items) initialised.push_back(MaskLogLine(line.text));
+    }
+    for (const Json& line : k["log"]["definition"].items) alone.push_back(MaskLogLine(line.text));
+    EXPECT_EQ(alone, initialised) << label;
+    EXPECT_TRUE(k["log"]["init"].items.empty() && k["log"]["term"].items.empty()) << label;
+
     args.pop_back();
     RunResult text = RunCheck(args);
     if (c.rule[0] != '\0') {
       EXPECT_THAT(text.out, HasSubstr(std::string("Rule:       ") + c.rule)) << label;
     }
+    EXPECT_EQ(text.out.find("Feedback:   " + std::to_string(c.feedback) + " (") !=
+                  std::string::npos,
+              c.feedback != 0)
+        << label << text.out;
     EXPECT_EQ(text.out.find("Audit:      AuditOnly = Y") != std::string::npos, c.wouldRefuse)
         << label << text.out;
     if (c.status == 0 && std::string(c.config) == "LogMode = N\n") {

@@ -375,6 +375,8 @@ TEST_F(PatternLog, ListResults) {
       {"10.1.*;", "10.2.1.1", 8, 1},           // no token after a final separator
       {";10.2.*", "10.2.1.1", 0, 2},           // the empty first token fails first
       {"  10.2.*\t", "10.2.1.1", 0, 1},        // tokens are trimmed
+      {"x; \tA \t\n B \t;y", "A B", 0, 2},     // and white space inside is one blank
+      {" \t ;A", "A", 0, 2},                   // a blank token is an empty pattern
       {"[a-;10.2.*", "10.2.1.1", 0, 2},        // a malformed pattern just fails
       {"", "10.2.1.1", 8, 0},
       {"", "", 8, 0},

@@ -262,7 +262,8 @@ void PrintJson(const Report& r) {
       << ",\"remote_user\":" << Quoted(o.remoteUser) << ",\"mca_user\":" << Quoted(o.mcaUser)
       << ",\"cd_version\":" << r.cdVersion << ",\"cxp_version\":" << r.cxpVersion << "}"
       << ",\"answer\":" << Quoted(r.defined() ? "defined" : "refused")
-      << ",\"response\":" << Quoted(ResponseText(r.response)) << ",\"rule\":" << Quoted(r.rule);
+      << ",\"response\":" << Quoted(ResponseText(r.response)) << ",\"rule\":" << Quoted(r.rule)
+      << ",\"feedback\":" << r.feedback;
   // Only under AuditOnly, so that every other answer reads as before.
   if (r.wouldRefuse) out << ",\"would_refuse\":true";
   out << ",\"changes\":[";
@@ -317,6 +318,10 @@ void PrintText(const Report& r) {
             << ResponseText(r.response) << ")\n";
   if (!r.rule.empty()) {
     std::cout << "Rule:       " << r.rule << " (" << RuleMeaning(r.rule) << ")\n";
+  }
+  if (r.feedback != MQFB_NONE) {
+    std::cout << "Feedback:   " << r.feedback << " (MQFB_APPL_FIRST + "
+              << r.feedback - MQFB_APPL_FIRST << ", given to the queue manager)\n";
   }
   if (r.wouldRefuse) {
     std::cout << "Audit:      AuditOnly = Y: defined, but " << r.rule

@@ -71,6 +71,7 @@ struct Report {
   MQLONG termResponse = 0;
   std::string rule;
   bool wouldRefuse = false;  // AuditOnly admitted a channel that rule refuses
+  MQLONG feedback = MQFB_NONE;  // Feedback of MQCXP as the exit left it (passed as none)
   std::vector<check::FieldChange> changes;
   std::vector<std::string> initLines;
   std::vector<std::string> defineLines;

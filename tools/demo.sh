@@ -61,6 +61,12 @@ expect 1 --config examples/ --type RCVR --channel QM42.TO.QM1 --conname 10.30.2.
 expect 1 --config examples/ --type CLUSRCVR --channel CL.QM1.SSL --conname 10.20.1.2 --partner QM3
 
 echo
+echo "== The same refusal from a queue manager that calls the exit without MQXR_INIT:"
+echo "   the call reads the configuration itself, and the same rule gives the same feedback"
+expect 1 --config examples/ --type RCVR --channel QM42.TO.QM1 --conname 10.30.2.7 --partner QM42 \
+    --no-init
+
+echo
 echo "== A dry run against examples/overrides/: the MCA user comes from the per-channel file"
 expect 0 --config examples/overrides/ --type RCVR --channel QM42.TO.QM1 \
     --conname 10.30.1.7 --partner QM42 --mca-user mqm

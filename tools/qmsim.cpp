@@ -183,7 +183,8 @@ void ExitLists::Attach(const Channel& channel, MQCD* definition) {
   }
 }
 
-ExitInstance::ExitInstance(const Module& module, MQLONG cxpVersion) : module_(module) {
+ExitInstance::ExitInstance(const Module& module, MQLONG cxpVersion, CallingPattern pattern)
+    : module_(module), pattern_(pattern) {
   std::memset(&parms_, 0, sizeof(parms_));
   std::memcpy(parms_.StrucId, MQCXP_STRUC_ID, 4);
   parms_.Version = cxpVersion;
@@ -213,6 +214,7 @@ MQLONG ExitInstance::Call(MQLONG exitId, MQLONG reason, MQCD* definition) {
 }
 
 MQLONG ExitInstance::Init(const std::string& qmgr, const std::string& channel) {
+  if (pattern_ == CallingPattern::kNoInit) return MQXCC_OK;
   Channel c;
   c.qmgr = qmgr;
   c.name = channel;
@@ -241,6 +243,7 @@ MQLONG ExitInstance::Define(const Channel& channel, MQCD* definition, MQLONG rea
 }
 
 MQLONG ExitInstance::Term() {
+  if (pattern_ == CallingPattern::kNoInit) return MQXCC_OK;
   MQCD cd = MakeDefinition(Channel{});
   return Call(MQXT_CHANNEL_AUTO_DEF_EXIT, MQXR_TERM, &cd);
 }

@@ -105,12 +105,21 @@ MQLONG ChannelTypeFromName(const std::string& name);
 MQCD MakeDefinition(const Channel& channel, ExitLists* lists = nullptr);
 
 
+// How a queue manager calls the exit: MQXR_INIT, the automatic definitions and
+// MQXR_TERM on one instance, or only the automatic-definition reason, each on an
+// exit user area that no initialisation has filled.
+enum class CallingPattern { kWithInit, kNoInit };
+
 // One exit instance: the MQCXP that the queue manager keeps for it.
 class ExitInstance {
  public:
-  explicit ExitInstance(const Module& module, MQLONG cxpVersion = MQCXP_CURRENT_VERSION);
+  explicit ExitInstance(const Module& module, MQLONG cxpVersion = MQCXP_CURRENT_VERSION,
+                        CallingPattern pattern = CallingPattern::kWithInit);
+  ExitInstance(const Module& module, CallingPattern pattern)
+      : ExitInstance(module, MQCXP_CURRENT_VERSION, pattern) {}
 
-  // MQXR_INIT with a definition that names qmgr (and channel, if given).
+  // MQXR_INIT with a definition that names qmgr (and channel, if given). Without
+  // initialisation (CallingPattern::kNoInit) no call is made: MQXCC_OK.
   MQLONG Init(const std::string& qmgr = "QM1", const std::string& channel = "");
   // The automatic-definition call for the channel; the reason follows its type
   // unless one is given. definition receives the definition as the exit left it;
@@ -119,7 +128,9 @@ class ExitInstance {
                 ExitLists* lists = nullptr);
   // Any call, as given.
   MQLONG Call(MQLONG exitId, MQLONG reason, MQCD* definition);
+  // MQXR_TERM; without initialisation no call is made: MQXCC_OK.
   MQLONG Term();
+  CallingPattern pattern() const { return pattern_; }
 
   MQCXP& parms() { return parms_; }
   // The exit's record of its decision in the last call (exit/schema.hpp): the rule
@@ -130,6 +141,7 @@ class ExitInstance {
  private:
   const Module& module_;
   MQCXP parms_;
+  CallingPattern pattern_;
 };
 
 }  // namespace qmsim

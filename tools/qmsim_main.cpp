@@ -1,12 +1,14 @@
 // qmsim: drives a talvek module through a simulated queue manager over a list of
 // channels, printing each decision and the log lines the exit wrote for it.
 //
-//   qmsim --module PATH --home DIR --channels FILE [--qmgr NAME]
+//   qmsim --module PATH --home DIR --channels FILE [--qmgr NAME] [--no-init]
 //
 // The configuration files (*.ini) of DIR are copied into a fresh work directory,
 // which becomes TALVEK_HOME, so a run never writes beside the configuration. Each
 // line of FILE is: TYPE NAME CONNAME [REMOTEUSER [PARTNER]], TYPE one of CLUSSDR,
-// CLUSRCVR, RCVR, SVRCONN; '#' starts a comment line.
+// CLUSRCVR, RCVR, SVRCONN; '#' starts a comment line. With --no-init the exit is
+// called as by a queue manager that sends only the automatic-definition reason: no
+// MQXR_INIT before the channels and no MQXR_TERM after them.
 //
 // Exit status: 0 when every step worked, 1 after any error (an unreadable module or
 // channel list, a line that names no channel type), 2 for a usage error. Refusals
@@ -45,10 +47,12 @@ struct Options {
   std::string home;
   std::string channels;
   std::string qmgr = "QM1";
+  bool noInit = false;
 };
 
 int Usage() {
-  std::cerr << "usage: qmsim --module PATH --home DIR --channels FILE [--qmgr NAME]\n";
+  std::cerr << "usage: qmsim --module PATH --home DIR --channels FILE [--qmgr NAME] "
+               "[--no-init]\n";
   return 2;
 }
 
@@ -82,9 +86,14 @@ class LogPrinter {
 
 // Parses argv into opt; false for a usage error.
 bool ParseArguments(int argc, char** argv, Options* opt) {
-  if (argc % 2 == 0) return false;  // a flag without its value
-  for (int i = 1; i + 1 < argc; i += 2) {
+  for (int i = 1; i < argc; i += 2) {
     std::string flag = argv[i];
+    if (flag == "--no-init") {
+      opt->noInit = true;
+      --i;
+      continue;
+    }
+    if (i + 1 >= argc) return false;  // a flag without its value
     if (flag == "--module") opt->module = argv[i + 1];
     else if (flag == "--home") opt->home = argv[i + 1];
     else if (flag == "--channels") opt->channels = argv[i + 1];
@@ -144,9 +153,15 @@ int main(int argc, char** argv) {
     return 1;
   }
   LogPrinter log(work);
-  qmsim::ExitInstance exit(module);
-  MQLONG rc = exit.Init(opt.qmgr);
-  std::cout << "MQXR_INIT -> " << ResponseName(rc) << "\n";
+  qmsim::ExitInstance exit(module, opt.noInit ? qmsim::CallingPattern::kNoInit
+                                               : qmsim::CallingPattern::kWithInit);
+  MQLONG rc = MQXCC_OK;
+  if (opt.noInit) {
+    std::cout << "No MQXR_INIT: each automatic definition is the exit's only call\n";
+  } else {
+    rc = exit.Init(opt.qmgr);
+    std::cout << "MQXR_INIT -> " << ResponseName(rc) << "\n";
+  }
   log.PrintNew("    ");
   bool failed = rc != MQXCC_OK;
 
@@ -172,10 +187,13 @@ int main(int argc, char** argv) {
     log.PrintNew("    ");
   }
 
-  rc = exit.Term();
-  std::cout << "MQXR_TERM -> " << ResponseName(rc) << "\n";
-  log.PrintNew("    ");
-  failed = failed || rc != MQXCC_OK || list.bad();
+  if (!opt.noInit) {
+    rc = exit.Term();
+    std::cout << "MQXR_TERM -> " << ResponseName(rc) << "\n";
+    log.PrintNew("    ");
+    failed = failed || rc != MQXCC_OK;
+  }
+  failed = failed || list.bad();
   std::cout << "\n" << admitted << " defined, " << refused << " refused\n";
   std::cout.flush();
   return failed || !std::cout ? 1 : 0;

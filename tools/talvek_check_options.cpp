@@ -104,9 +104,10 @@ constexpr char kUsageTemplate[] =
     "Dry run of the talvek channel auto-definition exit: loads the module as a queue\n"
     "manager does, offers it one channel as the queue manager would (a receiver or\n"
     "server-connection channel started without a definition, or a cluster channel),\n"
-    "and prints the answer, the rule that decided, every field of the channel\n"
-    "definition that the exit changed and the log lines it wrote. The exit works on\n"
-    "a scratch copy of the configuration and logs there; nothing else is written.\n"
+    "and prints the answer, the rule that decided with the feedback code it gives the\n"
+    "queue manager, every field of the channel definition that the exit changed and\n"
+    "the log lines it wrote. The exit works on a scratch copy of the configuration\n"
+    "and logs there; nothing else is written.\n"
     "\n"
     "  --module PATH        the exit module (default: talvek beside this program)\n"
     "  --config DIR         the configuration directory (default: $TALVEK_HOME, else\n"
@@ -129,6 +130,9 @@ constexpr char kUsageTemplate[] =
     "                       the exits the definition proposes\n"
     "  --cd-version N       MQCD version, 1 to 12 (default 12)\n"
     "  --cxp-version N      MQCXP version, 1 to 9 (default 9)\n"
+    "  --no-init            call the exit as a queue manager that sends only the\n"
+    "                       automatic-definition reason: no MQXR_INIT before the\n"
+    "                       channel and no MQXR_TERM after it\n"
     "  --json               print one JSON object\n"
     "  --lint [DIR]         check the configuration directory DIR (default as --config)\n"
     "                       as the exit reads it: talvek.ini and every per-channel file;\n"
@@ -247,10 +251,11 @@ std::string ParseArguments(int argc, char** argv, Options* opt) {
       }
     }
     if (arg == "--json" || arg == "--help" || arg == "-h" || arg == "--version" ||
-        arg == "--replace") {
+        arg == "--replace" || arg == "--no-init") {
       if (hasValue) return arg + " takes no value";
       if (arg == "--json") opt->json = true;
       else if (arg == "--replace") opt->replace = true;
+      else if (arg == "--no-init") opt->noInit = true;
       else if (arg == "--version") opt->version = true;
       else opt->help = true;
       continue;

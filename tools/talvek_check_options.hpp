@@ -42,6 +42,7 @@ struct Options {
   std::string cdVersion;
   std::string cxpVersion;
   bool json = false;
+  bool noInit = false;  // no MQXR_INIT or MQXR_TERM around the automatic definition
   bool help = false;
   bool version = false;
   bool lint = false;

@@ -306,7 +306,9 @@ void RunExit(const qmsim::Module& module, const std::string& scratch,
              qmsim::ExitLists* listsAfter) {
   const Options& opt = *r->opt;
   CallRecorder recorder(scratch);
-  qmsim::ExitInstance exit(module, r->cxpVersion);
+  qmsim::ExitInstance exit(module, r->cxpVersion,
+                           opt.noInit ? qmsim::CallingPattern::kNoInit
+                                      : qmsim::CallingPattern::kWithInit);
   r->initLines = recorder.Record([&] { r->initResponse = exit.Init(opt.qmgr); });
 
   const qmsim::Channel channel = ProposedChannel(opt, r->kind->channelType, r->cdVersion);
@@ -321,6 +323,7 @@ void RunExit(const qmsim::Module& module, const std::string& scratch,
   const AdmissionDecision decision = exit.decision();
   r->rule = check::DecidingRuleKey(decision, r->reason);
   r->wouldRefuse = (decision.flags & DECISION_WOULD_REFUSE) != 0;
+  r->feedback = exit.parms().Feedback;
   r->changes = check::ChangedFields(before, cd, static_cast<std::size_t>(before.StrucLength));
   ListChanges(listsBefore, lists, &r->changes);
   if (after != nullptr) *after = cd;
@@ -420,6 +423,11 @@ int RunDryRun(const Options& opt, const std::string& modulePath) {
                       (opt.conname.empty() ? "" : " (--conname does not reach it)"));
   }
 
+  if (opt.noInit) {
+    r.notes.push_back("called without MQXR_INIT and MQXR_TERM, as a queue manager that sends only "
+                      "the automatic-definition reason: the exit read its configuration and "
+                      "released it within the one call");
+  }
   if (r.initResponse != MQXCC_OK) {
     r.notes.push_back("the initialisation answered " + ResponseText(r.initResponse));
   }

@@ -396,13 +396,25 @@ int NextListPattern(const char** rest, char (&token)[PATTERN_TOKEN_SIZE], int* l
     *rest = s;
     return PATTERN_LIST_TOO_LONG;
   }
-  const char* next = stptok(s, token, sizeof token, kListSeparators);
-  if (next == nullptr) return PATTERN_LIST_END;
-  // A token that exactly fills the buffer leaves its separator unconsumed, which
-  // would yield a spurious empty pattern next.
+  if (*s == '\0') return PATTERN_LIST_END;
+  const char* next = s + n;
   while (*next == kListSeparator) ++next;
   *rest = next;
-  Trim(token);
+  // The n characters before the separator fit the token, trimmed as Trim trims: the
+  // white space around them dropped (one copy), and only a pattern with white space
+  // inside left to Trim.
+  auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  std::size_t from = 0, end = n;
+  while (from < end && space(s[from])) ++from;
+  while (end > from && space(s[end - 1])) --end;
+  std::memcpy(token, s + from, end - from);
+  token[end - from] = '\0';
+  for (std::size_t i = from; i < end; ++i) {
+    if (space(s[i])) {
+      Trim(token);
+      break;
+    }
+  }
   return PATTERN_LIST_TOKEN;
 }
 

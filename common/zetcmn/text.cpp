@@ -163,6 +163,17 @@ bool HasControlByte(std::string_view text) {
 
 bool EscapeTextBytes(char* dst, std::size_t capacity, std::string_view src) {
   if (capacity == 0) return false;
+  // The common case, a text without a byte to escape that fits: one copy.
+  std::size_t plain = 0;
+  while (plain < src.size() && !IsEscapedByte(static_cast<unsigned char>(src[plain])) &&
+         src[plain] != '\\') {
+    ++plain;
+  }
+  if (plain == src.size() && plain < capacity) {
+    std::memcpy(dst, src.data(), plain);
+    dst[plain] = '\0';
+    return true;
+  }
   constexpr char kCut[] = "...";
   constexpr std::size_t kCutLength = sizeof kCut - 1;
   const std::size_t limit = capacity - 1;  // characters, the terminator aside

@@ -6,7 +6,7 @@
 // was made.
 //
 //   fault_driver --module PATH --channels FILE --report FILE [--log FILE]
-//                [--restore DIR]
+//                [--restore DIR] [--no-init]
 //
 // The channel list is qmsim's: TYPE NAME CONNAME [REMOTEUSER [PARTNER]] per line.
 // Every definition is proposed with an MCA user and all four exits set, so that a
@@ -15,7 +15,9 @@
 // (time zone, user database), so that what is still allocated after the armed run
 // is the exit's; between the two runs --log is emptied, or, with --restore, the log,
 // its backups and its marker are removed and the files of DIR copied beside the log
-// (the state a rotation starts from). Nothing but CE runs while armed.
+// (the state a rotation starts from). Nothing but CE runs while armed. With
+// --no-init the exit gets no MQXR_INIT and no MQXR_TERM: their answers are reported
+// as MQXCC_OK, the answer of a call that is not made.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -87,7 +89,7 @@ struct Seam {
 
 // One pass: init, each definition, term. responses gets one answer per call, after
 // each definition after its call (copies only: nothing is allocated while armed).
-void Run(const qmsim::Module& module, const std::vector<MQCD>& defs,
+void Run(const qmsim::Module& module, bool noInit, const std::vector<MQCD>& defs,
          const std::vector<MQLONG>& reasons, const std::vector<std::string>& partners,
          MQLONG* responses, MQCD* after) {
   MQCXP parms;
@@ -101,7 +103,8 @@ void Run(const qmsim::Module& module, const std::vector<MQCD>& defs,
   MQCD cd = qmsim::MakeDefinition(qmsim::Channel{});
   std::size_t r = 0;
   parms.ExitReason = MQXR_INIT;
-  module.CallCE(&parms, &cd);
+  parms.ExitResponse = MQXCC_OK;
+  if (!noInit) module.CallCE(&parms, &cd);
   responses[r++] = parms.ExitResponse;
   for (std::size_t i = 0; i < defs.size(); ++i) {
     cd = defs[i];
@@ -113,8 +116,8 @@ void Run(const qmsim::Module& module, const std::vector<MQCD>& defs,
     after[i] = cd;
   }
   parms.ExitReason = MQXR_TERM;
-  parms.ExitResponse = 12345;
-  module.CallCE(&parms, &cd);
+  parms.ExitResponse = noInit ? MQXCC_OK : 12345;
+  if (!noInit) module.CallCE(&parms, &cd);
   responses[r++] = parms.ExitResponse;
 }
 
@@ -122,8 +125,15 @@ void Run(const qmsim::Module& module, const std::vector<MQCD>& defs,
 
 int main(int argc, char** argv) {
   std::string modulePath, channels, report, log, stash;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  bool noInit = false;
+  for (int i = 1; i < argc; i += 2) {
     std::string flag = argv[i];
+    if (flag == "--no-init") {
+      noInit = true;
+      --i;
+      continue;
+    }
+    if (i + 1 >= argc) break;
     if (flag == "--module") modulePath = argv[i + 1];
     else if (flag == "--channels") channels = argv[i + 1];
     else if (flag == "--report") report = argv[i + 1];
@@ -165,7 +175,7 @@ int main(int argc, char** argv) {
   std::vector<MQLONG> warm(defs.size() + 2), responses(defs.size() + 2);
   std::vector<MQCD> after(defs.size());
 
-  Run(module, defs, reasons, partners, warm.data(), after.data());
+  Run(module, noInit, defs, reasons, partners, warm.data(), after.data());
   if (!stash.empty()) {
     if (log.empty() || !Restore(log, stash)) {
       std::fprintf(stderr, "fault_driver: cannot restore %s from %s\n", log.c_str(),
@@ -179,7 +189,7 @@ int main(int argc, char** argv) {
 
   const int fdsBefore = testing_support::OpenDescriptors();
   seam.arm(1);
-  Run(module, defs, reasons, partners, responses.data(), after.data());
+  Run(module, noInit, defs, reasons, partners, responses.data(), after.data());
   seam.arm(0);
   const int fdsAfter = testing_support::OpenDescriptors();
 

@@ -129,6 +129,8 @@ struct Row {
   const char* call;
   const char* error;
   long run = 1;  // calls of that kind failing in a row from the n-th on
+  // Called without MQXR_INIT and MQXR_TERM: every definition initialises for itself.
+  bool noInit = false;
 };
 
 // More calls of a kind than any scenario makes: the fault persists to the end.
@@ -176,6 +178,11 @@ const Row kRows[] = {
     {"overrides, other partner", "open", "EACCES", kPersists},
     {"overrides, other partner", "read", "EIO", kPersists},
     {"overrides, other partner", "malloc", "ENOMEM", 2},
+    // Without an initialisation call each definition allocates its block, reads
+    // talvek.ini and releases the block before it returns.
+    {"level N", "malloc", "ENOMEM", 1, true},     {"level N", "open", "EACCES", 1, true},
+    {"rotation due", "rename", "EIO", 1, true},   {"overrides", "malloc", "ENOMEM", 1, true},
+    {"overrides", "read", "EIO", kPersists, true},
 };
 
 using rotate_support::OtherDay;
@@ -348,6 +355,7 @@ class FaultTest : public ::testing::Test {
     envp.push_back(nullptr);
     std::vector<std::string> args = {FAULT_DRIVER, "--module", TALVEK_TEST_MODULE, "--channels",
                                      channels_, "--report", report, "--log", log_};
+    if (noInit_) args.push_back("--no-init");
     if (!stash_.empty()) {
       args.push_back("--restore");
       args.push_back(stash_);
@@ -405,6 +413,7 @@ class FaultTest : public ::testing::Test {
   std::string channels_;
   std::string log_;
   std::string stash_;  // empty: the scenario does not start from a log state
+  bool noInit_ = false;  // the driver calls without MQXR_INIT and MQXR_TERM
 };
 
 const Scenario& FindScenario(const std::string& name) {
@@ -417,29 +426,32 @@ const Scenario& FindScenario(const std::string& name) {
 
 TEST_F(FaultTest, CleanRunsAnswerAsConfiguredAndLeakNothing) {
   for (const Scenario& s : kScenarios) {
-    SCOPED_TRACE(s.name);
-    Prepare(s);
-    Report r = RunDriver("", 0, "");
-    EXPECT_EQ(r.answers, s.answers);
-    if (!s.definitions.empty()) {
-      EXPECT_EQ(r.definitions, s.definitions);
-    } else {
-      EXPECT_EQ(r.definitions, r.proposed);
-    }
-    EXPECT_EQ(r.values["fds_after"], r.values["fds_before"]);
-    EXPECT_EQ(r.values["live_allocations"], 0);
-    EXPECT_GT(r.values["count.open"], 0);
-    EXPECT_GT(r.values["count.write"], 0);
-    EXPECT_GT(r.values["count.malloc"], 0);
-    EXPECT_FALSE(RunLines(s).empty());
-    if (!s.logState.empty()) {
-      const LogDirectory d = Survey(log_, s, home_->path());
-      EXPECT_EQ(d.fault, "");
-      EXPECT_EQ(testing_support::ReadFile(log_ + ".day"), Today() + "\n");
-      // Due: every content one number up, the oldest gone; same day: all in place.
-      const bool due = std::string(s.name) == "rotation due";
-      EXPECT_EQ(testing_support::ReadFile(log_ + ".1"), due ? "original log\n" : "backup one\n");
-      EXPECT_EQ(testing_support::ReadFile(log_ + ".3"), due ? "backup two\n" : "backup three\n");
+    for (const bool noInit : {false, true}) {
+      SCOPED_TRACE(std::string(s.name) + (noInit ? ", without MQXR_INIT" : ""));
+      noInit_ = noInit;
+      Prepare(s);
+      Report r = RunDriver("", 0, "");
+      EXPECT_EQ(r.answers, s.answers);
+      if (!s.definitions.empty()) {
+        EXPECT_EQ(r.definitions, s.definitions);
+      } else {
+        EXPECT_EQ(r.definitions, r.proposed);
+      }
+      EXPECT_EQ(r.values["fds_after"], r.values["fds_before"]);
+      EXPECT_EQ(r.values["live_allocations"], 0);
+      EXPECT_GT(r.values["count.open"], 0);
+      EXPECT_GT(r.values["count.write"], 0);
+      EXPECT_GT(r.values["count.malloc"], 0);
+      EXPECT_FALSE(RunLines(s).empty());
+      if (!s.logState.empty()) {
+        const LogDirectory d = Survey(log_, s, home_->path());
+        EXPECT_EQ(d.fault, "");
+        EXPECT_EQ(testing_support::ReadFile(log_ + ".day"), Today() + "\n");
+        // Due: every content one number up, the oldest gone; same day: all in place.
+        const bool due = std::string(s.name) == "rotation due";
+        EXPECT_EQ(testing_support::ReadFile(log_ + ".1"), due ? "original log\n" : "backup one\n");
+        EXPECT_EQ(testing_support::ReadFile(log_ + ".3"), due ? "backup two\n" : "backup three\n");
+      }
     }
   }
 }
@@ -468,6 +480,7 @@ TEST_F(FaultTest, EveryFailureOfEveryCallKeepsTheRules) {
   long injected = 0;
   for (const Row& row : kRows) {
     const Scenario& s = FindScenario(row.scenario);
+    noInit_ = row.noInit;
     Prepare(s);
     const Report clean = RunDriver("", 0, "");
     ASSERT_EQ(clean.answers, s.answers) << s.name;
@@ -485,7 +498,7 @@ TEST_F(FaultTest, EveryFailureOfEveryCallKeepsTheRules) {
     for (long nth = 1; nth <= calls; ++nth) {
       const std::string where = std::string(row.scenario) + ": " + call + " #" +
                                 std::to_string(nth) + " " + error + " x" +
-                                std::to_string(row.run);
+                                std::to_string(row.run) + (row.noInit ? " without MQXR_INIT" : "");
       SCOPED_TRACE(where);
       Report r = RunDriver(call, nth, error, row.run);
       ++injected;
