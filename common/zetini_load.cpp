@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/filestat.hpp"
 #include "common/zetcmn/sysinfo.hpp"
 #include "common/zetini.hpp"
 #include "common/zetini_internal.hpp"
@@ -189,7 +190,7 @@ int LoadOpenFile(MyFile* file, const char* fileName, IniFile* ini,
   // stream allocates no buffer of its own.
   std::setvbuf(file->fp, nullptr, _IONBF, 0);  // before any read
   struct stat st;
-  const bool haveStatus = fstat(fileno(file->fp), &st) == 0;
+  const bool haveStatus = FileStatusFd(fileno(file->fp), &st) == 0;
   zetini::StoreBuilder builder(haveStatus && st.st_size > 0 ? static_cast<std::size_t>(st.st_size)
                                                             : 0);
   int rc = INI_OK;
@@ -215,7 +216,7 @@ int LoadOpenFile(MyFile* file, const char* fileName, IniFile* ini,
   }
 
   if (ini->TrackModTime == 'Y' && file->fp != nullptr) {
-    ini->IniFileModTime = fstat(fileno(file->fp), &st) == 0 ? st.st_mtime : 0;
+    ini->IniFileModTime = FileStatusFd(fileno(file->fp), &st) == 0 ? st.st_mtime : 0;
   }
   LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "IniInitFile() : pINI->IniFileModTime=%ld\n",
          static_cast<long>(ini->IniFileModTime));

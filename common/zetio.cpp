@@ -264,11 +264,14 @@ class LogSink {
   void Write(const char* p, std::size_t n) { WriteAll(fd_, p, n); }
 
  private:
+  // sigprocmask, not pthread_sigmask: on Linux it changes the calling thread's mask
+  // alone, as pthread_sigmask does, and glibc has had it under the same version
+  // from the start (pthread_sigmask's binding in the C library is 2.32's).
   void BlockSigpipe() {
     sigset_t pipe;
     sigemptyset(&pipe);
     sigaddset(&pipe, SIGPIPE);
-    blocked_ = pthread_sigmask(SIG_BLOCK, &pipe, &saved_) == 0;
+    blocked_ = sigprocmask(SIG_BLOCK, &pipe, &saved_) == 0;
     if (!blocked_) return;
     sigset_t pending;
     sigemptyset(&pending);
@@ -292,7 +295,7 @@ class LogSink {
         }
       }
     }
-    pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+    sigprocmask(SIG_SETMASK, &saved_, nullptr);
   }
 
   int fd_ = -1;

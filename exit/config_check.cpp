@@ -18,6 +18,7 @@
 #include <string_view>
 #include <utility>
 
+#include "common/filestat.hpp"
 #include "common/zetcmn/pattern.hpp"
 #include "common/zetcmn/pattern_lint.hpp"
 #include "common/zetini.hpp"
@@ -634,7 +635,7 @@ int CheckRecords(const char* path, FileChecker& check, const char* consequence,
     return check.count();
   }
   struct stat st;
-  const bool statted = fstat(fd, &st) == 0;
+  const bool statted = FileStatusFd(fd, &st) == 0;
   if (!statted || !S_ISREG(st.st_mode)) {
     int err = statted ? (S_ISDIR(st.st_mode) ? EISDIR : 0) : errno;
     close(fd);
