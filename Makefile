@@ -24,30 +24,36 @@ all:
 	cmake -S . -B $(BUILD)/normal $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD)/normal -j $(JOBS)
 
-# The build's own output goes to $(BUILD)/demo-build.log, shown only when it fails.
-demo:
+# quiet_build(TREE, CMAKE OPTIONS): configures and builds $(BUILD)/TREE, its output
+# in $(BUILD)/TREE-build.log, shown only when the build fails.
+define quiet_build
 	@mkdir -p $(BUILD)
-	@echo "make demo: building the module and tools in $(BUILD)/normal (quietly; the output goes to $(BUILD)/demo-build.log) ..."
-	@{ cmake -S . -B $(BUILD)/normal $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo && \
-	    cmake --build $(BUILD)/normal -j $(JOBS); } >$(BUILD)/demo-build.log 2>&1 || \
-	    { cat $(BUILD)/demo-build.log; exit 1; }
+	@echo "building $(BUILD)/$(1) (output in $(BUILD)/$(1)-build.log, shown if it fails) ..."
+	@{ cmake -S . -B $(BUILD)/$(1) $(GENERATOR) $(2) && \
+	    cmake --build $(BUILD)/$(1) -j $(JOBS); } >$(BUILD)/$(1)-build.log 2>&1 || \
+	    { cat $(BUILD)/$(1)-build.log; exit 1; }
+endef
+
+# Warnings are errors in the builds of make test (and so of CI), not in a packager's.
+WERROR ?= ON
+
+demo:
+	$(call quiet_build,normal,-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 	@sh tools/demo.sh $(BUILD)/normal
 
 # The soak's size in the sanitizer builds of `make test` (cycles per thread).
 ASAN_SOAK_CYCLES ?= 250
 TSAN_SOAK_CYCLES ?= 100
-TSAN_TESTS = ^(zetio_test|zetio_rotate_test|sim_exit_test|sim_rotate_test|sim_soak_test)$$
+TSAN_TESTS = ^(zetio_test|zetio_rotate_test|sim_exit_test|sim_rotate_test|sim_soak_test|module_glibc_versions)$$
 
 test: test-normal test-asan test-tsan
 
 test-normal:
-	cmake -S . -B $(BUILD)/normal $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build $(BUILD)/normal -j $(JOBS)
+	$(call quiet_build,normal,-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVEK_WERROR=$(WERROR))
 	cd $(BUILD)/normal && ctest --output-on-failure -j $(JOBS)
 
 test-asan:
-	cmake -S . -B $(BUILD)/asan $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DTALVEK_SANITIZE=ON
-	cmake --build $(BUILD)/asan -j $(JOBS)
+	$(call quiet_build,asan,-DCMAKE_BUILD_TYPE=Debug -DTALVEK_SANITIZE=ON -DTALVEK_WERROR=$(WERROR))
 	cd $(BUILD)/asan && ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
 	    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 TALVEK_SOAK_CYCLES=$(ASAN_SOAK_CYCLES) \
 	    ctest --output-on-failure -j $(JOBS)
@@ -55,8 +61,7 @@ test-asan:
 # The threaded tests (many exit instances in one process at once, several
 # processes on one log) under ThreadSanitizer.
 test-tsan:
-	cmake -S . -B $(BUILD)/tsan $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVEK_TSAN=ON
-	cmake --build $(BUILD)/tsan -j $(JOBS)
+	$(call quiet_build,tsan,-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVEK_TSAN=ON -DTALVEK_WERROR=$(WERROR))
 	cd $(BUILD)/tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 	    TALVEK_SOAK_CYCLES=$(TSAN_SOAK_CYCLES) ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
 
