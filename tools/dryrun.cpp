@@ -28,10 +28,10 @@ constexpr char kStdoutName[] = "exit.stdout";
 // directory would make it log an error to its default log file.
 constexpr std::size_t kMaxScratchDir = kExitPathSize - 1;
 
-// ---- removal of the scratch directory on SIGINT, SIGTERM, SIGHUP and SIGPIPE -------
+// ---- removal of the scratch directory on a signal that ends the program ------------
 
-// SIGPIPE: the report written to a pipe whose reader has gone ("| head").
-constexpr int kScratchSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+// SIGPIPE among them: the report written to a pipe whose reader has gone ("| head").
+constexpr const auto& kScratchSignals = kEndingSignals;
 
 // The scratch directory for the handler: set, with the signals blocked, once it exists.
 char gScratchPath[kMaxScratchDir + 32];

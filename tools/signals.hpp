@@ -7,6 +7,21 @@
 
 #include <cstddef>
 
+// The signals whose default action ends a process, and that another process or the
+// system sends (a terminal, kill, a closed pipe, a timer, a resource limit); not the
+// ones a fault raises (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS),
+// which the sanitizers report, nor SIGKILL, which no process can catch.
+constexpr int kEndingSignals[] = {
+    SIGHUP,  SIGINT,  SIGQUIT,   SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+    SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,
+#if defined(SIGSTKFLT)
+    SIGSTKFLT,
+#endif
+#if defined(SIGPWR)
+    SIGPWR,
+#endif
+};
+
 // Blocks signals; returns the mask to restore.
 template <std::size_t N>
 sigset_t BlockSignals(const int (&signals)[N]) {
