@@ -21,6 +21,10 @@
 #
 # The exit directory belongs to the queue manager's user, who may plant links and
 # files in it at any time; as root this script therefore
+#   - refuses a path to the exit directory with a link that root does not own, or
+#     with a directory above the exit directory's parent that another user can
+#     change (walk_path), and leaves the directories it makes above the exit
+#     directory to root;
 #   - refuses an exit directory that is itself a symbolic link, unless
 #     TALVEK_EXITDIR_LINK=yes names that on purpose (make ... EXITDIR_LINK=yes);
 #   - works inside the directory it has entered, never through its name again;
@@ -35,8 +39,10 @@
 #     directly in the exit directory (a link or a directory there stays).
 #
 # install records the directories it made in .talvek-install, each with its device
-# and inode and without the DESTDIR prefix. uninstall removes such a directory,
-# once empty, only when that list can be trusted (a regular file of the user
+# and inode; not in a staged (DESTDIR) install, whose uninstall removes the
+# directories on the way to the exit directory once they are empty. uninstall
+# removes a recorded directory, once empty, only when that list can be trusted
+# (a regular file of the user
 # running uninstall, writable by no one else) and the directory is the exit
 # directory or one that leads to it, with the recorded device and inode.
 set -eu
@@ -115,6 +121,59 @@ enter_target() {
   [ "$(stat -L -c %d:%i -- "$target")" = "$target_id" ] || die "$target changed while it was entered"
 }
 
+# Refuses, as root, a path to the exit directory that someone else could bend:
+# from / down, one component at a time, a symbolic link is refused unless root
+# owns it (it then lies in a directory that only root can write, checked before
+# it), and the directories it leads to are checked in the same way; a directory
+# above the exit directory's parent must be root's and writable by no one else (a
+# sticky, root-owned one such as /tmp is kept: no one else can rename what root
+# has there). The parent itself may belong to the queue manager's user, as
+# /var/mqm does: what that user can replace there is the exit directory, which
+# enter_target refuses as a link. A missing component ends the walk: install
+# makes it inside the last directory checked.
+walk_path() {  # walk_path DIR: DIR, absolute, is the exit directory's parent
+  [ "$(id -u)" -eq 0 ] || return 0
+  walk_dirs "$1" yes
+}
+
+walk_dirs() {  # walk_dirs DIR RELAX: checks / and each directory down to DIR; DIR
+  # itself is not checked with RELAX=yes
+  local cur=/ rest=${1#/} comp next
+  [ -z "$rest" ] && [ "$2" = yes ] || check_dir /
+  while [ -n "$rest" ]; do
+    comp=${rest%%/*}
+    case "$rest" in */*) rest=${rest#*/} ;; *) rest="" ;; esac
+    next=${cur%/}/$comp
+    if [ -L "$next" ]; then
+      [ "$(stat -c %u -- "$next")" = 0 ] ||
+        die "$next, on the way to the exit directory, is a symbolic link that root does not own"
+      cur=$(realpath -e -- "$next") || die "$next, on the way to the exit directory, leads nowhere"
+      if [ -z "$rest" ]; then walk_dirs "$cur" "$2"; else walk_dirs "$cur" no; fi
+    elif [ -d "$next" ]; then
+      cur=$next
+      [ -z "$rest" ] && [ "$2" = yes ] || check_dir "$cur"
+    elif [ -e "$next" ]; then
+      die "$next, on the way to the exit directory, is not a directory"
+    else
+      return 0
+    fi
+  done
+}
+
+check_dir() {  # check_dir DIR: root's, and writable by no one else unless sticky
+  local info uid gid mode
+  info=$(stat -c '%u %g %a' -- "$1") || die "cannot look at $1"
+  uid=${info%% *}
+  gid=${info#* }
+  gid=${gid%% *}
+  mode=$((0${info##* }))
+  [ "$uid" = 0 ] && { [ $((mode & 01000)) -ne 0 ] ||
+    { [ $((mode & 002)) -eq 0 ] && { [ $((mode & 020)) -eq 0 ] || [ "$gid" = 0 ]; }; }; } ||
+    die "$1, above the exit directory, can be changed by another user than root" \
+      "(owner $(stat -c %U -- "$1"), mode $(stat -c %a -- "$1")), who could put a link" \
+      "in the way that install follows"
+}
+
 # Whether USER may search every directory from / down to DIR (mode bits; ACLs are
 # not read).
 user_can_enter() {  # user_can_enter USER DIR
@@ -183,9 +242,8 @@ on_exit_path() {
 # Makes the missing directories of $exitdir below $destdir, each mode 0755, and
 # prints a list line for each. The first is made in its parent and entered and
 # checked, every other one inside it, so that no one else can put anything in the
-# place of the next; only then are they given to $owner, the deepest first, each
-# through directories that are not yet that owner's. DESTDIR itself and what leads
-# to it are made as needed and not recorded.
+# place of the next; only then is the exit directory given to $owner. DESTDIR
+# itself and what leads to it are made as needed and not recorded.
 make_dirs() {
   if [ -n "$destdir" ] && [ ! -d "$destdir" ]; then mkdir -p -- "$destdir"; fi
   missing=""
@@ -207,10 +265,9 @@ make_dirs() {
     [ "$rel" = . ] || mkdir -m 0755 -- "$rel"
     say "d $(stat -c %d:%i -- "$rel") $p"
   done
-  [ -n "$owner" ] || return 0
-  say "$missing" | sort -r | while IFS= read -r p; do
-    chown -h -- "$owner" ".${p#"$top"}"
-  done
+  # Only the exit directory: the directories made above it stay root's, so that its
+  # user cannot later put a link in the way (walk_path).
+  [ -z "$owner" ] || chown -h -- "$owner" ".${exitdir#"$top"}"
 }
 
 priv=""
@@ -261,6 +318,7 @@ do_install() {
         "owned by root; the queue manager's user must be able to read it"
     fi
   fi
+  walk_path "$(dirname -- "$target")"
   created=$(make_dirs)
   enter_target
   if [ -n "$owner" ] && ! user_can_enter "$user" "$(pwd -P)"; then
@@ -275,14 +333,18 @@ do_install() {
   put "$build/talvek-check" talvek-check 0755
   if [ -f "$build/lsexits" ]; then put "$build/lsexits" lsexits 0755; fi
   put "$sample" talvek.ini.sample 0644
-  {
-    say "$list_header"
-    # Directories recorded by an earlier install stay recorded.
-    if [ -n "$earlier" ]; then say "$earlier"; fi
-    if [ -n "$created" ]; then say "$created"; fi
-  } >"./$list"
-  chmod 0644 "./$list"
-  mv -f -T -- "./$list" "../$list"
+  # A staged tree carries no record of this machine's directories (their devices
+  # and inodes): uninstall with DESTDIR needs none.
+  if [ -z "$destdir" ]; then
+    {
+      say "$list_header"
+      # Directories recorded by an earlier install stay recorded.
+      if [ -n "$earlier" ]; then say "$earlier"; fi
+      if [ -n "$created" ]; then say "$created"; fi
+    } >"./$list"
+    chmod 0644 "./$list"
+    mv -f -T -- "./$list" "../$list"
+  fi
   cd -P ..
   in_priv=no
   rmdir -- "$priv"
@@ -312,6 +374,7 @@ do_uninstall() {
     say "$0: $target does not exist; nothing removed" >&2
     return 0
   fi
+  walk_path "$(dirname -- "$target")"
   enter_target
   dirs=$(trusted_dirs)
   case "$dirs" in
@@ -342,6 +405,16 @@ do_uninstall() {
       [ -d "$destdir$p" ] && [ ! -L "$destdir$p" ] || continue
       [ "$(stat -c %d:%i -- "$destdir$p")" = "$id" ] || continue
       if rmdir -- "$destdir$p" 2>/dev/null; then say "removed $destdir$p"; fi
+    done
+  fi
+  # Staged: the tree below DESTDIR is the installer's own, so each directory on the
+  # way to the exit directory goes once empty, the deepest first.
+  if [ -n "$destdir" ]; then
+    p=$exitdir
+    while [ "$p" != / ] && [ -d "$destdir$p" ] && [ ! -L "$destdir$p" ] &&
+      rmdir -- "$destdir$p" 2>/dev/null; do
+      say "removed $destdir$p"
+      p=$(dirname -- "$p")
     done
   fi
 }
