@@ -10,6 +10,9 @@
 #                 directory (default: TALVEK_EXIT_DIR of CMakeLists.txt) and copy
 #                 them into $(DESTDIR)$(EXITDIR)
 #   make uninstall  remove what install put there
+#   make package  a .deb and an .rpm in $(BUILD)/package (Release build, CPack)
+#   make package-check  lintian, rpmlint, and the .deb installed, upgraded and
+#                 removed in a scratch root (as root)
 
 BUILD    ?= build
 GENERATOR = -G Ninja
@@ -18,7 +21,7 @@ EXITDIR  ?=
 EXITDIR_LINK ?=
 FUZZ_SECONDS ?= 60
 
-.PHONY: all demo test test-normal test-asan test-tsan soak bench fuzz fuzz-smoke install install-build uninstall clean
+.PHONY: package package-check all demo test test-normal test-asan test-tsan soak bench fuzz fuzz-smoke install install-build uninstall clean
 
 all:
 	cmake -S . -B $(BUILD)/normal $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -112,6 +115,14 @@ install: install-build
 
 uninstall:
 	sh tools/install.sh uninstall "$$TALVEK_MAKE_BUILD" "$$TALVEK_MAKE_EXITDIR"
+
+package:
+	$(call quiet_build,package,-DCMAKE_BUILD_TYPE=Release -DTALVEK_TESTS=OFF)
+	cd $(BUILD)/package && cpack
+	@ls $(BUILD)/package/talvek_*.deb $(BUILD)/package/talvek-*.rpm
+
+package-check: package
+	bash packaging/check_packages.sh $(BUILD)/package .
 
 clean:
 	rm -rf $(BUILD)
