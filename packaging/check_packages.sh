@@ -2,9 +2,10 @@
 # check_packages.sh BUILD_DIR SOURCE_DIR
 # The packages of make package: lintian and rpmlint report no error; the .deb
 # installed into a scratch root (dpkg --root, in a private mount namespace) puts
-# each file where it belongs with its owner and mode, gives the module and lsexits
-# to mqm, keeps an administrator's talvek.ini on upgrade and remove, and leaves
-# nothing of its own after remove.
+# each file where it belongs with its owner and mode, leaves the module and lsexits
+# to root and says so without a user mqm and gives them to mqm on an upgrade once
+# there is one, keeps an administrator's talvek.ini and logs, and leaves nothing of
+# its own after remove.
 set -euo pipefail
 build=$1
 src=$2
@@ -42,7 +43,9 @@ mkdir -p "$root"/usr/{bin,sbin,lib,lib64} "$root"/{etc,tmp,dev,proc} "$root/var/
 for l in bin sbin lib lib64; do ln -s "usr/$l" "$root/$l"; done
 : >"$root/var/lib/dpkg/status"
 chmod 0755 "$work" "$root"
-id -u mqm >/dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin mqm
+# The scratch root's own users: this machine's without any mqm, added later.
+for f in passwd group; do grep -v '^mqm:' "/etc/$f" >"$root/etc/$f"; done
+cp /etc/nsswitch.conf /etc/ld.so.cache "$root/etc/"
 printf 'AllowRcvr = Y\n' >"$root/var/mqm/exits64/talvek.ini"
 printf 'log\n' >"$root/var/mqm/exits64/talvek.log"
 ini_before=$(stat -c '%s %Y' "$root/var/mqm/exits64/talvek.ini")
@@ -51,38 +54,50 @@ in_root() {  # in_root COMMAND...: in the namespace, with the scratch root's mou
     w=$1; r=$w/root; shift
     mount --bind -o ro /usr/lib "$r/usr/lib"
     if [ -d /usr/lib64 ]; then mount --bind -o ro /usr/lib64 "$r/usr/lib64"; fi
-    mount --bind -o ro /etc "$r/etc"
     mount --bind /dev "$r/dev"
     mount -t overlay overlay -o "lowerdir=/usr/bin,upperdir=$w/up,workdir=$w/upwork" "$r/usr/bin"
     mount -t overlay overlay -o "lowerdir=/usr/sbin,upperdir=$w/sup,workdir=$w/supwork" "$r/usr/sbin"
     "$@"' _ "$work" "$@"
 }
+# talvek-check lands in the overlay's upper layer, the scratch root's /usr/bin.
+stat_of() {
+  case "$1" in
+    /usr/bin/*) stat -c '%u:%g %a' "$work/up/${1#/usr/bin/}" ;;
+    *) stat -c '%u:%g %a' "$root$1" ;;
+  esac
+}
+
 out=$(in_root dpkg --root="$root" --force-depends -i "$deb" 2>&1) ||
   { echo "FAILED: dpkg -i: $out"; failures=$((failures + 1)); }
-# talvek-check landed in the overlay's upper layer: that is the scratch root's /usr/bin.
-stat_of() {
-  case "$1" in /usr/bin/*) stat -c '%U:%G %a' "$work/up/${1#/usr/bin/}" ;; *) stat -c '%U:%G %a' "$root$1" ;; esac
-}
+check "without a user mqm the install says so: $out" \
+  sh -c 'printf "%s" "$1" | grep -q "there is no user '"'mqm'"'"' _ "$out"
+check "and the module stays root's" [ "$(stat_of /var/mqm/exits64/talvek)" = "0:0 755" ]
+
+# Upgrade (the same version again) once there is a user mqm: the module replaced
+# by rename (a new inode), the files given to mqm.
+printf 'mqm:x:4242:4242::/var/mqm:/bin/sh\n' >>"$root/etc/passwd"
+printf 'mqm:x:4242:\n' >>"$root/etc/group"
+inode=$(stat -c %i "$root/var/mqm/exits64/talvek")
+in_root dpkg --root="$root" --force-depends -i "$deb" >/dev/null 2>&1
+check "an upgrade puts a new file in place of the module" \
+  [ "$(stat -c %i "$root/var/mqm/exits64/talvek")" != "$inode" ]
 while read -r path expected; do
   check "$path is $expected ($(stat_of "$path" 2>&1))" [ "$(stat_of "$path" 2>&1)" = "$expected" ]
 done <<EOF_FILES
-/var/mqm/exits64/talvek mqm:mqm 755
-/var/mqm/exits64/lsexits mqm:mqm 755
-/usr/bin/talvek-check root:root 755
-/usr/share/doc/talvek/examples/talvek.ini root:root 644
-/usr/share/man/man5/talvek.ini.5.gz root:root 644
-/usr/share/man/man1/talvek-check.1.gz root:root 644
-/usr/share/man/man1/lsexits.1.gz root:root 644
-/usr/share/doc/talvek/copyright root:root 644
+/var/mqm/exits64/talvek 4242:4242 755
+/var/mqm/exits64/lsexits 4242:4242 755
+/usr/bin/talvek-check 0:0 755
+/usr/share/doc/talvek/examples/talvek.ini 0:0 644
+/usr/share/man/man5/talvek.ini.5.gz 0:0 644
+/usr/share/man/man1/talvek-check.1.gz 0:0 644
+/usr/share/man/man1/lsexits.1.gz 0:0 644
+/usr/share/doc/talvek/copyright 0:0 644
 EOF_FILES
-check "talvek.ini is the administrator's" [ "$(stat -c '%s %Y' "$root/var/mqm/exits64/talvek.ini")" = "$ini_before" ]
+check "talvek.ini is the administrator's" \
+  [ "$(stat -c '%s %Y' "$root/var/mqm/exits64/talvek.ini")" = "$ini_before" ]
 check "no talvek.ini in the exit directory of the package" \
   [ -z "$(dpkg-deb -c "$deb" | grep 'exits64/talvek\.ini$')" ]
-# Upgrade (the same version again): the module replaced by rename, a new inode.
-inode=$(stat -c %i "$root/var/mqm/exits64/talvek")
-in_root dpkg --root="$root" --force-depends -i "$deb" >/dev/null 2>&1
-check "an upgrade puts a new file in place of the module" [ "$(stat -c %i "$root/var/mqm/exits64/talvek")" != "$inode" ]
-check "and gives it to mqm again" [ "$(stat_of /var/mqm/exits64/talvek)" = "mqm:mqm 755" ]
+
 in_root dpkg --root="$root" --force-depends -r talvek >/dev/null 2>&1
 left=$(cd "$root/var/mqm/exits64" && ls -A | tr '\n' ' ')
 check "remove leaves the configuration and the log: $left" [ "$left" = "talvek.ini talvek.log " ]
