@@ -85,7 +85,7 @@ bench:
 
 fuzz:
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD)/fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	    -DTALVEK_FUZZ=ON -DTALVEK_TESTS=OFF
+	    -DTALVEK_FUZZ=ON -DTALVEK_TESTS=OFF -DTALVEK_WERROR=$(WERROR)
 	cmake --build $(BUILD)/fuzz -j $(JOBS)
 	@for f in $(BUILD)/fuzz/fuzz/fuzz_*; do n=$$(basename $$f); echo "== $$n"; \
 	    mkdir -p $(BUILD)/fuzz/corpus/$$n; \
