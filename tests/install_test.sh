@@ -287,6 +287,11 @@ a root-owned link into another user's directory|viauser/exits|yes|
 a root-owned link above, to root's directories|varlink/exits64|no|realvar/exits64
 a parent of the queue manager's user, as /var/mqm|qmowned/exits64|no|qmowned/exits64
 EOF_CASES
+  # Staged below a directory of another user (a packager's tree): only what lies
+  # below DESTDIR is checked.
+  DESTDIR="$base/users/stage" sh "$script" install "$build" /var/mqm/exits64 >/dev/null 2>"$work/above.err"
+  check "a DESTDIR below another user's directory is the packager's ($(cat "$work/above.err"))" \
+    [ -f "$base/users/stage/var/mqm/exits64/talvek" ]
   check "nothing is written through the user's link" [ "$(cat "$base/rootdir/sub/talvek")" = "root file" ]
   check "the refused paths get nothing" [ -z "$(ls -A "$base/users/real/exits")" ]
   # The same rule on uninstall: a link put above the exit directory after install.

@@ -269,7 +269,7 @@ do_install() {
         "owned by root; the queue manager's user must be able to read it"
     fi
   fi
-  walk_path "$(dirname -- "$target")"
+  walk_path "$(dirname -- "$target")" "$destdir"
   created=$(make_dirs)
   enter_target
   if [ -n "$owner" ] && ! user_can_enter "$user" "$(pwd -P)"; then
@@ -325,7 +325,7 @@ do_uninstall() {
     say "$0: $target does not exist; nothing removed" >&2
     return 0
   fi
-  walk_path "$(dirname -- "$target")"
+  walk_path "$(dirname -- "$target")" "$destdir"
   enter_target
   dirs=$(trusted_dirs)
   case "$dirs" in

@@ -9,15 +9,24 @@
 # /var/mqm does: what that user can replace there is the exit directory, which
 # enter_target refuses as a link. A missing component ends the walk: install
 # makes it inside the last directory checked.
-walk_path() {  # walk_path DIR: DIR, absolute, is the exit directory's parent
+walk_path() {  # walk_path DIR [STAGE]: DIR, absolute, is the exit directory's parent;
+  # a staging directory STAGE (DESTDIR) and what leads to it are the packager's and
+  # are not checked, only the components below it
   [ "$(id -u)" -eq 0 ] || return 0
-  walk_dirs "$1" yes
+  if [ -n "${2:-}" ]; then
+    [ -d "$2" ] || return 0
+    walk_dirs "$1" yes "$2"
+  else
+    walk_dirs "$1" yes
+  fi
 }
 
-walk_dirs() {  # walk_dirs DIR RELAX: checks / and each directory down to DIR; DIR
-  # itself is not checked with RELAX=yes
-  local cur=/ rest=${1#/} comp next
-  [ -z "$rest" ] && [ "$2" = yes ] || check_dir /
+walk_dirs() {  # walk_dirs DIR RELAX [START]: checks / (or from START on, START
+  # itself not) and each directory down to DIR; DIR itself not with RELAX=yes
+  local cur=${3:-/} rest comp next
+  rest=${1#"${cur%/}"}
+  rest=${rest#/}
+  [ -n "${3:-}" ] || { [ -z "$rest" ] && [ "$2" = yes ]; } || check_dir /
   while [ -n "$rest" ]; do
     comp=${rest%%/*}
     case "$rest" in */*) rest=${rest#*/} ;; *) rest="" ;; esac
