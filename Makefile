@@ -9,6 +9,8 @@
 #   make install  build the module and tools with EXITDIR as the module's built-in
 #                 directory (default: TALVEK_EXIT_DIR of CMakeLists.txt) and copy
 #                 them into $(DESTDIR)$(EXITDIR)
+#                 and the manual pages into $(DESTDIR)$(MANDIR) (default
+#                 /usr/local/share/man)
 #   make uninstall  remove what install put there
 #   make package  a .deb and an .rpm in $(BUILD)/package (Release build, CPack)
 #   make package-check  lintian, rpmlint, and the .deb installed, upgraded and
@@ -102,6 +104,7 @@ fuzz-smoke:
 # takes that directory from the build.
 install install-build uninstall: export DESTDIR := $(DESTDIR)
 install install-build uninstall: export TALVEK_EXITDIR_LINK := $(EXITDIR_LINK)
+install install-build uninstall: export TALVEK_MANDIR := $(or $(MANDIR),$(TALVEK_MANDIR))
 install install-build uninstall: export TALVEK_MAKE_BUILD := $(BUILD)/install
 install install-build uninstall: export TALVEK_MAKE_EXITDIR := $(EXITDIR)
 

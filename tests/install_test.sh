@@ -7,6 +7,11 @@ set -uo pipefail
 script="$1/tools/install.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The manual pages go below this directory (below DESTDIR when there is one), never
+# into the system's.
+export TALVEK_MANDIR="$work/man"
+man_top=${work#/}
+man_top=${man_top%%/*}
 failures=0
 passes=0
 
@@ -31,7 +36,10 @@ for exitdir in /opt/exits /opt/exits/ /opt/exits//; do
   rm -rf "$stage"
   DESTDIR="$stage" TALVEK_INSTALL_USER=no-such-user sh "$script" install "$build" "$exitdir" >/dev/null
   dir="$stage/opt/exits"
-  listing=$(cd "$stage" && find . -mindepth 1 | sort | tr '\n' ' ')
+  listing=$(cd "$stage" && find . -mindepth 1 -not -path "./$man_top" -not -path "./$man_top/*" | sort | tr '\n' ' ')
+  for page in man1/talvek-check.1 man1/lsexits.1 man5/talvek.ini.5; do
+    check "$page installed for '$exitdir'" cmp -s "$1/man/${page#*/}" "$stage$TALVEK_MANDIR/$page"
+  done
   check "layout for EXITDIR='$exitdir': $listing" [ "$listing" = \
     "./opt ./opt/exits ./opt/exits/lsexits ./opt/exits/talvek ./opt/exits/talvek-check ./opt/exits/talvek.ini.sample " ]
   for f in talvek talvek-check lsexits; do

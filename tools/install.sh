@@ -8,7 +8,7 @@
 # which the build writes into BUILD_DIR/exit-directory; DESTDIR, when set, is
 # put in front of it (EXITDIR must then be absolute). Installed: talvek,
 # talvek-check, lsexits (when it was built) and the sample configuration as
-# talvek.ini.sample. An existing talvek.ini is never touched and none is created,
+# talvek.ini.sample, and the manual pages below TALVEK_MANDIR. An existing talvek.ini is never touched and none is created,
 # so a fresh install refuses every automatic definition until the administrator
 # writes one.
 #
@@ -102,6 +102,37 @@ sample="$here/../examples/talvek.ini"
 
 # Everything install puts into the exit directory, and nothing else is removed.
 names="talvek talvek-check lsexits talvek.ini.sample"
+# The manual pages, below TALVEK_MANDIR (default /usr/local/share/man; DESTDIR in
+# front of it), a directory of root's: each written under a temporary name and
+# renamed into place.
+mandir=${TALVEK_MANDIR:-/usr/local/share/man}
+case "$mandir" in /*) ;; *) die "TALVEK_MANDIR must be absolute: $mandir" ;; esac
+man_pages="man1/talvek-check.1 man1/lsexits.1 man5/talvek.ini.5"
+
+install_man() {
+  for page in $man_pages; do
+    d="$destdir$mandir/${page%/*}"
+    mkdir -p -- "$d"
+    tmp="$d/.${page#*/}.new.$$"
+    cp -- "$here/../man/${page#*/}" "$tmp"
+    chmod 0644 "$tmp"
+    mv -f -T -- "$tmp" "$destdir$mandir/$page"
+    say "installed $destdir$mandir/$page"
+  done
+}
+
+uninstall_man() {
+  for page in $man_pages; do
+    f="$destdir$mandir/$page"
+    if [ -f "$f" ] && [ ! -L "$f" ]; then rm -f -- "$f" && say "removed $f"; fi
+    # Staged: the directories below DESTDIR go once empty.
+    if [ -n "$destdir" ]; then
+      p=${page%/*}
+      p=$mandir/$p
+      while [ "$p" != / ] && rmdir -- "$destdir$p" 2>/dev/null; do p=$(dirname -- "$p"); done
+    fi
+  done
+}
 list=.talvek-install
 list_header="# talvek install list: directories made, as 'd DEVICE:INODE PATH'"
 
@@ -302,6 +333,7 @@ do_install() {
   priv=""
   trap - EXIT HUP INT TERM
 
+  install_man
   if [ ! -e ./talvek.ini ]; then
     say "no $target/talvek.ini: every automatic definition is refused until one is written" \
       "(see talvek.ini.sample)"
@@ -368,6 +400,7 @@ do_uninstall() {
       p=$(dirname -- "$p")
     done
   fi
+  uninstall_man
 }
 
 case "$action" in
