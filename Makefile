@@ -121,6 +121,7 @@ uninstall:
 
 package:
 	$(call quiet_build,package,-DCMAKE_BUILD_TYPE=Release -DTALVEK_TESTS=OFF)
+	bash tests/check_glibc_versions.sh $(BUILD)/package/talvek 2.28
 	cd $(BUILD)/package && cpack
 	@ls $(BUILD)/package/talvek_*.deb $(BUILD)/package/talvek-*.rpm
 
