@@ -915,8 +915,8 @@ const LintCase kLintCases[] = {
 // as in "| head", once the report is longer than the output buffer; a terminal's
 // quit key; a timer; a resource limit) while the exit runs: the program still ends
 // by that signal, and its scratch directory is gone.
-constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGPIPE, SIGQUIT,   SIGALRM,
-                                  SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF};
+const int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGPIPE, SIGQUIT,   SIGALRM, SIGUSR1,
+                              SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGRTMIN + 1};
 
 TEST(TalvekCheckScratch, ASignalRemovesTheScratchDirectory) {
   for (int sig : kEndingSignals) {

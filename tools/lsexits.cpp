@@ -183,9 +183,8 @@ bool ListModule(const char* path, char (&version)[kVersionLength + 1]) {
 // How long a program may take to answer "--version" before it is stopped.
 constexpr int kLaunchSeconds = 5;
 
-// The signals that, ending the tool, also end the program it waits for: that runs
-// in a process group of its own, which a terminal's signals do not reach.
-constexpr const auto& kStopSignals = kEndingSignals;
+// The signals that end the tool (signals.hpp) also end the program it waits for:
+// that runs in a process group of its own, which a terminal's signals do not reach.
 
 // The process group of the program being waited for, 0 when there is none.
 volatile sig_atomic_t gProgramGroup = 0;
@@ -279,7 +278,7 @@ int LaunchProcess(const char* path) {
   bool stopped = false;
   // Blocked until the group is known to the signal handler, so that no signal ends
   // the tool in between and leaves the program running.
-  const sigset_t old = BlockSignals(kStopSignals);
+  const sigset_t old = BlockEndingSignals();
   pid_t pid = fork();
   if (pid == 0) {
     // Only async-signal-safe calls until exec.
@@ -365,7 +364,7 @@ int main(int argc, char** argv) {
   if (argc == 2 && (std::strcmp(argv[1], "-d") == 0 || std::strcmp(argv[1], "--debug") == 0)) {
     debug = true;
   }
-  CatchSignals(kStopSignals, StopProgramOnSignal);
+  CatchEndingSignals(StopProgramOnSignal);
 #if defined(PR_SET_CHILD_SUBREAPER)
   prctl(PR_SET_CHILD_SUBREAPER, 1);
 #endif
