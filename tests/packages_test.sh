@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # packages_test.sh BUILD_DIR SOURCE_DIR
-# The packages of this build (CPack into a scratch directory) through their checks:
-# lintian, rpmlint, install, upgrade and remove.
+# The packages of this build (CPack into a scratch directory) through their checks,
+# and the rollout playbook with the .deb.
 set -uo pipefail
 build=$1
 src=$2
@@ -14,4 +14,5 @@ if ! cpack --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2>&
 fi
 rc=0
 bash "$src/packaging/check_packages.sh" "$work" "$src" || rc=1
+bash "$src/examples/ansible/test_playbook.sh" "$(ls "$work"/talvek_*.deb)" || rc=1
 exit $rc
