@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/filestat.hpp"
 #include "common/zetcmn/sysinfo.hpp"
 #include "common/zetini.hpp"
 #include "common/zetini_internal.hpp"
@@ -280,7 +281,7 @@ int LoadLines(MyFile* file, std::string_view text, const char* fileName, IniFile
     // Unbuffered: the blocks are read straight into the reader's buffer, and the
     // stream allocates no buffer of its own.
     std::setvbuf(file->fp, nullptr, _IONBF, 0);  // before any read
-    const bool haveStatus = fstat(fileno(file->fp), &st) == 0;
+    const bool haveStatus = FileStatusFd(fileno(file->fp), &st) == 0;
     sizeHint = haveStatus && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
   }
   zetini::StoreBuilder builder(sizeHint);
@@ -311,7 +312,7 @@ int LoadLines(MyFile* file, std::string_view text, const char* fileName, IniFile
 
   if (file != nullptr) {
     if (ini->TrackModTime == 'Y' && file->fp != nullptr) {
-      ini->IniFileModTime = fstat(fileno(file->fp), &st) == 0 ? st.st_mtime : 0;
+      ini->IniFileModTime = FileStatusFd(fileno(file->fp), &st) == 0 ? st.st_mtime : 0;
     }
     LOG_IF(parms, LOG_DEBUG, LABEL_INFO, "IniInitFile() : pINI->IniFileModTime=%ld\n",
            static_cast<long>(ini->IniFileModTime));
@@ -339,7 +340,7 @@ bool OpenRegular(MyFile* file, bool* notRegular) {
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return false;
   struct stat st;
-  if (fstat(fd, &st) != 0) {
+  if (FileStatusFd(fd, &st) != 0) {
     const int err = errno;
     close(fd);
     errno = err;

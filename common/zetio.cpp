@@ -265,11 +265,14 @@ class LogSink {
                                  TakeLogStamp(), notice, false, nullptr, 0));
   }
 
+  // sigprocmask, not pthread_sigmask: on Linux it changes the calling thread's mask
+  // alone, as pthread_sigmask does, and glibc has had it under the same version
+  // from the start (pthread_sigmask's binding in the C library is 2.32's).
   void BlockSigpipe() {
     sigset_t pipe;
     sigemptyset(&pipe);
     sigaddset(&pipe, SIGPIPE);
-    blocked_ = pthread_sigmask(SIG_BLOCK, &pipe, &saved_) == 0;
+    blocked_ = sigprocmask(SIG_BLOCK, &pipe, &saved_) == 0;
     if (!blocked_) return;
     sigset_t pending;
     sigemptyset(&pending);
@@ -293,7 +296,7 @@ class LogSink {
         }
       }
     }
-    pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+    sigprocmask(SIG_SETMASK, &saved_, nullptr);
   }
 
   int fd_ = -1;

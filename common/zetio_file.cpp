@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/filestat.hpp"
 #include "common/zetio.hpp"
 
 namespace {
@@ -96,7 +97,7 @@ int FileExist(const char* path, const LogIniFileParms* parms) {
 PathKind ProbeFile(const char* path, const LogIniFileParms* parms) {
   struct stat st;
   PathKind kind = PathKind::kRegular;
-  if (stat(path, &st) != 0) {
+  if (FileStatus(path, &st) != 0) {
     kind = errno == ENOENT || errno == ENOTDIR ? PathKind::kMissing : PathKind::kUnknown;
   } else if (!S_ISREG(st.st_mode)) {
     kind = PathKind::kOther;
@@ -128,7 +129,7 @@ bool WriteAll(int fd, const char* p, std::size_t n) {
 
 int DirectoryExist(const char* path, const LogIniFileParms* parms) {
   struct stat st;
-  if (stat(path, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (FileStatus(path, &st) == 0 && S_ISDIR(st.st_mode)) {
     LOG_IF(parms, LOG_VERBOSE, LABEL_INFO, "DirectoryExist() success : path=%s\n", path);
     return MYFILE_OK;
   }
@@ -138,7 +139,7 @@ int DirectoryExist(const char* path, const LogIniFileParms* parms) {
 
 std::time_t GetFileModTime(const char* path, const LogIniFileParms* parms) {
   struct stat st;
-  int rc = stat(path, &st);
+  int rc = FileStatus(path, &st);
   if (rc != 0) {
     int err = errno;
     char text[256];

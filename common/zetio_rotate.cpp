@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "common/deliverable.hpp"
+#include "common/filestat.hpp"
 #include "common/fixed.hpp"
 #include "common/zetcmn/sysinfo.hpp"
 #include "common/zetio.hpp"
@@ -68,7 +69,7 @@ const char* OpenMarker(MyFile* marker, char (&text)[256]) {
     why = ErrorText(errno, text);
   } else {
     struct stat st;
-    if (fstat(fileno(marker->fp), &st) != 0) {
+    if (FileStatusFd(fileno(marker->fp), &st) != 0) {
       why = ErrorText(errno, text);
     } else if (!S_ISREG(st.st_mode)) {
       why = "not a regular file";
@@ -239,7 +240,7 @@ bool CopyFile(CopyOp op, const char* destination, const char* source,
   // Copied onto itself, a file would be emptied and then removed (a move), or read
   // while it grows until the disk is full (an append).
   struct stat inSt, outSt;
-  const bool statted = fstat(fileno(in), &inSt) == 0 && fstat(fileno(out), &outSt) == 0;
+  const bool statted = FileStatusFd(fileno(in), &inSt) == 0 && FileStatusFd(fileno(out), &outSt) == 0;
   const int statErr = errno;
   const bool same = statted && inSt.st_dev == outSt.st_dev && inSt.st_ino == outSt.st_ino;
   if (same) {
@@ -358,7 +359,7 @@ void RotateLogFiles(const char* logFile, const LogIniFileParms* parms) {
   // written with today's day and nothing rotates. Any other is brought up to date.
   struct stat st;
   int state;
-  if (fstat(fileno(marker.fp), &st) == 0 && st.st_size == 0) {
+  if (FileStatusFd(fileno(marker.fp), &st) == 0 && st.st_size == 0) {
     std::memcpy(marker.data, today, MARKER_RECLEN);
     state = WriteMarkerFile(&marker, parms) == 0 ? MARKER_STARTED : MARKER_FAILED;
   } else {

@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "common/zetcmn/address_list.hpp"
+#include "common/filestat.hpp"
 #include "common/zetcmn/pattern.hpp"
 #include "common/zetcmn/pattern_lint.hpp"
 #include "common/zetcmn/text.hpp"

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/filestat.hpp"
 #include "common/fixed.hpp"
 #include "common/zetcmn.hpp"
 #include "common/zetio.hpp"
@@ -127,7 +128,7 @@ int InitExit(PMQCXP parms, PMQCD definition) {
   } else {
     // Not there (or not a regular file): nothing is read, and the findings say why.
     struct stat st;
-    reading.error = stat(block->IniFileName, &st) != 0 ? errno
+    reading.error = FileStatus(block->IniFileName, &st) != 0 ? errno
                     : S_ISDIR(st.st_mode)              ? EISDIR
                                                        : EINVAL;
     reading.notRegular = reading.error == EINVAL;

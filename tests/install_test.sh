@@ -7,6 +7,11 @@ set -uo pipefail
 script="$1/tools/install.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The manual pages go below this directory (below DESTDIR when there is one), never
+# into the system's.
+export TALVEK_MANDIR="$work/man"
+man_top=${work#/}
+man_top=${man_top%%/*}
 failures=0
 passes=0
 
@@ -31,9 +36,12 @@ for exitdir in /opt/exits /opt/exits/ /opt/exits//; do
   rm -rf "$stage"
   DESTDIR="$stage" TALVEK_INSTALL_USER=no-such-user sh "$script" install "$build" "$exitdir" >/dev/null
   dir="$stage/opt/exits"
-  listing=$(cd "$stage" && find . -mindepth 1 | sort | tr '\n' ' ')
+  listing=$(cd "$stage" && find . -mindepth 1 -not -path "./$man_top" -not -path "./$man_top/*" | sort | tr '\n' ' ')
+  for page in man1/talvek-check.1 man1/lsexits.1 man5/talvek.ini.5; do
+    check "$page installed for '$exitdir'" cmp -s "$1/man/${page#*/}" "$stage$TALVEK_MANDIR/$page"
+  done
   check "layout for EXITDIR='$exitdir': $listing" [ "$listing" = \
-    "./opt ./opt/exits ./opt/exits/.talvek-install ./opt/exits/lsexits ./opt/exits/talvek ./opt/exits/talvek-check ./opt/exits/talvek.ini.sample " ]
+    "./opt ./opt/exits ./opt/exits/lsexits ./opt/exits/talvek ./opt/exits/talvek-check ./opt/exits/talvek.ini.sample " ]
   for f in talvek talvek-check lsexits; do
     check "$f mode 755 for '$exitdir'" [ "$(mode_of "$dir/$f")" = 755 ]
     check "$f copied for '$exitdir'" cmp -s "$build/$f" "$dir/$f"
@@ -81,10 +89,10 @@ check "existing talvek.ini untouched" [ "$(stat -c '%s %Y %a' "$dir/talvek.ini")
 check "an installed file replaces the old one" cmp -s "$build/talvek" "$dir/talvek"
 check "no temporary file is left behind" [ -z "$(ls -A "$dir" | grep '\.talvek-install\.')" ]
 # Staged: nothing is given to the exit's user, and the list holds no staging prefix.
-for f in talvek talvek-check lsexits talvek.ini.sample .talvek-install; do
+for f in talvek talvek-check lsexits talvek.ini.sample; do
   check "staged $f keeps the installer's owner" [ "$(owner_of "$dir/$f")" = "$(id -un):$(id -gn)" ]
 done
-check "the install list names no staging directory" not grep -qF "$stage" "$dir/.talvek-install"
+check "a staged install records nothing of this machine" [ ! -e "$dir/.talvek-install" ]
 
 DESTDIR="$stage" sh "$script" uninstall "$build" >/dev/null
 left=$(ls -A "$dir" | tr '\n' ' ')
@@ -188,8 +196,8 @@ if [ $as_root -eq 1 ]; then
   for f in talvek talvek-check lsexits talvek.ini.sample; do
     check "$f owned by $user:$user" [ "$(owner_of "$real/opt/mq/exits/$f")" = "$user:$user" ]
   done
-  check "created directories owned by $user" \
-    [ "$(owner_of "$real/opt/mq"):$(owner_of "$real/opt/mq/exits")" = "$user:$user:$user:$user" ]
+  check "the created exit directory is $user's, the one made above it root's" \
+    [ "$(owner_of "$real/opt/mq"):$(owner_of "$real/opt/mq/exits")" = "root:root:$user:$user" ]
   check "an existing parent keeps its owner" [ "$(owner_of "$real/opt")" = "root:root" ]
   check "the install list stays root's" [ "$(owner_of "$real/opt/mq/exits/.talvek-install")" = "root:root" ]
   sh "$script" uninstall "$build" "$real/opt/mq/exits" >/dev/null
@@ -255,6 +263,55 @@ if [ $as_root -eq 1 ]; then
   sh "$script" uninstall "$build" "$ex" >/dev/null 2>&1
   check "uninstall leaves a link at an installed name" [ -L "$ex/talvek" ]
   check "uninstall leaves the link's target" [ "$(stat -c '%s %a %U:%G %Y' "$victim")" = "$victim_before" ]
+fi
+
+# ---- as root: links and other users' directories above the exit directory -----------
+if [ $as_root -eq 1 ]; then
+  base="$work/above"
+  mkdir -p "$base/rootdir/sub" "$base/realvar" "$base/qmowned" "$base/users/real"
+  chown "$user:$user" "$base/qmowned" "$base/users"
+  printf 'root file\n' >"$base/rootdir/sub/talvek"
+  mkdir -p "$base/userlink"
+  chown "$user:$user" "$base/userlink"
+  ln -s "$base/rootdir" "$base/userlink/qm"
+  chown -h "$user:$user" "$base/userlink/qm"
+  ln -s "$base/realvar" "$base/varlink"
+  ln -s "$base/users/real" "$base/viauser"
+  mkdir -p "$base/users/real/exits"
+  # path to install into | whether it is refused | where the files land
+  while IFS='|' read -r what exitdir refused landed; do
+    TALVEK_INSTALL_USER=$user sh "$script" install "$build" "$base/$exitdir" >/dev/null 2>"$work/above.err"
+    rc=$?
+    if [ "$refused" = yes ]; then
+      check "$what: refused ($rc: $(cat "$work/above.err"))" [ $rc -eq 1 ]
+      check "$what: names the component" grep -q "on the way to the exit directory\|above the exit directory" "$work/above.err"
+    else
+      check "$what: installed ($rc: $(cat "$work/above.err"))" cmp -s "$build/talvek" "$base/$landed/talvek"
+    fi
+  done <<EOF_CASES
+a link of the exit directory's user above it|userlink/qm/sub|yes|
+a directory of another user above the parent|users/real/exits|yes|
+a root-owned link into another user's directory|viauser/exits|yes|
+a root-owned link above, to root's directories|varlink/exits64|no|realvar/exits64
+a parent of the queue manager's user, as /var/mqm|qmowned/exits64|no|qmowned/exits64
+EOF_CASES
+  # Staged below a directory of another user (a packager's tree): only what lies
+  # below DESTDIR is checked.
+  DESTDIR="$base/users/stage" sh "$script" install "$build" /var/mqm/exits64 >/dev/null 2>"$work/above.err"
+  check "a DESTDIR below another user's directory is the packager's ($(cat "$work/above.err"))" \
+    [ -f "$base/users/stage/var/mqm/exits64/talvek" ]
+  check "nothing is written through the user's link" [ "$(cat "$base/rootdir/sub/talvek")" = "root file" ]
+  check "the refused paths get nothing" [ -z "$(ls -A "$base/users/real/exits")" ]
+  # The same rule on uninstall: a link put above the exit directory after install.
+  mkdir -p "$base/later/qm"
+  TALVEK_INSTALL_USER=$user sh "$script" install "$build" "$base/later/qm/a/exits" >/dev/null 2>&1
+  chown "$user:$user" "$base/later/qm"
+  mv "$base/later/qm/a" "$base/later/qm/moved"
+  mkdir -p "$base/rootdir/exits" && cp "$build/talvek" "$base/rootdir/exits/talvek"
+  ln -s "$base/rootdir" "$base/later/qm/a"
+  sh "$script" uninstall "$build" "$base/later/qm/a/exits" >/dev/null 2>&1
+  check "uninstall through a link of another user's directory is refused" [ $? -eq 1 ]
+  check "and removes nothing of root's" [ -f "$base/rootdir/exits/talvek" ]
 fi
 
 # ---- as root: forged install lists -----------------------------------------------------

@@ -415,26 +415,39 @@ std::vector<pid_t> ChildrenRunning(pid_t pid, const std::string& program) {
   return children;
 }
 
-// What a program leaves running in its process group ends with it: it would hold
-// the listing's standard output open (a pipe to a pager would not end) and write
-// into it later.
+// What a program leaves running ends with it, in its process group or in a session
+// of its own (setsid), with what that one started: it would hold the listing's
+// standard output open (a pipe to a pager would not end) and write into it later.
 TEST(LsexitsTest, WhatAProgramLeavesRunningIsStoppedWithIt) {
-  TempDir dir;
-  Copy(Fixture("lsx_mod_v7"), dir.path() + "hazel");
-  Copy(Fixture("lsx_prog_spawn"), dir.path() + "hazelvfy");
-  ToolRun run = RunTool(LSEXITS_TOOL, dir.path(), {});
-  ASSERT_EQ(run.lines.size(), 6u) << ::testing::PrintToString(run.lines);
-  EXPECT_EQ(run.lines[5], "\t\t" + dir.path() + "hazelvfy") << "it answered, so it is listed";
-  std::smatch child;
-  ASSERT_TRUE(std::regex_match(run.lines[4], child, std::regex("child ([0-9]+)"))) << run.lines[4];
-  EXPECT_TRUE(StopsRunning(std::stoi(child[1])));
+  for (const char* fixture : {"lsx_prog_spawn", "lsx_prog_setsid"}) {
+    SCOPED_TRACE(fixture);
+    TempDir dir;
+    Copy(Fixture("lsx_mod_v7"), dir.path() + "hazel");
+    Copy(Fixture(fixture), dir.path() + "hazelvfy");
+    ToolRun run = RunTool(LSEXITS_TOOL, dir.path(), {});
+    ASSERT_GE(run.lines.size(), 6u) << ::testing::PrintToString(run.lines);
+    EXPECT_EQ(run.lines.back(), "\t\t" + dir.path() + "hazelvfy") << "it answered, so it is listed";
+    std::vector<pid_t> left;
+    for (const std::string& line : run.lines) {
+      std::smatch child;
+      if (std::regex_match(line, child, std::regex("(grand)?child ([0-9]+)"))) {
+        left.push_back(std::stoi(child[2]));
+      }
+      EXPECT_EQ(line.find("late line"), std::string::npos) << line;
+    }
+    EXPECT_EQ(left.size(), std::string(fixture) == "lsx_prog_setsid" ? 2u : 1u)
+        << ::testing::PrintToString(run.lines);
+    for (pid_t pid : left) EXPECT_TRUE(StopsRunning(pid)) << pid;
+  }
 }
 
-// SIGINT, SIGTERM or SIGHUP ending the tool also ends the program it waits for,
-// which runs in a process group of its own and so does not get the terminal's
-// signal; the tool still ends by that signal.
+// A signal ending the tool (a terminal's, kill's, a timer's) also ends the program
+// it waits for, which runs in a process group of its own and so does not get the
+// terminal's signal; the tool still ends by that signal.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGXCPU};
+
 TEST(LsexitsTest, ASignalEndingTheToolStopsTheProgramItRuns) {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int sig : kEndingSignals) {
     SCOPED_TRACE(strsignal(sig));
     TempDir dir;
     Copy(Fixture("lsx_mod_v7"), dir.path() + "hazel");
@@ -443,7 +456,7 @@ TEST(LsexitsTest, ASignalEndingTheToolStopsTheProgramItRuns) {
     if (pid == 0) {
       int null = open("/dev/null", O_WRONLY);
       dup2(null, 1);
-      for (int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
+      for (int s : kEndingSignals) signal(s, SIG_DFL);
       if (chdir(dir.path().c_str()) != 0) _exit(121);
       execl(LSEXITS_TOOL, LSEXITS_TOOL, static_cast<char*>(nullptr));
       _exit(123);

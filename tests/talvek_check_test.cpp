@@ -1148,11 +1148,15 @@ const LintCase kLintCases[] = {
      0},
 };
 
-// SIGINT, SIGTERM, SIGHUP or SIGPIPE (output to a pipe whose reader has gone, as in
-// "| head", once the report is longer than the output buffer) while the exit runs:
-// the program still ends by that signal, and its scratch directory is gone.
+// A signal that ends the program by default (output to a pipe whose reader has gone,
+// as in "| head", once the report is longer than the output buffer; a terminal's
+// quit key; a timer; a resource limit) while the exit runs: the program still ends
+// by that signal, and its scratch directory is gone.
+const int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGPIPE, SIGQUIT,   SIGALRM, SIGUSR1,
+                              SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGRTMIN + 1};
+
 TEST(TalvekCheckScratch, ASignalRemovesTheScratchDirectory) {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+  for (int sig : kEndingSignals) {
     SCOPED_TRACE(strsignal(sig));
     TempDir config;
     config.Write("talvek.ini", "AllowRcvr = Y\n");
@@ -1163,7 +1167,7 @@ TEST(TalvekCheckScratch, ASignalRemovesTheScratchDirectory) {
       int null = open("/dev/null", O_WRONLY);
       dup2(null, 1);
       dup2(null, 2);
-      for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(s, SIG_DFL);
+      for (int s : kEndingSignals) signal(s, SIG_DFL);
       setenv("TMPDIR", tmp.path().c_str(), 1);
       setenv("OVERRIDE_EXIT_WAIT", "1", 1);
       unsetenv("TALVEK_HOME");

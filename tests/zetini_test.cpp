@@ -93,7 +93,9 @@ StoreCase KeptBytes(const char* name, std::size_t total) {
   while (total > 0) {
     std::size_t len = (total > INI_SLOT_SIZE ? INI_SLOT_SIZE : total) - 1;
     if (total - (len + 1) == 1) --len;  // leave room for a line of one character
-    c.lines.push_back("k" + Repeat(fill++, len - 1));
+    std::string line = Repeat(fill++, len);
+    line.front() = 'k';  // a key-like first character (not '#', which is a comment)
+    c.lines.push_back(line);
     c.content += c.lines.back() + (len < 100 ? "\rdropped\n" : "\n");
     total -= len + 1;
   }

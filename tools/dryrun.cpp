@@ -28,10 +28,9 @@ constexpr char kStdoutName[] = "exit.stdout";
 // directory would make it log an error to its default log file.
 constexpr std::size_t kMaxScratchDir = kExitPathSize - 1;
 
-// ---- removal of the scratch directory on SIGINT, SIGTERM, SIGHUP and SIGPIPE -------
+// ---- removal of the scratch directory on a signal that ends the program ------------
 
-// SIGPIPE: the report written to a pipe whose reader has gone ("| head").
-constexpr int kScratchSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+// SIGPIPE among them: the report written to a pipe whose reader has gone ("| head").
 
 // The scratch directory for the handler: set, with the signals blocked, once it exists.
 char gScratchPath[kMaxScratchDir + 32];
@@ -90,7 +89,7 @@ void ArmScratchRemoval(const std::string& dir, const sigset_t& restore) {
   if (!dir.empty() && dir.size() < sizeof gScratchPath) {
     CopyText(gScratchPath, dir.c_str());
     gScratchArmed = 1;
-    CatchSignals(kScratchSignals, RemoveScratchOnSignal);
+    CatchEndingSignals(RemoveScratchOnSignal);
   }
   sigprocmask(SIG_SETMASK, &restore, nullptr);
 }
@@ -164,7 +163,7 @@ bool Scratch::Create(const char* name) {
   std::string tmpl = base + "/" + name + ".XXXXXX";
   std::vector<char> buf(tmpl.begin(), tmpl.end());
   buf.push_back('\0');
-  const sigset_t restore = BlockSignals(kScratchSignals);
+  const sigset_t restore = BlockEndingSignals();
   if (mkdtemp(buf.data()) == nullptr) {
     const int saved = errno;
     sigprocmask(SIG_SETMASK, &restore, nullptr);

@@ -8,7 +8,7 @@
 # which the build writes into BUILD_DIR/exit-directory; DESTDIR, when set, is
 # put in front of it (EXITDIR must then be absolute). Installed: talvek,
 # talvek-check, lsexits (when it was built) and the sample configuration as
-# talvek.ini.sample. An existing talvek.ini is never touched and none is created,
+# talvek.ini.sample, and the manual pages below TALVEK_MANDIR. An existing talvek.ini is never touched and none is created,
 # so a fresh install refuses every automatic definition until the administrator
 # writes one.
 #
@@ -21,6 +21,10 @@
 #
 # The exit directory belongs to the queue manager's user, who may plant links and
 # files in it at any time; as root this script therefore
+#   - refuses a path to the exit directory with a link that root does not own, or
+#     with a directory above the exit directory's parent that another user can
+#     change (walk_path), and leaves the directories it makes above the exit
+#     directory to root;
 #   - refuses an exit directory that is itself a symbolic link, unless
 #     TALVEK_EXITDIR_LINK=yes names that on purpose (make ... EXITDIR_LINK=yes);
 #   - works inside the directory it has entered, never through its name again;
@@ -35,8 +39,10 @@
 #     directly in the exit directory (a link or a directory there stays).
 #
 # install records the directories it made in .talvek-install, each with its device
-# and inode and without the DESTDIR prefix. uninstall removes such a directory,
-# once empty, only when that list can be trusted (a regular file of the user
+# and inode; not in a staged (DESTDIR) install, whose uninstall removes the
+# directories on the way to the exit directory once they are empty. uninstall
+# removes a recorded directory, once empty, only when that list can be trusted
+# (a regular file of the user
 # running uninstall, writable by no one else) and the directory is the exit
 # directory or one that leads to it, with the recorded device and inode.
 set -eu
@@ -96,6 +102,37 @@ sample="$here/../examples/talvek.ini"
 
 # Everything install puts into the exit directory, and nothing else is removed.
 names="talvek talvek-check lsexits talvek.ini.sample"
+# The manual pages, below TALVEK_MANDIR (default /usr/local/share/man; DESTDIR in
+# front of it), a directory of root's: each written under a temporary name and
+# renamed into place.
+mandir=${TALVEK_MANDIR:-/usr/local/share/man}
+case "$mandir" in /*) ;; *) die "TALVEK_MANDIR must be absolute: $mandir" ;; esac
+man_pages="man1/talvek-check.1 man1/lsexits.1 man5/talvek.ini.5"
+
+install_man() {
+  for page in $man_pages; do
+    d="$destdir$mandir/${page%/*}"
+    mkdir -p -- "$d"
+    tmp="$d/.${page#*/}.new.$$"
+    cp -- "$here/../man/${page#*/}" "$tmp"
+    chmod 0644 "$tmp"
+    mv -f -T -- "$tmp" "$destdir$mandir/$page"
+    say "installed $destdir$mandir/$page"
+  done
+}
+
+uninstall_man() {
+  for page in $man_pages; do
+    f="$destdir$mandir/$page"
+    if [ -f "$f" ] && [ ! -L "$f" ]; then rm -f -- "$f" && say "removed $f"; fi
+    # Staged: the directories below DESTDIR go once empty.
+    if [ -n "$destdir" ]; then
+      p=${page%/*}
+      p=$mandir/$p
+      while [ "$p" != / ] && rmdir -- "$destdir$p" 2>/dev/null; do p=$(dirname -- "$p"); done
+    fi
+  done
+}
 list=.talvek-install
 list_header="# talvek install list: directories made, as 'd DEVICE:INODE PATH'"
 
@@ -114,6 +151,10 @@ enter_target() {
   if [ "$linked" = no ] && [ -L "$target" ]; then die "$target was replaced by a symbolic link"; fi
   [ "$(stat -L -c %d:%i -- "$target")" = "$target_id" ] || die "$target changed while it was entered"
 }
+
+# walk_path: the path to the exit directory, checked from / (pathwalk.sh, which the
+# package's scripts carry too).
+. "$here/pathwalk.sh"
 
 # Whether USER may search every directory from / down to DIR (mode bits; ACLs are
 # not read).
@@ -183,9 +224,8 @@ on_exit_path() {
 # Makes the missing directories of $exitdir below $destdir, each mode 0755, and
 # prints a list line for each. The first is made in its parent and entered and
 # checked, every other one inside it, so that no one else can put anything in the
-# place of the next; only then are they given to $owner, the deepest first, each
-# through directories that are not yet that owner's. DESTDIR itself and what leads
-# to it are made as needed and not recorded.
+# place of the next; only then is the exit directory given to $owner. DESTDIR
+# itself and what leads to it are made as needed and not recorded.
 make_dirs() {
   if [ -n "$destdir" ] && [ ! -d "$destdir" ]; then mkdir -p -- "$destdir"; fi
   missing=""
@@ -207,10 +247,9 @@ make_dirs() {
     [ "$rel" = . ] || mkdir -m 0755 -- "$rel"
     say "d $(stat -c %d:%i -- "$rel") $p"
   done
-  [ -n "$owner" ] || return 0
-  say "$missing" | sort -r | while IFS= read -r p; do
-    chown -h -- "$owner" ".${p#"$top"}"
-  done
+  # Only the exit directory: the directories made above it stay root's, so that its
+  # user cannot later put a link in the way (walk_path).
+  [ -z "$owner" ] || chown -h -- "$owner" ".${exitdir#"$top"}"
 }
 
 priv=""
@@ -261,6 +300,7 @@ do_install() {
         "owned by root; the queue manager's user must be able to read it"
     fi
   fi
+  walk_path "$(dirname -- "$target")" "$destdir"
   created=$(make_dirs)
   enter_target
   if [ -n "$owner" ] && ! user_can_enter "$user" "$(pwd -P)"; then
@@ -275,20 +315,25 @@ do_install() {
   put "$build/talvek-check" talvek-check 0755
   if [ -f "$build/lsexits" ]; then put "$build/lsexits" lsexits 0755; fi
   put "$sample" talvek.ini.sample 0644
-  {
-    say "$list_header"
-    # Directories recorded by an earlier install stay recorded.
-    if [ -n "$earlier" ]; then say "$earlier"; fi
-    if [ -n "$created" ]; then say "$created"; fi
-  } >"./$list"
-  chmod 0644 "./$list"
-  mv -f -T -- "./$list" "../$list"
+  # A staged tree carries no record of this machine's directories (their devices
+  # and inodes): uninstall with DESTDIR needs none.
+  if [ -z "$destdir" ]; then
+    {
+      say "$list_header"
+      # Directories recorded by an earlier install stay recorded.
+      if [ -n "$earlier" ]; then say "$earlier"; fi
+      if [ -n "$created" ]; then say "$created"; fi
+    } >"./$list"
+    chmod 0644 "./$list"
+    mv -f -T -- "./$list" "../$list"
+  fi
   cd -P ..
   in_priv=no
   rmdir -- "$priv"
   priv=""
   trap - EXIT HUP INT TERM
 
+  install_man
   if [ ! -e ./talvek.ini ]; then
     say "no $target/talvek.ini: every automatic definition is refused until one is written" \
       "(see talvek.ini.sample)"
@@ -312,6 +357,7 @@ do_uninstall() {
     say "$0: $target does not exist; nothing removed" >&2
     return 0
   fi
+  walk_path "$(dirname -- "$target")" "$destdir"
   enter_target
   dirs=$(trusted_dirs)
   case "$dirs" in
@@ -344,6 +390,17 @@ do_uninstall() {
       if rmdir -- "$destdir$p" 2>/dev/null; then say "removed $destdir$p"; fi
     done
   fi
+  # Staged: the tree below DESTDIR is the installer's own, so each directory on the
+  # way to the exit directory goes once empty, the deepest first.
+  if [ -n "$destdir" ]; then
+    p=$exitdir
+    while [ "$p" != / ] && [ -d "$destdir$p" ] && [ ! -L "$destdir$p" ] &&
+      rmdir -- "$destdir$p" 2>/dev/null; do
+      say "removed $destdir$p"
+      p=$(dirname -- "$p")
+    done
+  fi
+  uninstall_man
 }
 
 case "$action" in

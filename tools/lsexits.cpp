@@ -12,6 +12,9 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -180,9 +183,8 @@ bool ListModule(const char* path, char (&version)[kVersionLength + 1]) {
 // How long a program may take to answer "--version" before it is stopped.
 constexpr int kLaunchSeconds = 5;
 
-// The signals that, ending the tool, also end the program it waits for: that runs
-// in a process group of its own, which a terminal's signals do not reach.
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// The signals that end the tool (signals.hpp) also end the program it waits for:
+// that runs in a process group of its own, which a terminal's signals do not reach.
 
 // The process group of the program being waited for, 0 when there is none.
 volatile sig_atomic_t gProgramGroup = 0;
@@ -196,6 +198,24 @@ extern "C" void StopProgramOnSignal(int sig) {
   }
   signal(sig, SIG_DFL);
   raise(sig);  // delivered, with the default action, once the handler returns
+}
+
+// Kills every child of the tool and reaps it, until none is left. The tool is the
+// subreaper of what it starts (main), so what a program left running outside its
+// process group (a child that called setsid) is handed to the tool when the program
+// ends, and so is, in turn, whatever that child started. Without /proc/.../children
+// the tool cannot name them and leaves them running.
+void EndOrphans() {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/self/task/%d/children", static_cast<int>(getpid()));
+  for (;;) {
+    std::FILE* list = std::fopen(path, "re");
+    if (list == nullptr) return;
+    for (int child; std::fscanf(list, "%d", &child) == 1;) kill(child, SIGKILL);
+    std::fclose(list);
+    int status = 0;
+    if (waitpid(-1, &status, 0) < 0 && errno == ECHILD) return;
+  }
 }
 
 // Waits for the child pid (in a process group of its own) to end, at most
@@ -232,6 +252,7 @@ int WaitOrStop(pid_t pid, bool* stopped) {
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return -1;
   }
+  EndOrphans();
   return status;
 }
 
@@ -242,9 +263,9 @@ int WaitOrStop(pid_t pid, bool* stopped) {
 // with ours and its standard error on the null device, and waits for it. The
 // program gets no descriptor of ours beyond 0 to 2 (a module loaded before may have
 // opened some without close-on-exec), runs in a process group of its own, and is
-// killed with that group when it has not ended within kLaunchSeconds or when
-// SIGINT, SIGTERM or SIGHUP ends the tool; what it leaves running in its group is
-// killed when it ends. Returns 0
+// killed with that group when it has not ended within kLaunchSeconds or when a
+// signal ends the tool; what it leaves running, in its group or outside, is killed
+// when it ends. Returns 0
 // when its wait status is 0, else 8 (with debug after a "Failed" line showing the
 // raw wait status; a program that could not be started shows as status 127 << 8,
 // one that was stopped as 9, preceded by a "Stopped" line).
@@ -257,7 +278,7 @@ int LaunchProcess(const char* path) {
   bool stopped = false;
   // Blocked until the group is known to the signal handler, so that no signal ends
   // the tool in between and leaves the program running.
-  const sigset_t old = BlockSignals(kStopSignals);
+  const sigset_t old = BlockEndingSignals();
   pid_t pid = fork();
   if (pid == 0) {
     // Only async-signal-safe calls until exec.
@@ -343,7 +364,10 @@ int main(int argc, char** argv) {
   if (argc == 2 && (std::strcmp(argv[1], "-d") == 0 || std::strcmp(argv[1], "--debug") == 0)) {
     debug = true;
   }
-  CatchSignals(kStopSignals, StopProgramOnSignal);
+  CatchEndingSignals(StopProgramOnSignal);
+#if defined(PR_SET_CHILD_SUBREAPER)
+  prctl(PR_SET_CHILD_SUBREAPER, 1);
+#endif
   HandleByOS(&parms);
   std::fflush(stdout);
   return 0;

@@ -10,6 +10,7 @@
 // A row is (scenario, call, error); the loop first counts the calls of a clean run
 // and then fails the 1st, 2nd, ... of them. New scenarios (a configuration, files and
 // a channel list) and rows are one line each.
+#include <cctype>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -474,11 +475,16 @@ TEST_F(FaultTest, InstanceDelayedAcrossMidnightDoesNotRotateAgain) {
   EXPECT_EQ(testing_support::ReadFile(log_ + ".3"), "backup three\n");
 }
 
-TEST_F(FaultTest, EveryFailureOfEveryCallKeepsTheRules) {
+// One test per row, so that the run shows its progress and can be split into
+// shards (GTEST_TOTAL_SHARDS, GTEST_SHARD_INDEX).
+class FaultRowTest : public FaultTest, public ::testing::WithParamInterface<Row> {};
+
+TEST_P(FaultRowTest, EveryFailureOfTheCallKeepsTheRules) {
   static const std::regex layout(
       "YYYY/MM/DD hh:mm:ss\\.mmm (\\{PID(:TID)?\\} )?TALVEK (I: |W: |<E>) .*");
   long injected = 0;
-  for (const Row& row : kRows) {
+  {
+    const Row& row = GetParam();
     const Scenario& s = FindScenario(row.scenario);
     noInit_ = row.noInit;
     Prepare(s);
@@ -543,7 +549,24 @@ TEST_F(FaultTest, EveryFailureOfEveryCallKeepsTheRules) {
       if (HasFailure()) return;  // one broken run explains itself; stop there
     }
   }
-  std::printf("faults injected and survived: %ld\n", injected);
+  std::printf("%s, %s: faults injected and survived: %ld\n", GetParam().scenario, GetParam().call,
+              injected);
 }
+
+// "overrides_other_partner__open_EACCES_x2": the scenario, two underscores, the call,
+// the error and the run ("_no_init" after it for a row called without MQXR_INIT), so
+// that a filter can pick a scenario's rows.
+std::string RowName(const ::testing::TestParamInfo<Row>& info) {
+  std::string name;
+  for (const char* p = info.param.scenario; *p != '\0'; ++p) {
+    if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+    else if (*p == ' ') name += '_';
+  }
+  name += std::string("__") + info.param.call + "_" + info.param.error + "_x" +
+          std::to_string(info.param.run) + (info.param.noInit ? "_no_init" : "");
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FaultRowTest, ::testing::ValuesIn(kRows), RowName);
 
 }  // namespace

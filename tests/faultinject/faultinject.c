@@ -10,7 +10,7 @@
  *           does even when close reports an error)
  *   rename  rename, renameat
  *   remove  remove, unlink, unlinkat
- *   stat    stat, stat64, lstat, lstat64, fstatat, fstatat64
+ *   stat    stat, stat64, lstat, lstat64, fstatat, fstatat64, statx
  *   malloc  malloc, calloc, realloc (answer null with ENOMEM)
  *
  * Configured by the environment of the process:
@@ -492,3 +492,10 @@ DEFINE_STAT(lstat64, stat64)
   }
 DEFINE_FSTATAT(fstatat, stat)
 DEFINE_FSTATAT(fstatat64, stat64)
+
+/* The module's stat and fstat. */
+int statx(int dir, const char* path, int flags, unsigned int mask, struct statx* buf) {
+  FAIL_OR_PASS(K_STAT, -1);
+  REAL(statx);
+  return real_statx(dir, path, flags, mask, buf);
+}

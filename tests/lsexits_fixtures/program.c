@@ -3,7 +3,9 @@
  * error, and ends with FIXTURE_STATUS. Built with FIXTURE_LIST_FDS, it also names
  * every descriptor it was started with; with FIXTURE_SLEEP, it first sleeps that
  * many seconds. With FIXTURE_SPAWN, it leaves a child running that holds its
- * standard output for 30 seconds, and names that child's process id. */
+ * standard output for 30 seconds, and names that child's process id; with
+ * FIXTURE_SETSID as well, that child leaves the process group for a session of its
+ * own and leaves a grandchild there too, which it names. */
 #include <dirent.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -18,6 +20,12 @@ int main(int argc, char** argv) {
   fflush(stdout);
   pid_t child = fork();
   if (child == 0) {
+#ifdef FIXTURE_SETSID
+    setsid();
+    pid_t grandchild = fork();
+    if (grandchild > 0) printf("grandchild %d\n", (int)grandchild);
+    fflush(stdout);
+#endif
     sleep(30);
     printf("late line of the child left running\n");
     return 0;
