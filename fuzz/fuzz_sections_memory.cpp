@@ -6,9 +6,10 @@
 // the first header of the kind whose pattern the matcher accepts. An extraction
 // must give exactly the lines of that section's body (so no header), both into a
 // second handle and in place, and must be refused, leaving its destination as it
-// was, where no header matches or where the body's text does not fit the
-// destination (a small destination, whose size the input gives, makes that refusal
-// common). The source handle is never changed. No file is read.
+// was, where no header matches or the destination holds no buffer; a body larger
+// than the destination's block grows the block (a small destination, whose size the
+// input gives, makes that growth common). The source handle is never changed. No
+// file is read.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -76,19 +77,13 @@ std::vector<std::string> Body(const std::vector<std::string>& lines, std::size_t
   return body;
 }
 
-// Text bytes the lines take, each with its terminator.
-std::size_t TextBytes(const std::vector<std::string>& lines) {
-  std::size_t n = 0;
-  for (const auto& l : lines) n += l.size() + 1;
-  return n;
-}
-
 // The extraction's result against the reference: refused unless a header matched
-// and its body fits, else exactly the body's lines, as the source holds them.
+// and the destination holds a buffer (it grows to a larger body), else exactly the
+// body's lines, as the source holds them.
 void CheckExtraction(int result, const IniFile& dest, bool matched,
-                     const std::vector<std::string>& body, bool fits, const char* what,
+                     const std::vector<std::string>& body, bool hasBuffer, const char* what,
                      const std::string& name, char type) {
-  const bool expected = matched && fits;
+  const bool expected = matched && hasBuffer;
   Check(result == (expected ? INI_SECTION_FOUND : INI_SECTION_NOT_FOUND), what, name, type);
   if (!expected) return;
   Check(dest.LineCount == static_cast<std::int32_t>(body.size()), what, name, type);
@@ -157,11 +152,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     dest.Done(rc, name, type);
     CheckExtraction(rc, *d, matched, body, loaded, "extraction", name, type);
 
-    const bool fits = small.capacity() > 0 && TextBytes(body) <= small.capacity();
-    d = small.Ready(matched && fits);
+    const bool hasBuffer = small.capacity() > 0;
+    d = small.Ready(matched && hasBuffer);
     rc = IniExtractSection(d, &source, name.c_str(), type, "fuzz", noFile, &parms);
     small.Done(rc, name, type);
-    CheckExtraction(rc, *d, matched, body, fits, "extraction into a small buffer", name, type);
+    CheckExtraction(rc, *d, matched, body, hasBuffer, "extraction into a small buffer", name,
+                    type);
 
     d = inPlace.Ready(matched);
     rc = IniExtractSection(d, d, name.c_str(), type, "fuzz", noFile, &parms);
