@@ -717,6 +717,14 @@ class ChannelChecker : public Checker {
       section_ = kUnmatchable;
       return;
     }
+    if (name.find_first_of(" \t") != std::string_view::npos) {
+      Report(CONFIG_SECTION_PATTERN, lineNo, nullptr,
+             "section [%.*s] holds a blank, but the exit finds a channel's section by its exact "
+             "name, and no channel name holds one; its keys are never read",
+             Shown(name), name.data());
+      section_ = kUnmatchable;
+      return;
+    }
 
     const std::uint64_t hash = Hash(name);
     for (int h = 0; h < sectionCount_; ++h) {
