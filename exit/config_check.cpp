@@ -449,6 +449,7 @@ class ConfigChecker : public Checker {
     out->logFileLine = Seen(LOG_KEY_LOG_FILE.key).line;
     for (std::size_t i = 0; i < kIniKeyCount; ++i) out->keyLines[i] = Seen(kIniKeys[i].name).line;
     out->unreadableRules = unreadable_;
+    out->refusePartnerMismatch = Setting(kAdmissionRules[RULE_PARTNER].name);
   }
 
  private:
@@ -621,6 +622,13 @@ class ChannelChecker : public Checker {
     char value[INI_SLOT_SIZE];
     std::string_view v = IniKeyLineValue(record, value);
     if (v.empty()) NoEquals(kChannelKnownKeys[k], record, lineNo);
+    if (v.empty() && section_ == kChannel && std::string_view(key.name) == kPartnerKey &&
+        settings_ != nullptr && settings_->refusePartnerMismatch == 'Y') {
+      Report(CONFIG_PARTNER_EMPTY, lineNo, key.name,
+             "%s is empty, which checks no partner: although %s is Y, any partner gets this "
+             "channel with its overrides",
+             key.name, kAdmissionRules[RULE_PARTNER].name);
+    }
     const char setting = OverrideSetting(key.setSwitch);
     if (setting != 'Y') {
       Report(CONFIG_OVERRIDE_OFF, lineNo, key.name,
@@ -713,6 +721,14 @@ class ChannelChecker : public Checker {
       Report(CONFIG_SECTION_PATTERN, lineNo, nullptr,
              "section [%.*s] holds wildcard characters, but the exit finds a channel's section "
              "by its exact name, and no channel name holds them; its keys are never read",
+             Shown(name), name.data());
+      section_ = kUnmatchable;
+      return;
+    }
+    if (name.find_first_of(" \t") != std::string_view::npos) {
+      Report(CONFIG_SECTION_PATTERN, lineNo, nullptr,
+             "section [%.*s] holds a blank, but the exit finds a channel's section by its exact "
+             "name, and no channel name holds one; its keys are never read",
              Shown(name), name.data());
       section_ = kUnmatchable;
       return;

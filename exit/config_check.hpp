@@ -67,6 +67,7 @@ enum ConfigFindingKind : int {
   CONFIG_RULE_UNREADABLE,     // a rule's list that cannot be read as written: the rule refuses
   CONFIG_ENCODING_MARK,       // a UTF-16 byte-order mark, NUL bytes or lone carriage returns
   CONFIG_CLUSTER_HOST_NAMES,  // cluster-senders admitted under a block list with a network
+  CONFIG_PARTNER_EMPTY,       // a channel's Partner given empty under RefusePartnerMismatch = Y
 };
 
 struct ConfigFindingKindInfo {
@@ -122,6 +123,7 @@ inline constexpr ConfigFindingKindInfo CONFIG_FINDING_KINDS[] = {
     {CONFIG_RULE_UNREADABLE, "rule-unreadable", true},
     {CONFIG_ENCODING_MARK, "encoding-mark", true},
     {CONFIG_CLUSTER_HOST_NAMES, "cluster-host-names", false},
+    {CONFIG_PARTNER_EMPTY, "partner-empty", false},
 };
 inline constexpr int CONFIG_FINDING_KINDS_SIZE =
     sizeof(CONFIG_FINDING_KINDS) / sizeof(CONFIG_FINDING_KINDS[0]);
@@ -186,6 +188,8 @@ struct ConfigCheckSettings {
   // cut or without '=', a malformed entry): its rule refuses every channel of the
   // types the list decides for.
   std::uint64_t unreadableRules;
+  // RefusePartnerMismatch, 'Y' or 'N'.
+  char refusePartnerMismatch;
   // The file could not be read, or holds marks that hide text from its lines: every
   // automatic definition is refused.
   bool unusable;

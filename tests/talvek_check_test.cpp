@@ -1121,6 +1121,17 @@ const LintCase kLintCases[] = {
      {"{dir}talvek.svrconn.ini:1: section-pattern: section [APP.*] holds wildcard characters, "
       "but the exit finds a channel's section by its exact name, and no channel name holds "
       "them; its keys are never read"}},
+    {"an empty Partner under RefusePartnerMismatch = Y",
+     {{"talvek.ini", "AllowRcvr = Y\nRefusePartnerMismatch = Y\nSetMCAUser = Y\n"},
+      {"talvek.receiver.ini", "[QM42.TO.QM1]\nPartner =\nMCAUser = app42\n"}},
+     {},
+     {"{dir}talvek.receiver.ini:2: partner-empty: Partner is empty, which checks no partner: "
+      "although RefusePartnerMismatch is Y, any partner gets this channel with its overrides"}},
+    {"section header with blanks inside its brackets",
+     {{"talvek.ini", kWritten}, {"talvek.receiver.ini", "[ QM42.TO.QM1 ]\nPartner = QM42\n"}}, {},
+     {"{dir}talvek.receiver.ini:1: section-pattern: section [ QM42.TO.QM1 ] holds a blank, but "
+      "the exit finds a channel's section by its exact name, and no channel name holds one; its "
+      "keys are never read"}},
     {"exits blanked for channels without their own",
      {{"talvek.ini", "AllowRcvr = Y\nSetMessageExit = Y\nSetReceiveExit = Y\n"},
       {"talvek.receiver.ini",

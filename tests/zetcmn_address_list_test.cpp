@@ -66,6 +66,11 @@ constexpr ListCase kListCases[] = {
     {"10.1.99.0/24", "10.1.25351(1414)", true, 0, kAny},
     {"10.1.99.0/24", "0x0a016307(1414)", true, 0, kAny},
     {"10.0.0.0/8; 10.1.*", "10.1.099.7(1414)", true, 8},
+    // ... and blocked under a block list of patterns alone too.
+    {"10.1.99.*", "10.1.0x63.7(1414)", true, 0, kAny},
+    {"10.1.99.*", "10.1.25351(1414)", true, 0, kAny},
+    {"10.1.99.*", "10.9.1.1(1414),167863047(1414)", true, 0, kAny},
+    {"10.1.99.*", "10.9.1.1(1414)", true, 8, kAny},
     // ... and under a block list with a network, a host name, which no network can
     // check. Without a network the patterns decide.
     {"10.1.99.0/24", "mq1.example.com(1414)", true, 0, kAny},

@@ -127,6 +127,22 @@ class Generator {
     if (own >= 0 && policy_.Present(kIniKeys[own].name)) return policy_.Value(kIniKeys[own].name);
     return policy_.Value(base);
   }
+  // The first list that the exit reads for type and cannot read as written; null
+  // when every one can be read.
+  const PolicyValue* UnreadableList(const AutoReasonRow& type) {
+    const int ownBlock = FindPerTypeKey("BlockIP", type.reason);
+    std::vector<PolicyValue> lists = {policy_.Value("BlockIP"),
+                                      policy_.Value(kIniKeys[ownBlock].name)};
+    if (Switch("UseAllowIP").text == "Y") lists.push_back(ListFor("AllowIP", type));
+    if (Switch("UseNamingStandard").text == "Y") lists.push_back(ListFor("NamingStandard", type));
+    for (const PolicyValue& list : lists) {
+      if (list.key != nullptr && policy_.Unreadable(list.key)) {
+        unreadable_ = list;
+        return &unreadable_;
+      }
+    }
+    return nullptr;
+  }
   void Untranslated(const AutoReasonRow* t, const Source& s, const std::string& text) {
     untranslated_.push_back({t, s, text});
   }
@@ -148,6 +164,7 @@ class Generator {
   std::vector<Finding> untranslated_;
   std::vector<Finding> notes_;
   std::vector<RunCheck> runchecks_;
+  PolicyValue unreadable_;
 };
 
 std::vector<Source> Generator::Entries(const PolicyValue& list, const AutoReasonRow& t) {
@@ -372,8 +389,21 @@ void Generator::Build() {
     }
     TypeResult r;
     r.type = &t;
-    BuildProfiles(t, &r);
-    BuildAddresses(t, &r);
+    if (const PolicyValue* list = UnreadableList(t)) {
+      // The exit refuses every channel of the type: so does the backstop of '*'.
+      Note(&t, {list->key, list->line, ""},
+           "cannot be read as written, so the exit refuses every " + std::string(t.channels) +
+               " channel: only the backstop record");
+      r.profiles.push_back({"*", {list->key, list->line, ""}});
+      AddressRule backstop;
+      backstop.text = "*";
+      backstop.noAccess = true;
+      backstop.backstop = true;
+      r.rules.push_back(backstop);
+    } else {
+      BuildProfiles(t, &r);
+      BuildAddresses(t, &r);
+    }
     r.emitted.assign(r.profiles.size(), true);
     types_.push_back(std::move(r));
   }

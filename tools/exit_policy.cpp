@@ -119,6 +119,12 @@ bool ExitPolicy::Present(const char* name) const {
          (block_ != nullptr && (block_->PresentKeys & PresentBit(kKeyBindings[i])) != 0);
 }
 
+bool ExitPolicy::Unreadable(const char* name) const {
+  const int i = FindIniKey(name);
+  return i >= 0 && block_ != nullptr &&
+         (block_->UnreadableKeys & PresentBit(kKeyBindings[i])) != 0;
+}
+
 ExitAnswer ExitPolicy::Decide(const AutoReasonRow& type, const std::string& name,
                               const std::string& address) const {
   qmsim::Channel channel;

@@ -45,6 +45,9 @@ class ExitPolicy {
   PolicyValue Value(const char* name) const;
   // True when the key's line is there (for a list: it replaces or adds to another).
   bool Present(const char* name) const;
+  // True when the exit cannot read the key's list as written, so that its rule
+  // refuses every channel of the types the list decides for.
+  bool Unreadable(const char* name) const;
 
   // The exit's decision for a channel of type called name from address, with no
   // partner name: the admission rules of the module, run on the block read above.

@@ -75,12 +75,14 @@ bool LooksNumeric(std::string_view text) {
 // (an allow list) or matches it (a block list).
 bool EntryMatches(const char* entry, bool clusterSender, bool block, bool hasNetwork,
                   const char* list, const char* label, const LogIniFileParms* parms) {
-  if (hasNetwork) {
+  // A block list of patterns alone is no safer from such numbers than one with a
+  // network: '10.1.99.*' never sees '10.1.0x63.7', which connects to 10.1.99.7.
+  if (hasNetwork || block) {
     const std::string_view address = ConnectionAddress(entry, clusterSender);
     NetAddress parsed{};
     if (!ParseAddress(address, &parsed)) {
       const bool numeric = LooksNumeric(address);
-      if (numeric || block) {
+      if (numeric || (block && hasNetwork)) {
         char shown[kShownAddressSize];
         EscapeText(shown, address);
         if (numeric) {
