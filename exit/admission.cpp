@@ -214,17 +214,19 @@ bool Admits(const AdmissionRule& rule, std::size_t reason, MG* block) {
              (perType < 0 || !Blocked(kKeyBindings[perType], block, clusterSender, rule));
     }
     case RULE_ALLOW_IP: {
-      if (SwitchOf(block, kKeyBindings[b.onSwitch]) != 'Y') return true;
+      // A list marked unreadable refuses even with its switch read as off: the
+      // switch itself may be what could not be read.
       const KeyBinding& list = ListFor(block, b, reason);
       if (Unreadable(list, block)) return false;
+      if (SwitchOf(block, kKeyBindings[b.onSwitch]) != 'Y') return true;
       return FilterConnectionAgainstList(block->ConName, clusterSender, ConnectionEntries::kEvery,
                                          TextOf(block, list), rule.filterLabel,
                                          block->pLogIniFileParms) == 0;
     }
     case RULE_NAMING_STANDARD: {
-      if (SwitchOf(block, kKeyBindings[b.onSwitch]) != 'Y') return true;
       const KeyBinding& list = ListFor(block, b, reason);
       if (Unreadable(list, block)) return false;
+      if (SwitchOf(block, kKeyBindings[b.onSwitch]) != 'Y') return true;
       return FilterStringAgainstPattern(block->ChannelName, TextOf(block, list),
                                         rule.filterLabel, block->pLogIniFileParms) == 0;
     }

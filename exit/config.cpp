@@ -167,6 +167,8 @@ int GetIniFileParms(MG* block, IniFile* ini, IniReading* reading) {
   ConfigCheckSettings settings = {};
   CheckLoadedConfig(ini, reading, block->IniFileName, IgnoreFinding, nullptr, &settings);
   block->UnreadableKeys = settings.unreadableRules;
+  // A partner rule switch that cannot be read as written refuses a mismatch.
+  if (settings.refusePartnerMismatch == 'Y') block->RefusePartnerMismatch = 'Y';
   if (settings.unusable) {
     for (const KeyBinding& key : kKeyBindings) {
       if ((key.row->flags & KEY_ADMISSION) != 0) SwitchOf(block, key) = kSwitchFallback;

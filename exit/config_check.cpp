@@ -80,8 +80,20 @@ struct KeySeen {
   char setting;      // a switch: the letter the exit works with
   bool cut;          // the line goes on past a record: the value read stops inside it
   bool noEquals;     // the line has no '=': no value is read from it
+  bool badSwitch;    // a switch whose line holds a value it does not accept, or no '='
   const char* text;  // the stored line (valid while the checked handle is)
 };
+
+// True for the switch that turns an admission rule on (UseAllowIP, ...,
+// RefusePartnerMismatch): one that cannot be read as written must not turn its
+// rule off.
+constexpr bool IsRuleSwitch(std::string_view key) {
+  for (const AdmissionRule& r : kAdmissionRules) {
+    if (r.onSwitch != nullptr && key == r.onSwitch) return true;
+    if (r.id == RULE_PARTNER && key == r.name) return true;
+  }
+  return false;
+}
 
 int FindKey(const KeySet& set, std::string_view key) {
   for (std::size_t i = 0; i < set.count; ++i) {
@@ -176,7 +188,7 @@ class ConfigChecker : public Checker {
         const int row = FindIniKey(kKnownKeys[k].key);
         if (row >= 0 && kIniKeys[row].kind == KEY_PATTERN_LIST && seen_[k].line == 0) {
           hiddenByMark_ = record;
-          seen_[k] = {lineNo, false, 0, false, false, record};
+          seen_[k] = {lineNo, false, 0, false, false, false, record};
         }
       }
     }
@@ -208,6 +220,23 @@ class ConfigChecker : public Checker {
       if (k.kind != KEY_PATTERN_LIST) continue;
       const KeySeen& values = Seen(k.name);
       const bool perType = (k.flags & KEY_PER_TYPE) != 0;
+      if (k.readUnder != nullptr && Seen(k.readUnder).badSwitch) {
+        // The rule's switch cannot be read as written: its rule refuses, as one whose
+        // list cannot be read does, rather than being switched off.
+        unreadable_ |= std::uint64_t{1} << i;
+        if (!perType) {
+          char types[64] = "";
+          std::size_t w = 0;
+          for (const AutoReasonRow& type : kAutoReasons) {
+            if (ListServes(i, type)) AppendName(types, w, type.channels);
+          }
+          Report(CONFIG_RULE_UNREADABLE, Seen(k.readUnder).line, k.readUnder,
+                 "%s cannot be read as written (Y or N): the rule %s refuses every %s channel "
+                 "until the line is mended",
+                 k.readUnder, RuleOfList(k), types[0] != '\0' ? types : "(none)");
+        }
+        continue;
+      }
       if (k.readUnder != nullptr && Setting(k.readUnder) != 'Y') {
         if (perType && values.line != 0) {
           Report(CONFIG_RULE_OFF, values.line, k.name,
@@ -450,6 +479,8 @@ class ConfigChecker : public Checker {
     for (std::size_t i = 0; i < kIniKeyCount; ++i) out->keyLines[i] = Seen(kIniKeys[i].name).line;
     out->unreadableRules = unreadable_;
     out->refusePartnerMismatch = Setting(kAdmissionRules[RULE_PARTNER].name);
+    // A partner rule's switch that cannot be read as written refuses a mismatch.
+    if (Seen(kAdmissionRules[RULE_PARTNER].name).badSwitch) out->refusePartnerMismatch = 'Y';
   }
 
  private:
@@ -485,6 +516,7 @@ class ConfigChecker : public Checker {
     s.hasValue = !v.empty();
     s.cut = fullRecord;
     s.noEquals = std::strchr(record, '=') == nullptr;
+    s.badSwitch = false;
     s.text = record;
     // A list's line that cannot be read as written is weighed with its rule's
     // switch, once the whole file is read.
@@ -496,6 +528,7 @@ class ConfigChecker : public Checker {
       return;
     }
     if (v.empty()) NoEquals(k, record, lineNo);
+    if (k.choices != nullptr && s.noEquals && IsRuleSwitch(k.key)) s.badSwitch = true;
     if (k.choices == nullptr) {
       if (v.empty()) return;
       TextKeyLine(k, v, lineNo, fullRecord);
@@ -510,6 +543,14 @@ class ConfigChecker : public Checker {
     }
     char choices[32];
     DescribeChoices(k.choices, choices);
+    if (IsRuleSwitch(k.key)) {
+      s.badSwitch = true;  // weighed with its rule's lists once the whole file is read
+      const bool partner = std::string_view(k.key) == kAdmissionRules[RULE_PARTNER].name;
+      Report(CONFIG_SWITCH_VALUE, lineNo, k.key, "%s = '%.*s' is not accepted (one character: %s)%s",
+             k.key, kShownValue, value, choices,
+             partner ? "; Y is used: a partner that matches no Partner pattern is refused" : "");
+      return;
+    }
     Report(CONFIG_SWITCH_VALUE, lineNo, k.key,
            "%s = '%.*s' is not accepted (one character: %s); %c is used", k.key, kShownValue,
            value, choices, k.fallback);

@@ -28,14 +28,21 @@ struct FindingCase {
 std::ostream& operator<<(std::ostream& os, const FindingCase& c) { return os << c.what; }
 
 const FindingCase kFindings[] = {
+    // A rule's switch that cannot be read as written refuses rather than switching the
+    // rule off.
     {"switch value of three characters", "{log}\nAllowRcvr = Y\nUseAllowIP = Yes\nAllowIP = 10.1.*\n",
-     MQXCC_OK,
-     {"Error: {ini} line 3: UseAllowIP = 'Yes' is not accepted (one character: Y or N); N is "
-      "used"}},
+     MQXCC_SUPPRESS_FUNCTION,
+     {"Error: {ini} line 3: UseAllowIP = 'Yes' is not accepted (one character: Y or N)",
+      "Error: {ini} line 3: UseAllowIP cannot be read as written (Y or N): the rule AllowIP "
+      "refuses every cluster-sender, cluster-receiver, receiver, server-connection channel until "
+      "the line is mended"}},
     {"switch value with a comment behind it",
-     "{log}\nAllowRcvr = Y\nUseAllowIP = Y   # comment\nAllowIP = 10.1.*\n", MQXCC_OK,
-     {"Error: {ini} line 3: UseAllowIP = 'Y # comment' is not accepted (one character: Y or N); "
-      "N is used"}},
+     "{log}\nAllowRcvr = Y\nUseAllowIP = Y   # comment\nAllowIP = 10.1.*\n",
+     MQXCC_SUPPRESS_FUNCTION,
+     {"Error: {ini} line 3: UseAllowIP = 'Y # comment' is not accepted (one character: Y or N)",
+      "Error: {ini} line 3: UseAllowIP cannot be read as written (Y or N): the rule AllowIP "
+      "refuses every cluster-sender, cluster-receiver, receiver, server-connection channel until "
+      "the line is mended"}},
     {"switch letter that is not a choice", "{log}\nAllowRcvr = X\n", MQXCC_SUPPRESS_FUNCTION,
      {"Error: {ini} line 2: AllowRcvr = 'X' is not accepted (one character: Y or N); N is used"}},
     {"log level word", "{log}\nLogMode = Verbose\nAllowRcvr = Y\n", MQXCC_OK,

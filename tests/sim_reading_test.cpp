@@ -140,6 +140,24 @@ const ReadingCase kCases[] = {
      "AllowSvrConn = Y\nUseAllowIP = Y\nAllowIP = 10.30.0.0/16\nAllowIP.SvrConn : 10.1.0.0/16\n",
      "", "", MQCHT_SVRCONN, "APP.ONE", "192.0.2.66", "", MQXCC_SUPPRESS_FUNCTION, "mqm",
      "AllowIP.SvrConn has no '='"},
+    // A rule's switch that cannot be read as written does not switch the rule off.
+    {"AllowIP's switch with a comment", "AllowSvrConn = Y\nUseAllowIP = Y # on\n"
+     "AllowIP = 10.1.0.0/16\n", "", "", MQCHT_SVRCONN, "APP.ONE", "192.0.2.9", "",
+     MQXCC_SUPPRESS_FUNCTION, "mqm", "UseAllowIP cannot be read as written"},
+    {"AllowIP's switch as Yes, inside the list", "AllowSvrConn = Y\nUseAllowIP = Yes\n"
+     "AllowIP = 10.1.0.0/16\n", "", "", MQCHT_SVRCONN, "APP.ONE", "10.1.2.3", "",
+     MQXCC_SUPPRESS_FUNCTION, "mqm", "the rule AllowIP refuses every"},
+    {"AllowIP's switch without '='", "AllowSvrConn = Y\nUseAllowIP Y\nAllowIP = 10.1.0.0/16\n",
+     "", "", MQCHT_SVRCONN, "APP.ONE", "192.0.2.9", "", MQXCC_SUPPRESS_FUNCTION, "mqm",
+     "UseAllowIP cannot be read as written"},
+    {"NamingStandard's switch as TRUE", "AllowRcvr = Y\nUseNamingStandard = TRUE\n"
+     "NamingStandard = APP.*\n", "", "", MQCHT_RECEIVER, "EVIL.X", "10.1.2.3", "",
+     MQXCC_SUPPRESS_FUNCTION, "mqm", "the rule NamingStandard refuses every"},
+    {"a switch read as N is N", "AllowSvrConn = Y\nUseAllowIP = n\nAllowIP = 10.1.0.0/16\n", "",
+     "", MQCHT_SVRCONN, "APP.ONE", "192.0.2.9", "", MQXCC_OK, "mqm", ""},
+    {"partner rule switch as Yes", "AllowRcvr = Y\nRefusePartnerMismatch = Yes\nSetMCAUser = Y\n",
+     kSection + "Partner = QM42\nMCAUser = app42\n", "", MQCHT_RECEIVER, "QM42.TO.QM1",
+     "10.30.1.7", "EVILQM", MQXCC_SUPPRESS_FUNCTION, "mqm", "Y is used: a partner that matches"},
     // Every entry of a cluster-sender's connection name.
     {"second entry blocked", "AllowClusSdr = Y\nUseAllowIP = Y\nAllowIP = 10.9.*\n"
      "BlockIP = 10.1.99.0/24\n", "", "", MQCHT_CLUSSDR, "TO.QM1", "10.9.1.1(1414),10.1.99.7(1414)",

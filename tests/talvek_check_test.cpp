@@ -934,7 +934,7 @@ const LintCase kLintCases[] = {
       "{dir}talvek.ini:8: unknown-key: 'AllowIP.Rcvr: 10.4.*' is not read as the key "
       "AllowIP.Rcvr (a ':' in place of '='); the line is ignored",
       "{dir}talvek.ini:9: switch-value: RefusePartnerMismatch = 'Yes' is not accepted (one "
-      "character: Y or N); N is used"}},
+      "character: Y or N); Y is used: a partner that matches no Partner pattern is refused"}},
     {"per-type line longer than a record",
      {{"talvek.ini", "AllowRcvr = Y\nBlockIP.Rcvr = 10.9.*;" + std::string(2100, 'B') + "\n"}},
      {},
