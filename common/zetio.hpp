@@ -152,7 +152,8 @@ inline constexpr int MYFILE_OK = 0;
 inline constexpr int MYFILE_FAILED = 32;
 inline constexpr int MYFILE_MAX_RECLEN = 2046;
 
-// A file control block, owned by its caller for one operation.
+// A file control block, owned by its caller for one operation. The My* names are the
+// design's names for the file helpers over the C calls (Myfopen, Myfread, ...).
 struct MyFile {
   FILE* fp;              // set by Myfopen, null after a failed open
   std::int32_t iRecLen;  // record length, at most 2046

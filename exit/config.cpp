@@ -193,8 +193,8 @@ void PrintIniFileParms(MG* block) {
           SwitchNamed(block, key.row->readUnder) != 'Y') {
         continue;
       }
-      // The policy keys only when set, so that a configuration without them reports
-      // as before.
+      // The policy keys only when set: a configuration without them reports none of
+      // their lines.
       if ((key.row->flags & KEY_SHOWN_SET) != 0 &&
           (key.row->kind == KEY_SWITCH ? SwitchOf(block, key) != 'Y'
                                        : TextOf(block, key)[0] == '\0')) {

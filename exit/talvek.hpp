@@ -1,7 +1,9 @@
 // talvek: the channel auto-definition exit. The queue manager calls CE with the
 // channel exit parameters and the channel definition; the exit keeps its block MG
 // in the exit user area from the initialisation call to the termination call and
-// admits or refuses each automatic definition as its configuration says.
+// admits or refuses each automatic definition as its configuration says. Chad
+// (channel auto-definition) prefixes the overrides' settings and unit, Chl one
+// channel's file and its values.
 #pragma once
 
 #include <cstddef>
@@ -143,7 +145,6 @@ void PrintIniFileParms(MG* block);
 void ReportConfigFindings(MG* block, const IniFile* ini, const IniReading* reading);
 
 // ---- Admission ------------------------------------------------------------------------
-int GetExitInfo(PMQCXP parms, PMQCD definition, MG* block);
 // Decides one automatic definition with a valid block; sets ExitResponse. Returns the
 // decision: the admission rule that refused it (after its refusal line), or under
 // AuditOnly = Y the first that would have (the channel admitted, after a line that
