@@ -123,6 +123,9 @@ int CheckForTALVEKHome(MG* block) {
 }
 
 int GetIniFileParms(MG* block, IniFile* ini, IniReading* reading) {
+  static_assert(LOG_TOKEN_MAX_CHANNEL_NAME == MQ_CHANNEL_NAME_LENGTH &&
+                    LOG_TOKEN_MAX_QMGR_NAME == MQ_Q_MGR_NAME_LENGTH,
+                "the log file's tokens hold the channel's and the queue manager's names");
   LogFileTokens tokens = {};
   CopyText(tokens.ChannelName, block->ChannelName);
   CopyText(tokens.QMgrName, block->QMgrName);

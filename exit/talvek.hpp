@@ -74,10 +74,10 @@ struct MG {
   char RefusePartnerMismatch;
   LogIniFileParms* pLogIniFileParms;  // always &LogParms
   LogIniFileParms LogParms;
-  char IniFileName[INI_MAX_FILE_NAME + 1];
+  char IniFileName[kIniFileNameSize];
   char ExitPath[kExitPathSize];
-  char ChadIniFilePath[kChadIniFilePathSize];
-  char ChlIniFile[kChadIniFilePathSize - 1 + MQ_Q_MGR_NAME_LENGTH + kLongestChlSuffix + 1];
+  char ChadIniFilePath[kChadPathSize];
+  char ChlIniFile[kChlIniFileSize];
   char RemoteUserId[MQ_USER_ID_LENGTH + 1];
   char ConName[MQ_CONN_NAME_LENGTH + 1];
   char ChannelName[MQ_CHANNEL_NAME_LENGTH + 1];
