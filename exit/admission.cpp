@@ -2,6 +2,8 @@
 // list, the connection-name patterns, the naming standard and the partner, in that
 // order; the first refusal decides (under AuditOnly = Y none refuses, each says
 // that it would).
+#include "exit/admission.hpp"
+
 #include <array>
 #include <cstring>
 #include <iterator>
@@ -14,6 +16,7 @@
 #include "exit/change_record.hpp"
 #include "exit/config_keys.hpp"
 #include "exit/decision_record.hpp"
+#include "exit/overrides.hpp"
 #include "exit/talvek.hpp"
 #include "mq/zetmq.hpp"
 

@@ -1,5 +1,7 @@
 // The exit's configuration: its directory, the keys of talvek.ini read once at
 // initialisation into the block, and the settings report.
+#include "exit/config.hpp"
+
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
