@@ -10,16 +10,19 @@
 #include <ctime>
 #include <string_view>
 
-struct LogIniFileParms;
-struct MyFile;
+#include "common/zetio.hpp"
 
-inline constexpr int INI_SLOT_SIZE = 2047;  // one kept line of up to 2046 characters, terminated
+// One kept line of up to MYFILE_MAX_RECLEN characters (what a file control block's
+// record holds), terminated.
+inline constexpr int INI_SLOT_SIZE = MYFILE_DATA_SIZE;
+static_assert(INI_SLOT_SIZE == sizeof(MyFile::data));
 inline constexpr int INI_OK = 0;
 inline constexpr int INI_FAILED = 8;
 
 // Longest file name a file control block holds (its name field less the terminator).
 // A longer name is refused, never cut: a cut name could open a different file.
-inline constexpr int INI_MAX_FILE_NAME = 512;
+inline constexpr int INI_MAX_FILE_NAME = MYFILE_MAX_NAME;
+static_assert(INI_MAX_FILE_NAME + 1 == sizeof(MyFile::filename));
 // Longest section name whose header text "[name]" fits the 2048-byte header buffer.
 // A scoped lookup with a longer name gives its default.
 inline constexpr int INI_HEADER_SIZE = 2048;

@@ -12,12 +12,6 @@
 #include "common/zetini_internal.hpp"
 #include "common/zetio.hpp"
 
-namespace {
-
-[[maybe_unused]] constexpr char kUnit[] = "common/zetini";  // the getters log nothing
-
-}  // namespace
-
 namespace zetini {
 
 void CloseLines(IniLines* lines) {

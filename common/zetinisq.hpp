@@ -3,6 +3,7 @@
 // match this name) and the narrowing of a loaded handle to the body of the first
 // section whose header pattern matches a name. Like the getters, each works on a
 // loaded handle (memory mode) or, without a buffer, on the named file directly.
+// The name: the configuration reader (zetini) with its section queries (sq).
 #pragma once
 
 #include "common/zetini.hpp"

@@ -38,6 +38,13 @@ inline constexpr char LABEL_ERROR[] = "<E>";
 inline constexpr char LOG_FORMAT_TEXT = 'T';
 inline constexpr char LOG_FORMAT_JSON = 'J';
 
+// The widths of a file control block (MyFile below): a file name of up to
+// MYFILE_MAX_NAME characters and a record of up to MYFILE_MAX_RECLEN, each terminated.
+inline constexpr int MYFILE_MAX_NAME = 512;
+inline constexpr int MYFILE_NAME_SIZE = MYFILE_MAX_NAME + 1;
+inline constexpr int MYFILE_MAX_RECLEN = 2046;
+inline constexpr int MYFILE_DATA_SIZE = MYFILE_MAX_RECLEN + 1;
+
 // One logging context. Zero-initialise, then SetDefaultLogIniFileParms.
 struct LogIniFileParms {
   std::int32_t LogMode;             // 1000, 2000, 3000 or 4000
@@ -47,7 +54,7 @@ struct LogIniFileParms {
   std::int32_t BackupLogFileCount;  // 1 to 99
   char RotateLogDaily;              // 'Y' or 'N'
   char ProductName[32];
-  char LogFile[513];  // empty: the deliverable's default log file
+  char LogFile[MYFILE_NAME_SIZE];  // empty: the deliverable's default log file
   char LogFormat;     // LOG_FORMAT_JSON, else text
 };
 
@@ -150,15 +157,17 @@ inline const char* ErrorText(int err, char (&buf)[N]) {
 
 inline constexpr int MYFILE_OK = 0;
 inline constexpr int MYFILE_FAILED = 32;
-inline constexpr int MYFILE_MAX_RECLEN = 2046;
 
-// A file control block, owned by its caller for one operation.
+// A file control block, owned by its caller for one operation. The My* names are the
+// design's names for the file helpers over the C calls (Myfopen, Myfread, ...).
 struct MyFile {
   FILE* fp;              // set by Myfopen, null after a failed open
   std::int32_t iRecLen;  // record length, at most 2046
-  char filename[513];    // filled by the caller before Myfopen
-  char data[2047];       // the record buffer
+  char filename[MYFILE_NAME_SIZE];  // filled by the caller before Myfopen
+  char data[MYFILE_DATA_SIZE];       // the record buffer
 };
+// The log file's path is opened through a file control block.
+static_assert(sizeof(LogIniFileParms::LogFile) == sizeof(MyFile::filename));
 
 // Opens filename with mode into fp. Returns 0 when open, 32 when not (fp null); a
 // filename that fills its field without a terminator is refused. The file is always
@@ -207,8 +216,12 @@ std::time_t GetFileModTime(const char* path, const LogIniFileParms* parms);
 // Nothing is returned to the deliverables' callers: failures are logged only.
 
 inline constexpr int MARKER_RECLEN = 2;
+// What the marker's path adds to the log's.
+inline constexpr char MARKER_SUFFIX[] = ".day";
 // The longest log path whose marker path still fits in MyFile::filename.
-inline constexpr int ROTATE_MAX_LOG_PATH = 512 - 4;
+inline constexpr int ROTATE_MAX_LOG_PATH =
+    MYFILE_MAX_NAME - static_cast<int>(sizeof MARKER_SUFFIX - 1);
+static_assert(ROTATE_MAX_LOG_PATH + sizeof MARKER_SUFFIX == sizeof(MyFile::filename));
 // The largest block a whole-file copy moves at once.
 inline constexpr int ROTATE_MAX_COPY_BLOCK = 8192;
 

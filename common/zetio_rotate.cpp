@@ -329,7 +329,7 @@ void RotateLogFiles(const char* logFile, const LogIniFileParms* parms) {
 
   MyFile marker{};
   marker.iRecLen = MARKER_RECLEN;
-  std::snprintf(marker.filename, sizeof marker.filename, "%s.day", path);  // fits: len checked
+  std::snprintf(marker.filename, sizeof marker.filename, "%s%s", path, MARKER_SUFFIX);  // fits: len checked
   char text[256];
   if (const char* why = OpenMarker(&marker, text); why != nullptr) {
     // The trace reads as for a marker that is to be created and cannot be: the day,

@@ -8,10 +8,13 @@ struct IniFile;
 struct LogIniFileParms;
 
 // Names for the "%CHL%" and "%QM%" tokens of the log file name: terminated, no
-// trailing blanks.
+// trailing blanks. Their longest are a channel's and a queue manager's name (the
+// exit ties them to its MQ lengths).
+inline constexpr int LOG_TOKEN_MAX_CHANNEL_NAME = 20;
+inline constexpr int LOG_TOKEN_MAX_QMGR_NAME = 48;
 struct LogFileTokens {
-  char ChannelName[21];
-  char QMgrName[49];
+  char ChannelName[LOG_TOKEN_MAX_CHANNEL_NAME + 1];
+  char QMgrName[LOG_TOKEN_MAX_QMGR_NAME + 1];
 };
 
 // A key of the log settings in the configuration file. choices: for a switch, the

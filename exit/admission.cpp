@@ -2,6 +2,8 @@
 // list, the connection-name patterns, the naming standard and the partner, in that
 // order; the first refusal decides (under AuditOnly = Y none refuses, each says
 // that it would).
+#include "exit/admission.hpp"
+
 #include <array>
 #include <cstring>
 #include <iterator>
@@ -14,6 +16,7 @@
 #include "exit/change_record.hpp"
 #include "exit/config_keys.hpp"
 #include "exit/decision_record.hpp"
+#include "exit/overrides.hpp"
 #include "exit/talvek.hpp"
 #include "mq/zetmq.hpp"
 
@@ -259,8 +262,9 @@ void LogChangeRecord(PMQCXP parms, const MG* block, const DefinitionFields& prop
                 "%s\n", line);
 }
 
-// GetExitInfo, with the names also escaped into shown for the call's lines.
-void CaptureIdentity(PMQCXP parms, PMQCD definition, MG* block, ShownNames* shown) {
+// Captures the channel's identity into the block, with the names also escaped into
+// shown for the call's lines.
+void GetExitInfo(PMQCXP parms, PMQCD definition, MG* block, ShownNames* shown) {
   const LogIniFileParms* log = block->pLogIniFileParms;
   if (log->LogMode > LOG_DEBUG) {
     LOG_IF(log, LOG_DEBUG, LABEL_INFO, "GetExitInfo()\n");
@@ -307,15 +311,9 @@ void CaptureIdentity(PMQCXP parms, PMQCD definition, MG* block, ShownNames* show
 
 }  // namespace
 
-int GetExitInfo(PMQCXP parms, PMQCD definition, MG* block) {
-  ShownNames shown;
-  CaptureIdentity(parms, definition, block, &shown);
-  return EXIT_OK;
-}
-
 AdmissionDecision ProcessAutoDefinition(PMQCXP parms, PMQCD definition, MG* block) {
   ShownNames shown;
-  CaptureIdentity(parms, definition, block, &shown);
+  GetExitInfo(parms, definition, block, &shown);
   const LogIniFileParms* log = block->pLogIniFileParms;
   const bool audit = block->AuditOnly == 'Y';
 

@@ -1,5 +1,7 @@
 // The exit's configuration: its directory, the keys of talvek.ini read once at
 // initialisation into the block, and the settings report.
+#include "exit/config.hpp"
+
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -123,6 +125,9 @@ int CheckForTALVEKHome(MG* block) {
 }
 
 int GetIniFileParms(MG* block, IniFile* ini, IniReading* reading) {
+  static_assert(LOG_TOKEN_MAX_CHANNEL_NAME == MQ_CHANNEL_NAME_LENGTH &&
+                    LOG_TOKEN_MAX_QMGR_NAME == MQ_Q_MGR_NAME_LENGTH,
+                "the log file's tokens hold the channel's and the queue manager's names");
   LogFileTokens tokens = {};
   CopyText(tokens.ChannelName, block->ChannelName);
   CopyText(tokens.QMgrName, block->QMgrName);
@@ -195,8 +200,8 @@ void PrintIniFileParms(MG* block) {
           SwitchNamed(block, key.row->readUnder) != 'Y') {
         continue;
       }
-      // The policy keys only when set, so that a configuration without them reports
-      // as before.
+      // The policy keys only when set: a configuration without them reports none of
+      // their lines.
       if ((key.row->flags & KEY_SHOWN_SET) != 0 &&
           (key.row->kind == KEY_SWITCH ? SwitchOf(block, key) != 'Y'
                                        : TextOf(block, key)[0] == '\0')) {

@@ -33,8 +33,6 @@
 namespace config_check {
 namespace {
 
-[[maybe_unused]] constexpr char kUnit[] = "talvek";  // the check itself logs nothing
-
 constexpr std::size_t kKeyCount = LOG_INI_KEYS_SIZE + kIniKeyCount;
 constexpr std::size_t kLogFileCapacity = sizeof(LogIniFileParms::LogFile) - 1;
 

@@ -1,6 +1,8 @@
 // The channel-definition overrides of an admitted channel: the per-channel file of
 // the call's reason, its values for the channel and for all channels ("default"),
 // the partner check, and the switched-on fields written blank-padded into the MQCD.
+#include "exit/overrides.hpp"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>

@@ -13,6 +13,8 @@
 #include "common/fixed.hpp"
 #include "common/zetcmn.hpp"
 #include "common/zetio.hpp"
+#include "exit/admission.hpp"
+#include "exit/config.hpp"
 #include "exit/config_keys.hpp"
 #include "mq/zetmq.hpp"
 

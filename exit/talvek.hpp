@@ -1,7 +1,10 @@
 // talvek: the channel auto-definition exit. The queue manager calls CE with the
 // channel exit parameters and the channel definition; the exit keeps its block MG
 // in the exit user area from the initialisation call to the termination call and
-// admits or refuses each automatic definition as its configuration says.
+// admits or refuses each automatic definition as its configuration says (its units:
+// exit/config.hpp, exit/admission.hpp, exit/overrides.hpp). Chad
+// (channel auto-definition) prefixes the overrides' settings and unit, Chl one
+// channel's file and its values.
 #pragma once
 
 #include <cstddef>
@@ -72,10 +75,10 @@ struct MG {
   char RefusePartnerMismatch;
   LogIniFileParms* pLogIniFileParms;  // always &LogParms
   LogIniFileParms LogParms;
-  char IniFileName[INI_MAX_FILE_NAME + 1];
+  char IniFileName[kIniFileNameSize];
   char ExitPath[kExitPathSize];
-  char ChadIniFilePath[kChadIniFilePathSize];
-  char ChlIniFile[kChadIniFilePathSize - 1 + MQ_Q_MGR_NAME_LENGTH + kLongestChlSuffix + 1];
+  char ChadIniFilePath[kChadPathSize];
+  char ChlIniFile[kChlIniFileSize];
   char RemoteUserId[MQ_USER_ID_LENGTH + 1];
   char ConName[MQ_CONN_NAME_LENGTH + 1];
   char ChannelName[MQ_CHANNEL_NAME_LENGTH + 1];
@@ -127,66 +130,6 @@ void FreeMemory(MG* block);
 // 0 for a valid block (not null, eyecatcher in place), 8 otherwise (after an error
 // line through the default log settings).
 int DumpPointers(PMQCXP parms, const MG* block);
-
-// ---- Configuration ------------------------------------------------------------------
-int CheckForTALVEKHome(MG* block);
-// Reads IniFileName once into ini (REQUIRES: fresh) and the block's settings from
-// that copy; *reading says how the reading went. A file that cannot be read leaves
-// every switch N. A rule's list that cannot be read as written is marked in
-// UnreadableKeys; a file whose marks hide text keeps the type switches N. The
-// caller releases ini (IniTermFile) after ReportConfigFindings.
-int GetIniFileParms(MG* block, IniFile* ini, IniReading* reading);
-void PrintIniFileParms(MG* block);
-// Checks the copy of IniFileName that GetIniFileParms read (reading says how that
-// went) and writes each finding the exit reports at initialisation as an error line
-// through the block's log settings. Reads no file; changes no setting.
-void ReportConfigFindings(MG* block, const IniFile* ini, const IniReading* reading);
-
-// ---- Admission ------------------------------------------------------------------------
-int GetExitInfo(PMQCXP parms, PMQCD definition, MG* block);
-// Decides one automatic definition with a valid block; sets ExitResponse. Returns the
-// decision: the admission rule that refused it (after its refusal line), or under
-// AuditOnly = Y the first that would have (the channel admitted, after a line that
-// says so for each rule that would refuse); rule 0 when every rule admitted it.
-AdmissionDecision ProcessAutoDefinition(PMQCXP parms, PMQCD definition, MG* block);
-
-// ---- Overrides ------------------------------------------------------------------------
-// Applies the per-channel file to an admitted channel's definition: finds the file
-// (named after the queue manager in lower case, else "talvek"; a name holding '/'
-// is never used), reads it, checks the partner and writes the switched-on fields.
-// An empty connection name, MCA user or security exit keeps the proposed value.
-// EXIT_OK, or EXIT_INVALID when the partner matches none of the file's Partner
-// patterns (or the file exists but cannot be read) while RefusePartnerMismatch is
-// Y: the caller then refuses the channel (or under AuditOnly logs that it would).
-// The overrides are never written for a partner that does not match. With record
-// not null, the definition's fields are taken into it just before the overrides
-// are written (record->taken), so that a call that writes none takes nothing.
-struct OverrideRecord {
-  bool taken = false;
-  DefinitionFields proposed;  // as proposed, when taken
-};
-int ProcessChad(PMQCXP parms, PMQCD definition, MG* block, OverrideRecord* record = nullptr);
-// Sets ChlIniFile to ChadIniFilePath, baseName and the suffix of the call's reason;
-// for a reason without a per-channel file, logs an error and leaves it unchanged.
-// REQUIRES: baseName at most 48 characters.
-void CreateChlIniFile(const char* baseName, PMQCXP parms, MG* block);
-// Fills values from ChlIniFile: Partner, ConName and MCAUser from the channel's
-// section, and the exit pairs whose switch is Y. The file is loaded and released
-// within the call; one without a kept line gives empty values. A value longer than
-// its field is not used (marked in Unfit, with an error line); Partner is cut at
-// its last ';' that fits. False, after an error line with the system's reason, when
-// the file cannot be loaded: values are then unknown and must not be applied.
-bool GetAllChlExitValues(ChannelExitValues* values, MG* block);
-// Fills one exit pair of the loaded file ini: each key from the channel's section
-// when it has a non-empty value there, else from the section "default", else empty;
-// a value longer than its field is left empty and marked in ChlExitValues.Unfit.
-// With ini null, leaves both empty.
-void GetChlExitValues(char (&exitName)[MQ_EXIT_NAME_LENGTH + 1],
-                      char (&exitData)[MQ_EXIT_DATA_LENGTH + 1], const char* exitNameKey,
-                      const char* exitDataKey, MG* block, IniFile* ini);
-// Writes value blank-padded into the width characters at field (cut to width, no
-// terminator) and logs it at level V. A width of 0 or less writes nothing.
-void UpdateChlDef(char* field, const char* value, int width, const char* label, MG* block);
 
 // ---- Shared helpers --------------------------------------------------------------------
 // The block address kept in the first 8 bytes of the exit user area.

@@ -10,9 +10,8 @@ namespace {
 
 constexpr char kUnit[] = "mq/zetmq";
 
-// Room for the destination of ExtractPathFromExitData and for the exit data text.
-constexpr std::size_t kExitPathSize = 512;
-constexpr std::size_t kExitDataSize = 32;
+// The exit data text.
+constexpr std::size_t kExitDataSize = MQ_EXIT_DATA_LENGTH;
 
 const char* Number(MQLONG value, char* buffer) {
   std::snprintf(buffer, MQ_NAME_BUFFER_MIN, "%d", static_cast<int>(value));
@@ -138,6 +137,7 @@ int ExtractPathFromExitData(char* dest, const char* exitData, const LogIniFilePa
   slash[1] = '\0';
   std::size_t n = static_cast<std::size_t>(slash + 1 - work);
   std::memcpy(dest, work, n);
-  std::memset(dest + n, 0, kExitPathSize - n);
+  static_assert(kExitDataSize < kExtractedPathSize);
+  std::memset(dest + n, 0, kExtractedPathSize - n);
   return 0;
 }

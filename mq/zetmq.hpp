@@ -282,7 +282,8 @@ const char* GetTSHOperation(MQLONG value, char* buffer);  // "0x%X" fallback
 // 1 if the text starts with a character of MQ object names (ASCII letter or digit,
 // '.', '_', '/', '%'), else 0 (also for an empty text).
 int IsQueueName(const char* text);
-// dest (512 characters) receives the 32 characters of blank-padded exit data up to
-// and including its last '/', NUL-filled to 512 characters; untouched when there is
-// no '/'. Always 0.
+// dest (kExtractedPathSize characters) receives the 32 characters of blank-padded
+// exit data up to and including its last '/', NUL-filled to kExtractedPathSize
+// characters; untouched when there is no '/'. Always 0.
+inline constexpr std::size_t kExtractedPathSize = 512;
 int ExtractPathFromExitData(char* dest, const char* exitData, const LogIniFileParms* parms);

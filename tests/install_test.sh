@@ -342,6 +342,19 @@ if [ $as_root -eq 1 ]; then
   forge "$user:$user" "d $exid $ex"
   sh "$script" uninstall "$build" "$ex" >/dev/null 2>&1
   check "a list of the directory's owner removes no directory" [ -d "$ex" ]
+  # A list of root's that its group, or anyone, may write is not trusted.
+  for perm in 0664 0646; do
+    forge root:root "d $exid $ex"
+    chmod "$perm" "$ex/.talvek-install"
+    sh "$script" uninstall "$build" "$ex" >/dev/null 2>&1
+    check "a list of mode $perm removes no directory" [ -d "$ex" ]
+  done
+  # A directory under a recorded path that is not the recorded one (made anew since,
+  # here: another directory's device and inode recorded) stays.
+  rootid2=$(stat -c %d:%i "$base/rootdir2")
+  forge root:root "d $rootid2 $ex"
+  sh "$script" uninstall "$build" "$ex" >/dev/null 2>&1
+  check "a directory other than the recorded one stays" [ -d "$ex" ]
   # A list of root's own still names only directories on the way to the exit directory.
   forge root:root "d $rootid $base/rootdir" "d $exid $ex"
   sh "$script" uninstall "$build" "$ex" >/dev/null 2>&1

@@ -637,6 +637,7 @@ TEST_F(IniTest, SectionGetterReadsOnlyTheFirstMatchingSection) {
       {"[A]\r\nPartner=a\r\n", "A", "a"},
       {"[" + s2044 + "]\nPartner=long\n", s2044, "long"},
       {"[" + s2044 + "]\nPartner=long\n", s2044 + "x", "dflt"},
+      {"[" + s2044 + "]\nPartner=long\n", s2044 + "xx", "dflt"},  // header one past its buffer
       {"[" + s2044 + "]\nPartner=long\n", s2044 + Repeat('x', 3000), "dflt"},
       {"[" + s2044 + "x]\nPartner=long\n", s2044 + "x", "dflt"},
   };
@@ -650,6 +651,30 @@ TEST_F(IniTest, SectionGetterReadsOnlyTheFirstMatchingSection) {
           << Show(c.content) << " section " << Show(c.section.substr(0, 20)) << " ("
           << c.section.size() << " characters) in " << mode;
     });
+  }
+}
+
+// A header is built only when "[name]" or "[c:name]" fits the header buffer with its
+// terminator; its length, else 0.
+TEST(IniHeaderTest, HeaderIsBuiltOnlyWhenItFitsItsBuffer) {
+  struct Case {
+    bool special;
+    std::size_t nameLength;
+    std::size_t expected;
+  };
+  const Case cases[] = {
+      {false, 2045, 2047}, {false, 2046, 0}, {true, 2043, 2047}, {true, 2044, 0}, {false, 0, 2},
+  };
+  for (const Case& c : cases) {
+    const std::string name = Repeat('n', c.nameLength);
+    struct {
+      char header[INI_HEADER_SIZE];
+      char after;
+    } room;
+    room.after = '#';
+    EXPECT_EQ(zetini::BuildHeader(room.header, c.special, 'c', name.c_str()), c.expected)
+        << c.special << " " << c.nameLength;
+    EXPECT_EQ(room.after, '#') << c.special << " " << c.nameLength;
   }
 }
 
@@ -721,6 +746,23 @@ TEST_F(IniTest, MemoryLookupsNormaliseTheStoredLineInPlace) {
                             &parms_);
     EXPECT_STREQ(out, "in side");
   }
+}
+
+// The section index's hash only narrows the search: a longer header whose entry
+// carries the wanted header's hash (forged here) is not the wanted section.
+TEST_F(IniTest, SectionIndexComparesTheWholeHeaderAfterItsHash) {
+  std::string path = Write("[AB]x\nk=longer\n[AB]\nk=exact\n");
+  IniFile ini{};
+  ini.TrackModTime = 'N';
+  ASSERT_EQ(IniInitFile(&parms_, path.c_str(), &ini), INI_OK);
+  zetini::Store* store = zetini::StoreOf(&ini);
+  ASSERT_NE(store, nullptr);
+  ASSERT_EQ(store->headerCount, 2u);
+  store->headers[0].hash = zetini::HeaderHash("[AB]");
+  char out[32];
+  IniGetStringFromSection(&ini, "AB", "k", "dflt", out, sizeof out, path.c_str(), &parms_);
+  EXPECT_STREQ(out, "exact");
+  IniTermFile(&parms_, &ini);
 }
 
 TEST_F(IniTest, FileNameIsReadOnlyWithoutABufferAndAtEachLookup) {

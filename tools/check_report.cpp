@@ -264,7 +264,7 @@ void PrintJson(const Report& r) {
       << ",\"answer\":" << Quoted(r.defined() ? "defined" : "refused")
       << ",\"response\":" << Quoted(ResponseText(r.response)) << ",\"rule\":" << Quoted(r.rule)
       << ",\"feedback\":" << r.feedback;
-  // Only under AuditOnly, so that every other answer reads as before.
+  // Only under AuditOnly; every other answer carries no such member.
   if (r.wouldRefuse) out << ",\"would_refuse\":true";
   out << ",\"changes\":[";
   for (std::size_t i = 0; i < r.changes.size(); ++i) {

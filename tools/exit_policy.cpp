@@ -6,6 +6,8 @@
 
 #include "common/fixed.hpp"
 #include "common/zetio.hpp"
+#include "exit/admission.hpp"
+#include "exit/config.hpp"
 #include "exit/config_check.hpp"
 #include "exit/config_keys.hpp"
 #include "exit/paths.hpp"

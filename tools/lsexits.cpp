@@ -36,8 +36,6 @@
 #error "TALVEK_EXIT_DIR (the built-in exit directory, ending in '/') must be defined"
 #endif
 
-[[maybe_unused]] constexpr char kUnit[] = "lsexits";  // the tool writes no log lines itself
-
 // The tool's own identity for the common library. The default log file is a
 // relative name, so it would land in the current directory; at the tool's level
 // 2000 nothing is ever logged, so no such file is created.

@@ -30,7 +30,7 @@ int IsBigEndian(std::int32_t value);
 int SameEndianness(std::int32_t value);
 // value in big-endian order (swapped on a little-endian host).
 std::int32_t NetworkFormattedMQLong(std::int32_t value);
-// Unconditional byte reversals.
+// Unconditional byte reversals (MyConvert*: the design's names for them).
 std::int32_t MyConvertMQLong(std::int32_t value);
 std::int64_t MyConvertMQInt64(std::int64_t value);
 std::uint16_t ConvertShort(std::int16_t value);

@@ -1,6 +1,7 @@
 // Wildcard pattern matching: the pattern language ('*', '?', '#', '@', sets, '\'),
 // the matcher with its result codes, the pattern checker, the logging wrapper and
-// the ';'-separated list filter used by the admission rules.
+// the ';'-separated list filter used by the admission rules. Matche is the design's
+// name for the matcher of one text against one pattern.
 #pragma once
 
 struct LogIniFileParms;
