@@ -59,25 +59,25 @@ void ReadPolicyList(MG* block, IniFile* ini, const KeyBinding& list) {
   ReadPatternList(block, ini, list, list.row->readUnder != nullptr ? kMatchEverything : "");
 }
 
-// Reads the per-channel directory. A value with no room left for its final '/' and
-// the per-channel file names after it would name other files once cut, so it is
-// refused and the exit's own directory is used, with an error line.
-void ReadChadIniFilePath(MG* block, IniFile* ini) {
+// Reads the per-channel directory (when on, UseChadIniFilePath is Y). A value with
+// no room left for its final '/' and the per-channel file names after it would name
+// other files once cut, so it is refused and the exit's own directory is used, with
+// an error line.
+void ReadChadIniFilePath(MG* block, IniFile* ini, bool on) {
   // One byte more than the field, so that a value too long for it is seen.
   char value[sizeof(block->ChadIniFilePath) + 1];
-  std::size_t length =
-      IniGetString(ini, BindingOf("ChadIniFilePath").row->name, block->ExitPath, value,
-                   sizeof(value), LookupName(block, ini), block->pLogIniFileParms);
-  if (!ChadDirectoryFits(std::string_view(value, length))) {
+  std::size_t length = 0;
+  if (on) {
+    length = IniGetString(ini, BindingOf("ChadIniFilePath").row->name, block->ExitPath, value,
+                          sizeof(value), LookupName(block, ini), block->pLogIniFileParms);
+  }
+  if (!ChannelFileDirectory(on, std::string_view(value, length), block->ExitPath,
+                            block->ChadIniFilePath)) {
     LOG_IF(block->pLogIniFileParms, LOG_ERROR, LABEL_ERROR,
            "ChadIniFilePath is longer than %d characters with its final '/', which leaves no "
            "room for the per-channel file names (at most %d characters); using %s\n",
            static_cast<int>(kMaxChadIniFilePath), INI_MAX_FILE_NAME, block->ExitPath);
-    CopyText(block->ChadIniFilePath, block->ExitPath);
-    return;
   }
-  CopyText(block->ChadIniFilePath, value);
-  AddTrailingSlashToPath(block->ChadIniFilePath);
 }
 
 // Writes a finding of the configuration check as an error line, at every level.
@@ -151,11 +151,7 @@ int GetIniFileParms(MG* block, IniFile* ini, IniReading* reading) {
         break;
       case KEY_DIRECTORY:
         // Off, the per-channel files lie in the exit's own directory.
-        if (on) {
-          ReadChadIniFilePath(block, ini);
-        } else {
-          CopyText(block->ChadIniFilePath, block->ExitPath);
-        }
+        ReadChadIniFilePath(block, ini, on);
         break;
       case KEY_PATTERN_LIST:
         if (!on) break;

@@ -24,6 +24,18 @@ void ConfigFilePath(const char* dir, char (&file)[kIniFileNameSize]) {
   std::snprintf(file, sizeof(file), "%s%s", dir, kIniFileBaseName);
 }
 
+bool ChannelFileDirectory(bool use, std::string_view value, const char* exitDir,
+                          char (&dir)[kChadPathSize]) {
+  static_assert(kExitPathSize <= kChadPathSize);
+  if (use && ChadDirectoryFits(value)) {
+    CopyText(dir, value);
+    AddTrailingSlashToPath(dir);
+    return true;
+  }
+  CopyText(dir, exitDir);
+  return !use;
+}
+
 BaseNameProblem ChannelFileBaseName(const char* qmgr, char (&lower)[kQMgrNameSize]) {
   std::size_t n = 0;
   for (; n < sizeof(lower) - 1 && qmgr[n] != '\0'; ++n) {

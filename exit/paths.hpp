@@ -51,6 +51,13 @@ constexpr bool ChadDirectoryFits(std::string_view value) {
   return value.size() + (needsSlash ? 1 : 0) <= kMaxChadIniFilePath;
 }
 
+// Where the per-channel files lie, from the values as read: ChadIniFilePath (value)
+// with its final '/' when UseChadIniFilePath is Y (use), else the exit directory
+// exitDir. A value that does not fit (ChadDirectoryFits) is refused and exitDir
+// used; false only then, so that the caller can say why.
+bool ChannelFileDirectory(bool use, std::string_view value, const char* exitDir,
+                          char (&dir)[kChadPathSize]);
+
 // Why a queue manager name cannot be the base name of a per-channel file.
 enum class BaseNameProblem {
   kNone,

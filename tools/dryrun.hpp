@@ -24,6 +24,12 @@ const char* SpecialFileKind(const struct stat& st);
 // place is refused (EINVAL) instead of waiting for a writer.
 bool ReadWholeFile(const std::string& path, std::string* content);
 
+// The names in dir that end in ".ini" (a name longer than that), sorted: the
+// configuration directory's files as the exit may read them. False, with *error
+// the system's reason, when dir cannot be read. An empty dir (an empty TALVEK_HOME)
+// names the working directory.
+bool IniFileNames(const std::string& dir, std::vector<std::string>* names, std::string* error);
+
 // Creates path (which must not exist) with content, readable by its owner only.
 bool WriteNewFile(const std::string& path, const std::string& content);
 

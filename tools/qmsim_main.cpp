@@ -106,21 +106,23 @@ bool ParseArguments(int argc, char** argv, Options* opt) {
 // Copies the *.ini files of home into work; false, after saying why, when one cannot
 // be read or copied.
 bool CopyConfiguration(const std::string& home, const std::string& work) {
-  std::error_code ec;
+  std::vector<std::string> names;
+  std::string error;
+  if (!dryrun::IniFileNames(home, &names, &error)) {
+    std::cerr << "qmsim: cannot read " << home << ": " << error << "\n";
+    return false;
+  }
   bool copied = true;
-  for (const auto& entry : fs::directory_iterator(home, ec)) {
-    if (entry.path().extension() == ".ini") {
-      std::error_code copyError;
-      fs::copy_file(entry.path(), work + entry.path().filename().string(), copyError);
-      if (copyError) {
-        std::cerr << "qmsim: cannot copy " << entry.path().string() << ": "
-                  << copyError.message() << "\n";
-        copied = false;
-      }
+  for (const std::string& name : names) {
+    const fs::path from = fs::path(home) / name;
+    std::error_code copyError;
+    fs::copy_file(from, work + name, copyError);
+    if (copyError) {
+      std::cerr << "qmsim: cannot copy " << from.string() << ": " << copyError.message() << "\n";
+      copied = false;
     }
   }
-  if (ec) std::cerr << "qmsim: cannot read " << home << ": " << ec.message() << "\n";
-  return !ec && copied;
+  return copied;
 }
 
 }  // namespace

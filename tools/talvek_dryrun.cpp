@@ -1,7 +1,6 @@
 // talvek-check's dry run (see talvek_dryrun.hpp).
 #include "tools/talvek_dryrun.hpp"
 
-#include <dirent.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -124,18 +123,11 @@ void IgnoreFinding(void*, const ConfigFinding&) {}
 bool CopyConfiguration(const std::string& dir, const std::string& scratch,
                        const std::string& qmgr, bool* hadIni, std::string* configuredLog,
                        std::string* error) {
-  // An empty directory (an empty TALVEK_HOME) names the working directory's files.
-  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-  if (d == nullptr) {
-    *error = "cannot read the configuration directory " + dir + ": " + std::strerror(errno);
+  std::vector<std::string> names;
+  if (!dryrun::IniFileNames(dir, &names, error)) {
+    *error = "cannot read the configuration directory " + dir + ": " + *error;
     return false;
   }
-  std::vector<std::string> names;
-  while (dirent* e = readdir(d)) {
-    std::string name = e->d_name;
-    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".ini") == 0) names.push_back(name);
-  }
-  closedir(d);
 
   *hadIni = false;
   std::string ini;

@@ -1,7 +1,6 @@
 // talvek-check --lint (see talvek_lint.hpp).
 #include "tools/talvek_lint.hpp"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,31 +48,26 @@ void CollectFinding(void* ctx, const ConfigFinding& finding) {
 // else dir.
 std::string ChannelFileDirectory(IniFile* ini, const std::string& dir) {
   LogIniFileParms quiet = {};  // level 0: the library writes nothing
-  std::string result = dir;
   const IniKeyRow& path = kIniKeys[FindIniKey("ChadIniFilePath")];
   // The loaded copy only: "" names no file to read a second time.
-  if (IniGetChar(ini, path.readUnder, kSwitchFallback, "", &quiet) == 'Y') {
-    char value[kChadPathSize + 1] = {};
-    std::size_t n = IniGetString(ini, path.name, dir.c_str(), value, sizeof value, "", &quiet);
-    if (ChadDirectoryFits(std::string_view(value, n))) result = WithSlash(std::string(value, n));
-  }
-  return result;
+  const bool use = IniGetChar(ini, path.readUnder, kSwitchFallback, "", &quiet) == 'Y';
+  char value[kChadPathSize + 1] = {};
+  const std::size_t n =
+      use ? IniGetString(ini, path.name, dir.c_str(), value, sizeof value, "", &quiet) : 0;
+  // The exit's rule with no exit directory of its own: dir, of any length, stands
+  // in for it.
+  char result[kChadPathSize];
+  const bool configured = ::ChannelFileDirectory(use, std::string_view(value, n), "", result);
+  return use && configured ? std::string(result) : dir;
 }
 
 // The files of dir whose names end in ".ini", but talvek.ini, by name. False (with
 // *error) when dir cannot be read.
 bool IniFiles(const std::string& dir, std::vector<std::string>* files, std::string* error) {
-  // An empty directory (an empty TALVEK_HOME) names the working directory's files.
-  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-  if (d == nullptr) {
-    *error = std::strerror(errno);
-    return false;
-  }
-  while (dirent* e = readdir(d)) {
-    std::string name = e->d_name;
-    if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".ini") != 0 || name == kIniFileBaseName) {
-      continue;
-    }
+  std::vector<std::string> names;
+  if (!dryrun::IniFileNames(dir, &names, error)) return false;
+  for (const std::string& name : names) {
+    if (name == kIniFileBaseName) continue;
     // A file that cannot be looked at (a link loop) is checked too, and reported as
     // unreadable: the exit keeps the definitions it would apply to as proposed.
     struct stat st;
@@ -82,8 +76,6 @@ bool IniFiles(const std::string& dir, std::vector<std::string>* files, std::stri
       files->push_back(name);
     }
   }
-  closedir(d);
-  std::sort(files->begin(), files->end());
   return true;
 }
 
@@ -98,9 +90,13 @@ bool EndsWith(const std::string& s, const char* suffix) {
   return s.size() > n && s.compare(s.size() - n, n, suffix) == 0;
 }
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
+// The base name the exit gives the queue manager named s, and whether it may use one
+// (the exit's own rule).
+std::string Lower(const std::string& s, bool* usable = nullptr) {
+  char lower[kQMgrNameSize];
+  const BaseNameProblem problem = ChannelFileBaseName(s.c_str(), lower);
+  if (usable != nullptr) *usable = problem == BaseNameProblem::kNone;
+  return lower;
 }
 
 // The per-channel files of dir as the exit finds them: a file is read when its name
@@ -121,7 +117,8 @@ void ClassifyChannelFiles(const std::string& dir, const std::vector<std::string>
     }
     if (kind != nullptr) {
       const std::string base = name.substr(0, name.size() - std::strlen(kind->suffix));
-      if (base == Lower(base)) {
+      bool usable = false;
+      if (base == Lower(base, &usable) && usable) {
         read->push_back(name);
         continue;
       }
