@@ -83,6 +83,37 @@ TEST(ChadDirectoryFits, LimitWithItsFinalSlash) {
   }
 }
 
+TEST(ChannelFileDirectory, TheSwitchTheValueAndTheExitDirectory) {
+  const std::string exitDir = "/" + Repeat('e', 126) + "/";  // 128 characters
+  const std::string fits = "/" + Repeat('c', 449);         // 451 with its '/'
+  const std::string tooLong = "/" + Repeat('c', 450);      // 452 with its '/'
+  struct Case {
+    bool use;
+    std::string value;
+    bool ok;
+    std::string dir;
+  } const cases[] = {
+      {true, "/var/chl", true, "/var/chl/"},
+      {true, "/var/chl/", true, "/var/chl/"},
+      {true, fits, true, fits + "/"},
+      {true, fits + "/", true, fits + "/"},
+      // Refused, not cut: cut, it would name other files.
+      {true, tooLong, false, exitDir},
+      {true, tooLong + "/", false, exitDir},
+      {true, "", true, ""},
+      // Off, the value is no concern: the exit directory holds the files.
+      {false, "/var/chl", true, exitDir},
+      {false, tooLong, true, exitDir},
+  };
+  for (const Case& c : cases) {
+    char dir[kChadPathSize];
+    CopyText(dir, kUntouched);
+    EXPECT_EQ(ChannelFileDirectory(c.use, c.value, exitDir.c_str(), dir), c.ok)
+        << c.use << " " << c.value.size();
+    EXPECT_EQ(std::string(dir), c.dir) << c.use << " " << c.value.size();
+  }
+}
+
 TEST(ChannelFileBaseName, LowerCaseAndRefusedNames) {
   struct Case {
     std::string qmgr;
