@@ -117,26 +117,7 @@ void AppendTimestamp(Appender& a, const Stamp& st) {
   if (st.tm.tm_year >= 0 && st.tm.tm_year <= 9999 - 1900) {
     // The common case in one piece.
     char t[24];
-    auto two = [&t](int at, int v) {
-      t[at] = static_cast<char>('0' + v / 10 % 10);
-      t[at + 1] = static_cast<char>('0' + v % 10);
-    };
-    int year = st.tm.tm_year + 1900;
-    two(0, year / 100);
-    two(2, year % 100);
-    t[4] = '/';
-    two(5, st.tm.tm_mon + 1);
-    t[7] = '/';
-    two(8, st.tm.tm_mday);
-    t[10] = ' ';
-    two(11, st.tm.tm_hour);
-    t[13] = ':';
-    two(14, st.tm.tm_min);
-    t[16] = ':';
-    two(17, st.tm.tm_sec);
-    t[19] = '.';
-    t[20] = static_cast<char>('0' + st.ms / 100 % 10);
-    two(21, st.ms % 100);
+    WriteLogDateTime(t, st, st.tm.tm_year + 1900, '/', ' ');
     t[23] = ' ';
     a.Bytes(t, sizeof t);
     return;

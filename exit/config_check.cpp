@@ -223,11 +223,8 @@ class ConfigChecker : public Checker {
         // list cannot be read does, rather than being switched off.
         unreadable_ |= std::uint64_t{1} << i;
         if (!perType) {
-          char types[64] = "";
-          std::size_t w = 0;
-          for (const AutoReasonRow& type : kAutoReasons) {
-            if (ListServes(i, type)) AppendName(types, w, type.channels);
-          }
+          char types[64];
+          ServedTypes(i, types);
           Report(CONFIG_RULE_UNREADABLE, Seen(k.readUnder).line, k.readUnder,
                  "%s cannot be read as written (Y or N): the rule %s refuses every %s channel "
                  "until the line is mended",
@@ -318,15 +315,22 @@ class ConfigChecker : public Checker {
       return false;
     }
     unreadable_ |= std::uint64_t{1} << i;
-    char types[64] = "";
-    std::size_t w = 0;
-    for (const AutoReasonRow& type : kAutoReasons) {
-      if (ListServes(i, type)) AppendName(types, w, type.channels);
-    }
+    char types[64];
+    ServedTypes(i, types);
     Report(CONFIG_RULE_UNREADABLE, seen.line, k.name,
            "%s; the rule %s refuses every %s channel until the line is mended", why,
            RuleOfList(k), types[0] != '\0' ? types : "(none)");
     return true;
+  }
+
+  // The channel types the list kIniKeys[i] decides for, as "receiver, ..." ("" for
+  // none).
+  void ServedTypes(std::size_t i, char (&types)[64]) const {
+    types[0] = '\0';
+    std::size_t w = 0;
+    for (const AutoReasonRow& type : kAutoReasons) {
+      if (ListServes(i, type)) AppendName(types, w, type.channels);
+    }
   }
 
   // The admission rule a list belongs to, by its key.
@@ -756,19 +760,16 @@ class ChannelChecker : public Checker {
     if (section_ == kDefault && defaultLine_ == 0) defaultLine_ = lineNo;
     char text[INI_SLOT_SIZE];
     std::snprintf(text, sizeof text, "%.*s", static_cast<int>(name.size()), name.data());
-    if (IsPattern(text) != 0) {
+    // A header no channel name can be: the exit finds a channel's section by its
+    // exact name.
+    const char* what = IsPattern(text) != 0 ? "wildcard characters"
+                       : name.find_first_of(" \t") != std::string_view::npos ? "a blank"
+                                                                              : nullptr;
+    if (what != nullptr) {
       Report(CONFIG_SECTION_PATTERN, lineNo, nullptr,
-             "section [%.*s] holds wildcard characters, but the exit finds a channel's section "
-             "by its exact name, and no channel name holds them; its keys are never read",
-             Shown(name), name.data());
-      section_ = kUnmatchable;
-      return;
-    }
-    if (name.find_first_of(" \t") != std::string_view::npos) {
-      Report(CONFIG_SECTION_PATTERN, lineNo, nullptr,
-             "section [%.*s] holds a blank, but the exit finds a channel's section by its exact "
-             "name, and no channel name holds one; its keys are never read",
-             Shown(name), name.data());
+             "section [%.*s] holds %s, but the exit finds a channel's section by its exact name, "
+             "and no channel name holds %s; its keys are never read",
+             Shown(name), name.data(), what, what[0] == 'w' ? "them" : "one");
       section_ = kUnmatchable;
       return;
     }
