@@ -16,6 +16,7 @@
 #include "common/zetcmn/sysinfo.hpp"
 #include "common/zetini_internal.hpp"
 #include "fuzz/memory_ini.hpp"
+#include "tools/json_value.hpp"
 
 namespace testing_support {
 
@@ -222,151 +223,48 @@ const Json& Json::operator[](const std::string& key) const {
 
 namespace {
 
-class JsonReader {
- public:
-  explicit JsonReader(const std::string& s) : s_(s) {}
-
-  // True when s holds exactly one JSON value (and blanks around it).
-  bool Parse(Json* out) {
-    if (!Value(out, 0)) return false;
-    Blanks();
-    return i_ == s_.size();
-  }
-
- private:
-  void Blanks() {
-    while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\n' || s_[i_] == '\t' || s_[i_] == '\r')) ++i_;
-  }
-  bool Literal(const char* word) {
-    std::size_t n = std::strlen(word);
-    if (s_.compare(i_, n, word) != 0) return false;
-    i_ += n;
-    return true;
-  }
-  // The elements of an object or array after its opening bracket, read by element,
-  // separated by ',' and closed by close; empty when close follows at once.
-  template <typename Element>
-  bool Sequence(char close, const Element& element) {
-    ++i_;
-    Blanks();
-    if (i_ < s_.size() && s_[i_] == close) return ++i_, true;
-    for (;;) {
-      if (!element()) return false;
-      Blanks();
-      if (i_ >= s_.size()) return false;
-      if (s_[i_] == ',') { ++i_; continue; }
-      if (s_[i_] == close) return ++i_, true;
-      return false;
-    }
-  }
-  bool Value(Json* out, int depth) {
-    if (depth > 32) return false;
-    Blanks();
-    if (i_ >= s_.size()) return false;
-    char c = s_[i_];
-    if (c == '{') {
-      out->type = Json::kObject;
-      return Sequence('}', [&] {
-        Blanks();
-        std::string key;
-        if (!String(&key)) return false;
-        Blanks();
-        if (i_ >= s_.size() || s_[i_++] != ':') return false;
-        if (out->members.count(key)) return false;  // duplicate keys are a fault here
-        return Value(&out->members[key], depth + 1);
-      });
-    }
-    if (c == '[') {
-      out->type = Json::kArray;
-      return Sequence(']', [&] {
-        out->items.emplace_back();
-        return Value(&out->items.back(), depth + 1);
-      });
-    }
-    if (c == '"') {
-      out->type = Json::kString;
-      return String(&out->text);
-    }
-    if (Literal("true") || Literal("false")) return out->type = Json::kBool, true;
-    if (Literal("null")) return true;
-    std::size_t start = i_;
-    if (i_ < s_.size() && s_[i_] == '-') ++i_;
-    std::size_t digits = i_;
-    while (i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '9') ++i_;
-    if (i_ == digits || (s_[digits] == '0' && i_ - digits > 1)) return false;
-    out->type = Json::kNumber;
-    out->text = s_.substr(start, i_ - start);
-    return true;
-  }
-  // A string; \uXXXX below 0x80 decodes to its byte, above it to UTF-8.
-  bool String(std::string* out) {
-    if (i_ >= s_.size() || s_[i_] != '"') return false;
-    ++i_;
-    while (i_ < s_.size()) {
-      unsigned char c = static_cast<unsigned char>(s_[i_++]);
-      if (c == '"') return true;
-      if (c < 0x20) return false;
-      if (c >= 0x80) {  // must be valid UTF-8
-        int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC2 ? 1 : -1;
-        if (more < 0 || c > 0xF4) return false;
-        *out += static_cast<char>(c);
-        for (int k = 0; k < more; ++k) {
-          if (i_ >= s_.size() || (static_cast<unsigned char>(s_[i_]) & 0xC0) != 0x80) return false;
-          *out += s_[i_++];
-        }
-        continue;
+// The tools' own strict reader's value as the tests' Json: a number as its text.
+Json FromValue(const json::Value& v) {
+  Json j;
+  switch (v.kind) {
+    case json::Value::kNull: j.type = Json::kNull; break;
+    case json::Value::kBool: j.type = Json::kBool; break;
+    case json::Value::kNumber: {
+      j.type = Json::kNumber;
+      if (v.integral) {
+        j.text = std::to_string(v.integer);
+      } else {
+        char digits[32];
+        std::snprintf(digits, sizeof digits, "%.17g", v.number);
+        j.text = digits;
       }
-      if (c != '\\') {
-        *out += static_cast<char>(c);
-        continue;
-      }
-      if (i_ >= s_.size()) return false;
-      char e = s_[i_++];
-      switch (e) {
-        case '"': *out += '"'; break;
-        case '\\': *out += '\\'; break;
-        case '/': *out += '/'; break;
-        case 'b': *out += '\b'; break;
-        case 'f': *out += '\f'; break;
-        case 'n': *out += '\n'; break;
-        case 'r': *out += '\r'; break;
-        case 't': *out += '\t'; break;
-        case 'u': {
-          if (i_ + 4 > s_.size()) return false;
-          unsigned v = 0;
-          for (int k = 0; k < 4; ++k) {
-            char h = s_[i_++];
-            v <<= 4;
-            if (h >= '0' && h <= '9') v |= static_cast<unsigned>(h - '0');
-            else if (h >= 'a' && h <= 'f') v |= static_cast<unsigned>(h - 'a' + 10);
-            else if (h >= 'A' && h <= 'F') v |= static_cast<unsigned>(h - 'A' + 10);
-            else return false;
-          }
-          if (v < 0x80) {
-            *out += static_cast<char>(v);
-          } else if (v < 0x800) {
-            *out += static_cast<char>(0xC0 | (v >> 6));
-            *out += static_cast<char>(0x80 | (v & 0x3F));
-          } else {
-            *out += static_cast<char>(0xE0 | (v >> 12));
-            *out += static_cast<char>(0x80 | ((v >> 6) & 0x3F));
-            *out += static_cast<char>(0x80 | (v & 0x3F));
-          }
-          break;
-        }
-        default: return false;
-      }
+      break;
     }
-    return false;
+    case json::Value::kString:
+      j.type = Json::kString;
+      j.text = v.text;
+      break;
+    case json::Value::kArray:
+      j.type = Json::kArray;
+      for (const json::Value& item : v.items) j.items.push_back(FromValue(item));
+      break;
+    case json::Value::kObject:
+      j.type = Json::kObject;
+      for (const json::Member& m : v.members) j.members.emplace(m.first, FromValue(m.second));
+      break;
   }
-
-  const std::string& s_;
-  std::size_t i_ = 0;
-};
+  return j;
+}
 
 }  // namespace
 
-bool ReadJson(const std::string& text, Json* out) { return JsonReader(text).Parse(out); }
+bool ReadJson(const std::string& text, Json* out) {
+  json::Value value;
+  std::string error;
+  if (!json::Parse(text, &value, &error)) return false;
+  *out = FromValue(value);
+  return true;
+}
 
 Json ParseJson(const std::string& text) {
   Json j;

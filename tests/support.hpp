@@ -127,9 +127,10 @@ struct Json {
   const Json& operator[](const std::string& key) const;
 };
 
-// True when text holds exactly one JSON value (and blanks around it), read into out.
-// Strict: a duplicate key, a control character in a string, invalid UTF-8 or a number
-// with a leading zero is not accepted; \uXXXX decodes to UTF-8.
+// True when text holds exactly one JSON value (and blanks around it), read into out
+// by the tools' own strict reader (tools/json_value): a duplicate key, a control
+// character in a string, invalid UTF-8 or a number with a leading zero is not
+// accepted; \uXXXX decodes to UTF-8. A number's text is its value written back.
 bool ReadJson(const std::string& text, Json* out);
 
 // The value text holds; a test failure when it is not exactly one JSON value.
