@@ -1,0 +1,85 @@
+// The keys of a channel's section in a per-channel file. Part of the schema
+// (exit/schema.hpp).
+#pragma once
+
+#include <cstddef>
+#include <iterator>
+#include <string_view>
+
+#include "exit/schema_keys.hpp"
+#include "mq/mqi.hpp"
+
+// ---- Keys of a per-channel file ----------------------------------------------------
+inline constexpr char kPartnerKey[] = "Partner";
+inline constexpr char kConNameKey[] = "ConName";
+inline constexpr char kMCAUserKey[] = "MCAUser";
+inline constexpr char kScyExitKey[] = "ScyExit";
+inline constexpr char kScyDataKey[] = "ScyData";
+inline constexpr char kMsgExitKey[] = "MsgExit";
+inline constexpr char kMsgDataKey[] = "MsgData";
+inline constexpr char kSendExitKey[] = "SendExit";
+inline constexpr char kSendDataKey[] = "SendData";
+inline constexpr char kRcvExitKey[] = "RcvExit";
+inline constexpr char kRcvDataKey[] = "RcvData";
+
+// What a per-channel key is to the exit besides its width.
+enum ChannelKeyFlags : unsigned {
+  CHL_IN_DEFAULT = 1u << 0,      // also read from kChlDefaultSection
+  CHL_PATTERNS = 1u << 1,        // a ';'-separated pattern list
+  CHL_BLANKS_EXIT = 1u << 2,     // an exit name whose absence blanks it and its data (next row)
+  CHL_NOT_SVRCONN = 1u << 3,     // not valid on a server-connection channel
+};
+
+// A key of a channel's section.
+struct ChannelKeyRow {
+  const char* name;
+  std::size_t capacity;   // characters the field holds: the MQ field's width
+  unsigned flags;
+  const char* setSwitch;  // the override switch under which it is written; null: always read
+};
+
+inline constexpr ChannelKeyRow kChannelKeys[] = {
+    {kPartnerKey, MQ_PARTNER_NAME_LENGTH, CHL_PATTERNS, nullptr},
+    {kConNameKey, MQ_CONN_NAME_LENGTH, 0, "SetConnectionName"},
+    {kMCAUserKey, MQ_USER_ID_LENGTH, 0, "SetMCAUser"},
+    {kScyExitKey, MQ_EXIT_NAME_LENGTH, CHL_IN_DEFAULT, "SetSecurityExit"},
+    {kScyDataKey, MQ_EXIT_DATA_LENGTH, CHL_IN_DEFAULT, "SetSecurityExit"},
+    {kMsgExitKey, MQ_EXIT_NAME_LENGTH, CHL_IN_DEFAULT | CHL_BLANKS_EXIT | CHL_NOT_SVRCONN,
+     "SetMessageExit"},
+    {kMsgDataKey, MQ_EXIT_DATA_LENGTH, CHL_IN_DEFAULT, "SetMessageExit"},
+    {kSendExitKey, MQ_EXIT_NAME_LENGTH, CHL_IN_DEFAULT | CHL_BLANKS_EXIT, "SetSendExit"},
+    {kSendDataKey, MQ_EXIT_DATA_LENGTH, CHL_IN_DEFAULT, "SetSendExit"},
+    {kRcvExitKey, MQ_EXIT_NAME_LENGTH, CHL_IN_DEFAULT | CHL_BLANKS_EXIT, "SetReceiveExit"},
+    {kRcvDataKey, MQ_EXIT_DATA_LENGTH, CHL_IN_DEFAULT, "SetReceiveExit"},
+};
+inline constexpr std::size_t kChannelKeyCount = std::size(kChannelKeys);
+
+constexpr int FindChannelKey(std::string_view name) {
+  for (std::size_t i = 0; i < kChannelKeyCount; ++i) {
+    if (name == kChannelKeys[i].name) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// The bit that stands for key in a set of per-channel keys; 0 for no key of the table.
+constexpr unsigned ChannelKeyBit(std::string_view key) {
+  const int i = FindChannelKey(key);
+  return i < 0 ? 0 : 1u << i;
+}
+static_assert(kChannelKeyCount <= sizeof(unsigned) * 8);
+
+// Every Set... switch of a per-channel key is an override switch of talvek.ini, and
+// an exit that blanks is followed by its data under the same switch.
+constexpr bool ChannelKeysConsistent() {
+  for (std::size_t i = 0; i < kChannelKeyCount; ++i) {
+    const ChannelKeyRow& k = kChannelKeys[i];
+    if (k.setSwitch != nullptr && IniKeyOrdinal(k.setSwitch, KEY_OVERRIDE) < 0) return false;
+    if ((k.flags & CHL_BLANKS_EXIT) != 0 &&
+        (i + 1 >= kChannelKeyCount ||
+         std::string_view(kChannelKeys[i + 1].setSwitch) != k.setSwitch)) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(ChannelKeysConsistent());
