@@ -29,6 +29,7 @@
 
 #include "common/deliverable.hpp"
 #include "common/platform.hpp"
+#include "mq/zetmq.hpp"
 #include "tools/dryrun.hpp"
 #include "tools/qmsim.hpp"
 
@@ -56,13 +57,10 @@ int Usage() {
   return 2;
 }
 
+// The response's name as the MQ layer gives it; "?" for a value with none.
 const char* ResponseName(MQLONG response) {
-  switch (response) {
-    case MQXCC_OK: return "MQXCC_OK";
-    case MQXCC_SUPPRESS_FUNCTION: return "MQXCC_SUPPRESS_FUNCTION";
-    case MQXCC_CLOSE_CHANNEL: return "MQXCC_CLOSE_CHANNEL";
-    default: return "?";
-  }
+  const char* name = ExitResponseName(response);
+  return name != nullptr ? name : "?";
 }
 
 // Prints what was appended to the work directory's log files since the last call.
