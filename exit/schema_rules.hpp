@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "exit/channel_identity.hpp"
 #include "exit/schema_keys.hpp"
 #include "exit/schema_reasons.hpp"
 #include "mq/mqi.hpp"
@@ -17,7 +18,7 @@
 // Each format is the line without its end: a refusal line ends with the feedback
 // code the exit gives the queue manager (TALVEK_REFUSAL_END), a line under AuditOnly,
 // which refuses nothing, with the line feed alone.
-#define TALVEK_REFUSAL_IDENTITY "QMgr='%s' ChlName='%s' ConName='%s' RemoteUserID='%s'"
+#define TALVEK_REFUSAL_IDENTITY TALVEK_IDENTITY_FORMAT
 #define TALVEK_REFUSAL_TYPE_OFF \
   "Automatic channel creation for %s is turned off: " TALVEK_REFUSAL_IDENTITY
 #define TALVEK_REFUSAL_PATTERN(label) \
@@ -26,7 +27,7 @@
 #define TALVEK_REFUSAL_ALLOW_IP TALVEK_REFUSAL_PATTERN("IP Address")
 #define TALVEK_REFUSAL_NAMING_STANDARD TALVEK_REFUSAL_PATTERN("NamingStandard")
 #define TALVEK_REFUSAL_PARTNER \
-  "Failed Partner Name for QMgr='%s' ChlName='%s' ConName='%s' PartnerName='%s'"
+  "Failed Partner Name for " TALVEK_IDENTITY_CHANNEL_FORMAT " " TALVEK_IDENTITY_VALUE("PartnerName")
 // The end of a refusal line: the rule's feedback code.
 #define TALVEK_REFUSAL_END " Feedback=%ld\n"
 // AuditOnly = Y: the refusal line of the rule that would refuse, after this prefix

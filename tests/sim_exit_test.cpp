@@ -277,7 +277,7 @@ TEST_F(SimTest, InstancesInOneProcessKeepTheirOwnConfiguration) {
 
   testing_support::TempDir other;
   other.Write("talvek.ini", "LogFile = " + other.path() + "talvek.log\nAllowSvrConn = Y\n");
-  setenv("TALVEK_HOME", other.path().c_str(), 1);
+  setenv(kHomeVariable, other.path().c_str(), 1);
   qmsim::ExitInstance second(module());
   ASSERT_EQ(second.Init(), MQXCC_OK);
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "exit/config_check.hpp"
+#include "exit/paths.hpp"
 #include "exit/schema.hpp"
 #include "tests/support.hpp"
 
@@ -54,7 +55,7 @@ RunResult RunCheck(const std::vector<std::string>& args, const std::string& tmpd
     if (out < 0 || err < 0) _exit(127);
     dup2(out, 1);
     dup2(err, 2);
-    unsetenv("TALVEK_HOME");
+    unsetenv(kHomeVariable);
     if (!tmpdir.empty()) setenv("TMPDIR", tmpdir.c_str(), 1);
     std::vector<char*> argv;
     static char program[] = TALVEK_CHECK_PROGRAM;
@@ -1181,7 +1182,7 @@ TEST(TalvekCheckScratch, ASignalRemovesTheScratchDirectory) {
       for (int s : kEndingSignals) signal(s, SIG_DFL);
       setenv("TMPDIR", tmp.path().c_str(), 1);
       setenv("OVERRIDE_EXIT_WAIT", "1", 1);
-      unsetenv("TALVEK_HOME");
+      unsetenv(kHomeVariable);
       execl(TALVEK_CHECK_PROGRAM, TALVEK_CHECK_PROGRAM, "--module", TALVEK_OVERRIDE_MODULE,
             "--config", config.path().c_str(), "--channel", "X", static_cast<char*>(nullptr));
       _exit(127);

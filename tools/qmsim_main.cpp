@@ -29,6 +29,7 @@
 
 #include "common/deliverable.hpp"
 #include "common/platform.hpp"
+#include "exit/paths.hpp"
 #include "mq/zetmq.hpp"
 #include "tools/dryrun.hpp"
 #include "tools/qmsim.hpp"
@@ -136,7 +137,7 @@ int main(int argc, char** argv) {
   }
   const std::string& work = scratch.path();
   if (!CopyConfiguration(opt.home, work)) return 1;
-  setenv("TALVEK_HOME", work.c_str(), 1);
+  setenv(kHomeVariable, work.c_str(), 1);
 
   qmsim::Module module;
   std::string error;

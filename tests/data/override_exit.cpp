@@ -12,13 +12,14 @@
 #include <cstring>
 
 #include "common/fixed.hpp"
+#include "exit/paths.hpp"
 #include "mq/mqi.hpp"
 
 namespace {
 
 void LogLine(const char* line) {
   char path[600];
-  const char* home = std::getenv("TALVEK_HOME");
+  const char* home = std::getenv(kHomeVariable);
   std::snprintf(path, sizeof path, "%stalvek.log", home != nullptr ? home : "/nonexistent/");
   int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   if (fd >= 0) {
