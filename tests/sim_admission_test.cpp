@@ -172,7 +172,7 @@ TEST_F(SimTest, VerboseLevelReportsSettingsAndIdentity) {
       "SetReceiveExit = N",
   };
   auto start = std::find_if(messages.begin(), messages.end(), [](const std::string& m) {
-    return m.rfind("TALVEK version 1.0.6.0 (Linux x86 64-bit) {", 0) == 0;
+    return m.rfind("TALVEK version " EYECATCHER_Version " (Linux x86 64-bit) {", 0) == 0;
   });
   ASSERT_NE(start, messages.end()) << ReadFile(HomeLog());
   std::vector<std::string> got(start + 1, messages.end());

@@ -22,6 +22,7 @@
 #include "exit/config_check.hpp"
 #include "exit/paths.hpp"
 #include "exit/schema.hpp"
+#include "exit/version.hpp"
 #include "tests/support.hpp"
 
 namespace {
@@ -364,13 +365,13 @@ TEST_F(TalvekCheckTest, HelpAndVersion) {
   EXPECT_THAT(help.out, HasSubstr("  --type TYPE          " + types + "; default RCVR\n"));
   RunResult version = RunCheck({"--module", kModule, "--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_THAT(version.out, HasSubstr("1.0.6.0"));
+  EXPECT_THAT(version.out, HasSubstr(EYECATCHER_Version));
   Json j = ParseJson(RunCheck({"--version", "--json", "--module=" + kModule}).out);
-  EXPECT_EQ(j["version"].text, "1.0.6.0");
+  EXPECT_EQ(j["version"].text, EYECATCHER_Version);
   // Without --module, the module beside the program: the shipped build's.
   RunResult beside = RunCheck({"--version"});
   EXPECT_EQ(beside.status, 0) << beside.err;
-  EXPECT_THAT(beside.out, HasSubstr("1.0.6.0"));
+  EXPECT_THAT(beside.out, HasSubstr(EYECATCHER_Version));
 }
 
 // A remote user identifier belongs to server-connection channels only: given for
