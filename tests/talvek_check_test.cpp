@@ -353,16 +353,16 @@ TEST_F(TalvekCheckTest, HelpAndVersion) {
   RunResult help = RunCheck({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_THAT(help.out, HasSubstr("usage: talvek-check"));
-  // Every channel type and reason the exit has rows for, and nothing in their place
-  // but what the rows say.
-  std::string types, reasons;
-  for (const AutoReasonRow& k : kAutoReasons) {
-    types += std::string(types.empty() ? "" : ", ") + k.typeWord +
-             (k.typeAlias != nullptr ? std::string(" (or ") + k.typeAlias + ")" : "");
-    EXPECT_THAT(help.out, HasSubstr(k.reasonName));
-    EXPECT_THAT(help.out, HasSubstr(std::to_string(k.reason)));
-  }
-  EXPECT_THAT(help.out, HasSubstr("  --type TYPE          " + types + "; default RCVR\n"));
+  // The four channel types and automatic-definition reasons the exit decides, by
+  // their command-line words, MQ names and values, wrapped under the help column.
+  EXPECT_THAT(help.out,
+              HasSubstr("  --type TYPE          CLUSSDR, CLUSRCVR, RCVR (or RECEIVER), SVRCONN; "
+                        "default RCVR\n"
+                        "  --reason REASON      MQXR_AUTO_CLUSSDR, MQXR_AUTO_CLUSRCVR, "
+                        "MQXR_AUTO_RECEIVER,\n"
+                        "                       MQXR_AUTO_SVRCONN (or 18, 28, 19, 27); default: "
+                        "the type's\n"
+                        "  --channel NAME       the channel name (required)\n"));
   RunResult version = RunCheck({"--module", kModule, "--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_THAT(version.out, HasSubstr(EYECATCHER_Version));
