@@ -2,7 +2,8 @@
 // channel, the connection name and the remote user, each by its name with its value
 // in quotes. The refusal lines and the admission line write it with
 // TALVEK_IDENTITY_FORMAT, the change record with the same names (kIdentityNames),
-// so that every line names a channel alike.
+// so that every line names a channel alike. ChlName is the lines' word for the
+// channel name.
 #pragma once
 
 #include <cstddef>

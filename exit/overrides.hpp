@@ -1,5 +1,6 @@
 // The overrides of an admitted channel and its per-channel file: finding, reading
-// and applying the file's values to the channel's definition.
+// and applying the file's values to the channel's definition. Chad (channel
+// auto-definition) names the overrides, Chl one channel's file and its values.
 #pragma once
 
 #include "exit/change_record.hpp"

@@ -2,7 +2,8 @@
 // what the per-channel files are called. Pure functions over what the caller passes
 // in (no block, no logging, no file access), shared by the module, the
 // configuration check, talvek-check and the simulator, so that all of them name the
-// same files for the same environment and configuration.
+// same files for the same environment and configuration. Chad (channel
+// auto-definition) names the per-channel directory, Chl one channel's file.
 #pragma once
 
 #include <cstddef>
