@@ -323,7 +323,8 @@ TEST(LsexitsTest, GateModuleWithoutProgramsChecksEveryProgramRow) {
   TempDir dir;
   Copy(TALVEK_SHIPPED_MODULE, dir.path() + "hazel");
   ExpectListing(RunTool(LSEXITS_TOOL, dir.path(), {}),
-                {kVersionLine, "\tVersion:\tName:", "\t" EYECATCHER_Version "\t\t" + dir.path() + "hazel"});
+                {kVersionLine, "\tVersion:\tName:",
+                 "\t" EYECATCHER_Version "\t\t" + dir.path() + "hazel"});
 
   std::vector<std::string> expected = {kVersionLine, "Current directory: '" + dir.path() + "'",
                                        "\tVersion:\tName:"};

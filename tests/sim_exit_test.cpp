@@ -55,7 +55,8 @@ TEST_F(SimTest, ModuleAnswersItsVersionThroughTheLoader) {
 
 TEST_F(SimTest, ShippedModuleCarriesItsIdentifyingTexts) {
   std::string image = ReadFile(TALVEK_SHIPPED_MODULE);
-  for (const char* text : {"TALVEK  ", EYECATCHER_Version, __DATE__, "talvek", "Linux x86 64-bit"}) {
+  for (const char* text :
+       {"TALVEK  ", EYECATCHER_Version, __DATE__, "talvek", "Linux x86 64-bit"}) {
     EXPECT_NE(image.find(text), std::string::npos) << text;
   }
 }

@@ -4,7 +4,6 @@
 // printed as text. Its JSON writer is tools/check_report_json.hpp.
 #pragma once
 
-#include <ostream>
 #include <string>
 #include <vector>
 

@@ -111,7 +111,7 @@ constexpr char kUsageTemplate[] =
     "and logs there; nothing else is written.\n"
     "\n"
     "  --module PATH        the exit module (default: talvek beside this program)\n"
-    "  --config DIR         the configuration directory (default: $TALVEK_HOME, else\n"
+    "  --config DIR         the configuration directory (default: $" TALVEK_HOME_VARIABLE ", else\n"
     "                       " TALVEK_EXIT_DIR ")\n"
     "{types}{reasons}"
     "  --channel NAME       the channel name (required)\n"
