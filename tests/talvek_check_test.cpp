@@ -214,6 +214,16 @@ TEST_F(TalvekCheckTest, TheReportNamesTheRuleFromTheExitsRecord) {
        "RefusePartnerMismatch", false, 65541},
       {"LogMode = Q\nAuditOnly = Y\n", with({"--conname", "10.66.1.1"}), 0, "BlockIP", true, 0},
   };
+  // What the text report says of each rule.
+  const std::map<std::string, std::string> meanings = {
+      {"AllowSvrConn", "automatic definition of this channel type is switched off"},
+      {"BlockIP", "the connection name matches the block list"},
+      {"AllowIP", "the connection name matches none of its patterns"},
+      {"NamingStandard", "the channel name matches none of its patterns"},
+      {"RefusePartnerMismatch",
+       "the partner matches none of the per-channel file's Partner patterns, or the file cannot "
+       "be read"},
+  };
   config_.Write("qm1.receiver.ini", "[TO.QM1]\nPartner = QM2\nMCAUser = app7\n");
   for (const Case& c : cases) {
     config_.Write("talvek.ini", std::string(c.config) + policy);
@@ -248,7 +258,9 @@ TEST_F(TalvekCheckTest, TheReportNamesTheRuleFromTheExitsRecord) {
     args.pop_back();
     RunResult text = RunCheck(args);
     if (c.rule[0] != '\0') {
-      EXPECT_THAT(text.out, HasSubstr(std::string("Rule:       ") + c.rule)) << label;
+      EXPECT_THAT(text.out, HasSubstr(std::string("Rule:       ") + c.rule + " (" +
+                                      meanings.at(c.rule) + ")\n"))
+          << label;
     }
     EXPECT_EQ(text.out.find("Feedback:   " + std::to_string(c.feedback) + " (") !=
                   std::string::npos,
