@@ -535,8 +535,8 @@ TEST(TalvekCheckScratch, NothingOutsideTheScratchDirectoryChanges) {
   }
 }
 
-// The configured log and the built-in one are watched while the exit runs: a change
-// to either, by whatever process, is a warning, as it may be the exit's own.
+// The configured log is watched while the exit runs, as the built-in one is: a
+// change by whatever process is a warning, as it may be the exit's own.
 TEST(TalvekCheckScratch, WarnsOfAConfiguredLogThatChangedDuringTheDryRun) {
   TempDir config;
   TempDir elsewhere;
