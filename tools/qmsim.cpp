@@ -104,14 +104,12 @@ MQCD MakeDefinition(const Channel& channel, ExitLists* lists) {
   SetField(cd.MCAName, "");
   SetField(cd.ModeName, "");
   SetField(cd.TpName, "");
-  SetField(cd.SecurityExit, channel.security.exit);
-  SetField(cd.SecurityUserData, channel.security.data);
-  SetField(cd.MsgExit, channel.message.exit);
-  SetField(cd.MsgUserData, channel.message.data);
-  SetField(cd.SendExit, channel.send.exit);
-  SetField(cd.SendUserData, channel.send.data);
-  SetField(cd.ReceiveExit, channel.receive.exit);
-  SetField(cd.ReceiveUserData, channel.receive.data);
+  char* base = reinterpret_cast<char*>(&cd);
+  for (const ChannelExits& e : kChannelExits) {
+    const ExitSetting& proposed = channel.*e.fixed;
+    SetFieldBytes(base + e.row->exit.field.offset, e.row->exit.field.size, proposed.exit);
+    SetFieldBytes(base + e.row->data.field.offset, e.row->data.field.size, proposed.data);
+  }
   SetField(cd.UserIdentifier, "");
   SetField(cd.Password, "");
   SetField(cd.MCAUserIdentifier, channel.mca_user);
@@ -145,18 +143,6 @@ std::string ExitLists::Data(Chain chain, std::size_t i) const {
 
 void ExitLists::Attach(const Channel& channel, MQCD* definition) {
   if (definition->Version < MQCD_VERSION_4) return;
-  struct Target {
-    const std::vector<ExitSetting>* chain;
-    MQLONG MQCD::*count;
-    MQPTR MQCD::*nameList;
-    MQPTR MQCD::*dataList;
-  };
-  const Target targets[] = {
-      {&channel.message_chain, &MQCD::MsgExitsDefined, &MQCD::MsgExitPtr, &MQCD::MsgUserDataPtr},
-      {&channel.send_chain, &MQCD::SendExitsDefined, &MQCD::SendExitPtr, &MQCD::SendUserDataPtr},
-      {&channel.receive_chain, &MQCD::ReceiveExitsDefined, &MQCD::ReceiveExitPtr,
-       &MQCD::ReceiveUserDataPtr},
-  };
   auto widthOf = [](MQLONG declared, std::size_t standard) {
     return declared > 0 && declared <= kMaxSimulatedWidth ? static_cast<std::size_t>(declared)
                                                           : standard;
@@ -171,14 +157,16 @@ void ExitLists::Attach(const Channel& channel, MQCD* definition) {
     }
     return list.bytes.data();
   };
-  for (int i = 0; i < 3; ++i) {
-    const Target& t = targets[i];
-    definition->*t.count = static_cast<MQLONG>(t.chain->size());
-    definition->*t.nameList =
-        build(names_[i], widthOf(channel.exit_name_length, MQ_EXIT_NAME_LENGTH), *t.chain,
+  for (std::size_t i = 0; i < kExitPairCount; ++i) {
+    const ChannelExits& e = kChannelExits[i];
+    if (e.chain == nullptr) continue;
+    const std::vector<ExitSetting>& chain = channel.*e.chain;
+    definition->*e.row->listCount.member = static_cast<MQLONG>(chain.size());
+    definition->*e.row->exit.list.member =
+        build(names_[i], widthOf(channel.exit_name_length, e.row->exit.field.size), chain,
               &ExitSetting::exit);
-    definition->*t.dataList =
-        build(data_[i], widthOf(channel.exit_data_length, MQ_EXIT_DATA_LENGTH), *t.chain,
+    definition->*e.row->data.list.member =
+        build(data_[i], widthOf(channel.exit_data_length, e.row->data.field.size), chain,
               &ExitSetting::data);
   }
 }
@@ -232,10 +220,10 @@ MQLONG ExitInstance::Define(const Channel& channel, MQCD* definition, MQLONG rea
   if (reason == 0) reason = AutoReasonFor(channel.type);
   MQLONG response = Call(MQXT_CHANNEL_AUTO_DEF_EXIT, reason, &cd);
   if (lists == nullptr && cd.Version >= MQCD_VERSION_4) {
-    for (MQPTR MQCD::*p : {&MQCD::MsgExitPtr, &MQCD::MsgUserDataPtr, &MQCD::SendExitPtr,
-                           &MQCD::SendUserDataPtr, &MQCD::ReceiveExitPtr,
-                           &MQCD::ReceiveUserDataPtr}) {
-      cd.*p = nullptr;
+    for (const ExitPairRow& pair : kExitPairs) {
+      if (!HasExitList(pair)) continue;
+      cd.*pair.exit.list.member = nullptr;
+      cd.*pair.data.list.member = nullptr;
     }
   }
   if (definition != nullptr) *definition = cd;
