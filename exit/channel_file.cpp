@@ -235,8 +235,9 @@ bool GetAllChlExitValues(ChannelExitValues* values, MG* block) {
   }
   for (const ExitPairSlots& slot : kExitPairSlots) {
     if (block->*slot.setSwitch != 'Y') continue;
-    GetChlExitValues(values->*slot.exitValue, values->*slot.dataValue, slot.row->exit.key,
-                     slot.row->data.key, block, load == ChlLoad::kLoaded ? &ini : nullptr);
+    const ExitPairRow& pair = kExitPairs[slot.pair];
+    GetChlExitValues(values->*slot.exitValue, values->*slot.dataValue, pair.exit.key,
+                     pair.data.key, block, load == ChlLoad::kLoaded ? &ini : nullptr);
   }
   IniTermFile(log, &ini);
 

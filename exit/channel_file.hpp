@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <iterator>
+#include <string_view>
 
 #include "common/zetini.hpp"
 #include "exit/config_keys.hpp"
@@ -15,17 +16,24 @@
 // Where an exit pair of kExitPairs lands in the block: the switch that writes it and
 // the two values read for it.
 struct ExitPairSlots {
-  const ExitPairRow* row;
+  std::size_t pair;  // its row of kExitPairs
   char MG::*setSwitch;
   char (ChannelExitValues::*exitValue)[MQ_EXIT_NAME_LENGTH + 1];
   char (ChannelExitValues::*dataValue)[MQ_EXIT_DATA_LENGTH + 1];
 };
-// The values' fields bear the keys' names: a field that is no key of an exit pair
-// does not compile.
-#define TALVEK_EXIT_VALUES(exitKey, dataKey)                                         \
-  ExitPairSlots {                                                                    \
-    FindExitPair(#exitKey), BindingOf(FindExitPair(#exitKey)->setSwitch).flag,       \
-        &ChannelExitValues::exitKey, &ChannelExitValues::dataKey                     \
+// The row of the exit pair whose keys are exitKey and dataKey; -1 for none.
+constexpr int ExitPairOfKeys(std::string_view exitKey, std::string_view dataKey) {
+  const int i = FindExitPair(exitKey);
+  return i >= 0 && exitKey == kExitPairs[i].exit.key && dataKey == kExitPairs[i].data.key ? i
+                                                                                          : -1;
+}
+// The values' fields bear the keys' names: fields that are not the two keys of an
+// exit pair do not compile.
+#define TALVEK_EXIT_VALUES(exitKey, dataKey)                                          \
+  ExitPairSlots {                                                                     \
+    static_cast<std::size_t>(ExitPairOfKeys(#exitKey, #dataKey)),                     \
+        BindingOf(kExitPairs[ExitPairOfKeys(#exitKey, #dataKey)].setSwitch).flag,     \
+        &ChannelExitValues::exitKey, &ChannelExitValues::dataKey                      \
   }
 // In the order of kExitPairs.
 inline constexpr ExitPairSlots kExitPairSlots[] = {
@@ -39,7 +47,7 @@ inline constexpr ExitPairSlots kExitPairSlots[] = {
 constexpr bool ExitPairSlotsMatchSchema() {
   if (std::size(kExitPairSlots) != kExitPairCount) return false;
   for (std::size_t i = 0; i < kExitPairCount; ++i) {
-    if (kExitPairSlots[i].row != &kExitPairs[i] || kExitPairSlots[i].setSwitch == nullptr) {
+    if (kExitPairSlots[i].pair != i || kExitPairSlots[i].setSwitch == nullptr) {
       return false;
     }
   }

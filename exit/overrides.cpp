@@ -87,7 +87,7 @@ void WriteOverrides(PMQCD definition, MG* block) {
   // The exit lists exist from version 4 on; older definitions end before them.
   const bool hasExitLists = definition->Version >= kExitListVersion;
   for (const ExitPairSlots& slot : kExitPairSlots) {
-    const ExitPairRow& o = *slot.row;
+    const ExitPairRow& o = kExitPairs[slot.pair];
     if (block->*slot.setSwitch != 'Y') continue;
     // An exit and its data are one setting: neither is written when one did not fit.
     if ((v.Unfit & (ChannelKeyBit(o.exit.key) | ChannelKeyBit(o.data.key))) != 0) continue;

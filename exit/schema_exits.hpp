@@ -109,12 +109,12 @@ constexpr std::size_t ListedExitPairCount() {
   return n;
 }
 
-// The row whose exit or data half has key; null for another key.
-constexpr const ExitPairRow* FindExitPair(std::string_view key) {
-  for (const ExitPairRow& p : kExitPairs) {
-    if (key == p.exit.key || key == p.data.key) return &p;
+// The index of the row whose exit or data half has key; -1 for another key.
+constexpr int FindExitPair(std::string_view key) {
+  for (std::size_t i = 0; i < kExitPairCount; ++i) {
+    if (key == kExitPairs[i].exit.key || key == kExitPairs[i].data.key) return static_cast<int>(i);
   }
-  return nullptr;
+  return -1;
 }
 
 namespace schema_exits_detail {
@@ -156,7 +156,7 @@ constexpr bool ExitPairsConsistent() {
   }
   // The keys read also from "default" are exactly the halves of the exit pairs.
   for (const ChannelKeyRow& key : kChannelKeys) {
-    if (((key.flags & CHL_IN_DEFAULT) != 0) != (FindExitPair(key.name) != nullptr)) return false;
+    if (((key.flags & CHL_IN_DEFAULT) != 0) != (FindExitPair(key.name) >= 0)) return false;
   }
   return true;
 }

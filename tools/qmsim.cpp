@@ -105,10 +105,11 @@ MQCD MakeDefinition(const Channel& channel, ExitLists* lists) {
   SetField(cd.ModeName, "");
   SetField(cd.TpName, "");
   char* base = reinterpret_cast<char*>(&cd);
-  for (const ChannelExits& e : kChannelExits) {
-    const ExitSetting& proposed = channel.*e.fixed;
-    SetFieldBytes(base + e.row->exit.field.offset, e.row->exit.field.size, proposed.exit);
-    SetFieldBytes(base + e.row->data.field.offset, e.row->data.field.size, proposed.data);
+  for (std::size_t i = 0; i < kExitPairCount; ++i) {
+    const ExitPairRow& pair = kExitPairs[i];
+    const ExitSetting& proposed = channel.*kChannelExits[i].fixed;
+    SetFieldBytes(base + pair.exit.field.offset, pair.exit.field.size, proposed.exit);
+    SetFieldBytes(base + pair.data.field.offset, pair.data.field.size, proposed.data);
   }
   SetField(cd.UserIdentifier, "");
   SetField(cd.Password, "");
@@ -158,15 +159,15 @@ void ExitLists::Attach(const Channel& channel, MQCD* definition) {
     return list.bytes.data();
   };
   for (std::size_t i = 0; i < kExitPairCount; ++i) {
-    const ChannelExits& e = kChannelExits[i];
-    if (e.chain == nullptr) continue;
-    const std::vector<ExitSetting>& chain = channel.*e.chain;
-    definition->*e.row->listCount.member = static_cast<MQLONG>(chain.size());
-    definition->*e.row->exit.list.member =
-        build(names_[i], widthOf(channel.exit_name_length, e.row->exit.field.size), chain,
+    const ExitPairRow& pair = kExitPairs[i];
+    if (kChannelExits[i].chain == nullptr) continue;
+    const std::vector<ExitSetting>& chain = channel.*kChannelExits[i].chain;
+    definition->*pair.listCount.member = static_cast<MQLONG>(chain.size());
+    definition->*pair.exit.list.member =
+        build(names_[i], widthOf(channel.exit_name_length, pair.exit.field.size), chain,
               &ExitSetting::exit);
-    definition->*e.row->data.list.member =
-        build(data_[i], widthOf(channel.exit_data_length, e.row->data.field.size), chain,
+    definition->*pair.data.list.member =
+        build(data_[i], widthOf(channel.exit_data_length, pair.data.field.size), chain,
               &ExitSetting::data);
   }
 }

@@ -68,15 +68,14 @@ struct Channel {
 // Where a Channel keeps each exit pair of kExitPairs, in its order: the fixed fields
 // and, for a pair with an exit list, the chain of its entries.
 struct ChannelExits {
-  const ExitPairRow* row;
   ExitSetting Channel::*fixed;
   std::vector<ExitSetting> Channel::*chain;  // null for a pair without an exit list
 };
 inline constexpr ChannelExits kChannelExits[] = {
-    {&kExitPairs[0], &Channel::security, nullptr},
-    {&kExitPairs[1], &Channel::message, &Channel::message_chain},
-    {&kExitPairs[2], &Channel::send, &Channel::send_chain},
-    {&kExitPairs[3], &Channel::receive, &Channel::receive_chain},
+    {&Channel::security, nullptr},
+    {&Channel::message, &Channel::message_chain},
+    {&Channel::send, &Channel::send_chain},
+    {&Channel::receive, &Channel::receive_chain},
 };
 
 // A chain of exits, by the row of its exit pair in kExitPairs.
@@ -85,19 +84,17 @@ enum class Chain : std::size_t { kMessage = 1, kSend = 2, kReceive = 3 };
 constexpr bool ChannelExitsMatchSchema() {
   if (std::size(kChannelExits) != kExitPairCount) return false;
   for (std::size_t i = 0; i < kExitPairCount; ++i) {
-    if (kChannelExits[i].row != &kExitPairs[i] ||
-        (kChannelExits[i].chain != nullptr) != HasExitList(kExitPairs[i])) {
-      return false;
-    }
+    if ((kChannelExits[i].chain != nullptr) != HasExitList(kExitPairs[i])) return false;
   }
-  const auto key = [](Chain c) {
-    return std::string_view(kExitPairs[static_cast<std::size_t>(c)].exit.key);
+  const auto matches = [](Chain c, std::string_view key, std::vector<ExitSetting> Channel::*chain) {
+    const auto i = static_cast<std::size_t>(c);
+    return kExitPairs[i].exit.key == key && kChannelExits[i].chain == chain;
   };
-  return key(Chain::kMessage) == kMsgExitKey && key(Chain::kSend) == kSendExitKey &&
-         key(Chain::kReceive) == kRcvExitKey &&
-         kChannelExits[static_cast<std::size_t>(Chain::kMessage)].chain == &Channel::message_chain &&
-         kChannelExits[static_cast<std::size_t>(Chain::kSend)].chain == &Channel::send_chain &&
-         kChannelExits[static_cast<std::size_t>(Chain::kReceive)].chain == &Channel::receive_chain;
+  return std::string_view(kExitPairs[0].exit.key) == kScyExitKey &&
+         kChannelExits[0].fixed == &Channel::security &&
+         matches(Chain::kMessage, kMsgExitKey, &Channel::message_chain) &&
+         matches(Chain::kSend, kSendExitKey, &Channel::send_chain) &&
+         matches(Chain::kReceive, kRcvExitKey, &Channel::receive_chain);
 }
 static_assert(ChannelExitsMatchSchema(), "a channel keeps every exit pair, in the schema's order");
 
