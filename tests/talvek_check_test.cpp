@@ -435,10 +435,10 @@ TEST_F(TalvekCheckTest, ReportsEveryFieldTheExitChanged) {
   const Case cases[] = {
       {"12",
        {"MsgExit:old.exit:new.exit", "MCAUserIdentifier:APP:OVERRIDE",
-        "MsgExitPtr[0]:old.exit:new.exit"}},
+        "MsgExit[1]:old.exit:new.exit"}},
       {"4",
        {"MsgExit:old.exit:new.exit", "MCAUserIdentifier:APP:OVERRIDE",
-        "MsgExitPtr[0]:old.exit:new.exit"}},
+        "MsgExit[1]:old.exit:new.exit"}},
       // Before version 4 there are no exit lists; version 1 has no MCA user.
       {"3", {"MsgExit:old.exit:new.exit", "MCAUserIdentifier:APP:OVERRIDE"}},
       {"1", {"MsgExit:old.exit:new.exit"}},
@@ -466,6 +466,28 @@ TEST_F(TalvekCheckTest, ReportsEveryFieldTheExitChanged) {
                        "--mca-user", "APP"});
   EXPECT_THAT(text.out, HasSubstr("  MCAUserIdentifier: 'APP' -> 'OVERRIDE'\n"));
   EXPECT_THAT(text.out, HasSubstr("  MsgExit: '' -> 'new.exit'\n"));
+  RunResult listed = RunCheck({"--module", module, "--config", config_.path(), "--channel",
+                               "TO.QM1", "--msg-exit", "old.exit"});
+  EXPECT_THAT(listed.out, HasSubstr("  MsgExit[1]: 'old.exit' -> 'new.exit'\n"));
+}
+
+// A --test file names a list entry as the dry run does ("MsgExit[1]") or by its older
+// spelling ("MsgExitPtr[0]"); both read the same entry, and a difference is named
+// as the file wrote it.
+TEST_F(TalvekCheckTest, TestFilesNameListEntriesInBothSpellings) {
+  TempDir dir;
+  const std::string file = dir.path() + "cases";
+  dir.Write("cases",
+            "type=RCVR channel=TO.QM1 msg-exit=old.exit msg-data=d expect=defined "
+            "MsgExit[1]=new.exit MsgExitPtr[0]=new.exit MsgData[1]=d MsgUserDataPtr[0]=d "
+            "SendExit[1]=\"\" ReceiveUserDataPtr[0]=\"\"\n"
+            "type=RCVR channel=TO.QM1 msg-exit=old.exit expect=defined MsgExit[1]=old.exit "
+            "MsgExitPtr[0]=old.exit\n");
+  RunResult r = RunCheck({"--module", TALVEK_OVERRIDE_MODULE, "--test", file, "--config",
+                          config_.path()});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out, file + ":2: RCVR 'TO.QM1': got defined; expected MsgExit[1]='old.exit', not "
+                          "'new.exit'; expected MsgExitPtr[0]='old.exit', not 'new.exit'\n");
 }
 
 TEST(TalvekCheckScratch, NothingOutsideTheScratchDirectoryChanges) {

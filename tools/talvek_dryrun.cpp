@@ -60,37 +60,35 @@ qmsim::Channel ProposedChannel(const Options& o, MQLONG channelType, MQLONG cdVe
   channel.partner = o.partner;
   channel.cd_version = cdVersion;
   channel.mca_user = o.mcaUser;
-  qmsim::ExitSetting* fixed[4] = {&channel.security, &channel.message, &channel.send,
-                                  &channel.receive};
-  std::vector<qmsim::ExitSetting>* chains[3] = {&channel.message_chain, &channel.send_chain,
-                                                &channel.receive_chain};
-  for (int k = 0; k < 4; ++k) {
-    *fixed[k] = {o.exits[k], o.exitData[k]};
-    if (k > 0 && !o.exits[k].empty()) *chains[k - 1] = {{o.exits[k], o.exitData[k]}};
+  for (std::size_t k = 0; k < kExitPairCount; ++k) {
+    const qmsim::ChannelExits& e = qmsim::kChannelExits[k];
+    channel.*e.fixed = {o.exits[k], o.exitData[k]};
+    if (e.chain != nullptr && !o.exits[k].empty()) {
+      channel.*e.chain = {{o.exits[k], o.exitData[k]}};
+    }
   }
   return channel;
 }
 
-// The first entry of each exit list, by the names the report gives them.
-constexpr struct {
-  qmsim::Chain chain;
-  const char* names;
-  const char* data;
-} kExitListEntries[] = {{qmsim::Chain::kMessage, "MsgExitPtr[0]", "MsgUserDataPtr[0]"},
-                        {qmsim::Chain::kSend, "SendExitPtr[0]", "SendUserDataPtr[0]"},
-                        {qmsim::Chain::kReceive, "ReceiveExitPtr[0]", "ReceiveUserDataPtr[0]"}};
+// The first entry of the exit list of a half of an exit pair, as lists hold it.
+std::string FirstEntry(const qmsim::ExitLists& lists, std::size_t pair, bool data) {
+  const auto chain = static_cast<qmsim::Chain>(pair);
+  return data ? lists.Data(chain, 0) : lists.Name(chain, 0);
+}
 
-// Adds the changes the exit made to the first entry of each exit list.
+// Adds the changes the exit made to the first entry of each exit list, by the
+// entries' names.
 void ListChanges(const qmsim::ExitLists& before, const qmsim::ExitLists& after,
                  std::vector<check::FieldChange>* changes) {
-  auto compare = [&](const char* field, const std::string& was, const std::string& is) {
-    if (was == is) return;
-    changes->push_back({field, check::FieldValueText(was.data(), was.size()),
-                        check::FieldValueText(is.data(), is.size())});
-  };
-  for (const auto& l : kExitListEntries) {
-    compare(l.names, before.Name(l.chain, 0), after.Name(l.chain, 0));
-    compare(l.data, before.Data(l.chain, 0), after.Data(l.chain, 0));
+  for (std::size_t k = 0; k < kExitPairCount; ++k) {
+    if (!HasExitList(kExitPairs[k])) continue;
+    for (bool data : {false, true}) {
+      const std::string was = FirstEntry(before, k, data), is = FirstEntry(after, k, data);
+      if (was == is) continue;
+      const ExitHalf& half = data ? kExitPairs[k].data : kExitPairs[k].exit;
+      changes->push_back({half.entryName, check::FieldValueText(was.data(), was.size()),
+                          check::FieldValueText(is.data(), is.size())});
+    }
   }
 }
 
@@ -182,10 +180,13 @@ std::string PrepareDryRun(const Options& opt, DryRunConfig* cfg) {
 }
 
 bool ListEntryText(const qmsim::ExitLists& lists, const std::string& field, std::string* text) {
-  for (const auto& l : kExitListEntries) {
+  for (std::size_t k = 0; k < kExitPairCount; ++k) {
+    if (!HasExitList(kExitPairs[k])) continue;
     for (bool data : {false, true}) {
-      if (field != (data ? l.data : l.names)) continue;
-      const std::string v = data ? lists.Data(l.chain, 0) : lists.Name(l.chain, 0);
+      const ExitHalf& half = data ? kExitPairs[k].data : kExitPairs[k].exit;
+      // The older spelling names the list's address field and counts from 0.
+      if (field != half.entryName && field != std::string(half.list.name) + "[0]") continue;
+      const std::string v = FirstEntry(lists, k, data);
       *text = check::FieldValueText(v.data(), v.size());
       return true;
     }

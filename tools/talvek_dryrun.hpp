@@ -37,9 +37,11 @@ void RunExit(const qmsim::Module& module, const std::string& scratch,
              const std::string& configuredLog, Report* r, MQCD* after = nullptr,
              qmsim::ExitLists* listsAfter = nullptr);
 
-// The first entry of an exit list the report names field ("MsgExitPtr[0]", ...) as
-// the exit left it in lists, into *text as the report shows values; false for
-// another name.
+// The first entry of an exit list that field names ("MsgExit[1]", "MsgData[1]", ...:
+// an entry name of kExitPairs, as the report names it; or in the older spelling of
+// talvek-check's --test files, "MsgExitPtr[0]", "MsgUserDataPtr[0]", ...) as the
+// exit left it in lists, into *text as the report shows values; false for another
+// name.
 bool ListEntryText(const qmsim::ExitLists& lists, const std::string& field, std::string* text);
 
 // Runs the dry run that opt asks for with the module at modulePath and prints its
