@@ -19,34 +19,37 @@ struct RecordedField {
   std::size_t widthOffset;  // 0 for a fixed field
 };
 
-#define FIXED(name, field, version) \
-  {name, offsetof(MQCD, field), sizeof(MQCD::field), version, 0}
-#define LIST(name, field, kept, width) \
-  {name, offsetof(MQCD, field), kept, MQCD_VERSION_4, offsetof(MQCD, width)}
-
-constexpr RecordedField kFields[] = {
-    FIXED("ConName", ConnectionName, MQCD_VERSION_2),
-    FIXED("MCAUser", MCAUserIdentifier, MQCD_VERSION_2),
-    FIXED("ScyExit", SecurityExit, MQCD_VERSION_1),
-    FIXED("ScyData", SecurityUserData, MQCD_VERSION_1),
-    FIXED("MsgExit", MsgExit, MQCD_VERSION_1),
-    FIXED("MsgData", MsgUserData, MQCD_VERSION_1),
-    FIXED("SendExit", SendExit, MQCD_VERSION_1),
-    FIXED("SendData", SendUserData, MQCD_VERSION_1),
-    FIXED("RcvExit", ReceiveExit, MQCD_VERSION_1),
-    FIXED("RcvData", ReceiveUserData, MQCD_VERSION_1),
-    LIST("MsgExit[1]", MsgExitPtr, MQ_EXIT_NAME_LENGTH, ExitNameLength),
-    LIST("MsgData[1]", MsgUserDataPtr, MQ_EXIT_DATA_LENGTH, ExitDataLength),
-    LIST("SendExit[1]", SendExitPtr, MQ_EXIT_NAME_LENGTH, ExitNameLength),
-    LIST("SendData[1]", SendUserDataPtr, MQ_EXIT_DATA_LENGTH, ExitDataLength),
-    LIST("RcvExit[1]", ReceiveExitPtr, MQ_EXIT_NAME_LENGTH, ExitNameLength),
-    LIST("RcvData[1]", ReceiveUserDataPtr, MQ_EXIT_DATA_LENGTH, ExitDataLength),
+struct RecordedFields {
+  RecordedField row[CHANGE_RECORD_FIELD_COUNT];
 };
 
-#undef FIXED
-#undef LIST
-
-static_assert(sizeof kFields / sizeof kFields[0] == CHANGE_RECORD_FIELD_COUNT);
+// ConName and MCAUser, the fixed fields of each exit pair, then the first entries of
+// its exit lists (kExitPairs, in its order).
+constexpr RecordedFields MakeFields() {
+  RecordedFields f{};
+  int n = 0;
+  f.row[n++] = {kConNameKey, offsetof(MQCD, ConnectionName), sizeof(MQCD::ConnectionName),
+                MQCD_VERSION_2, 0};
+  f.row[n++] = {kMCAUserKey, offsetof(MQCD, MCAUserIdentifier), sizeof(MQCD::MCAUserIdentifier),
+                MQCD_VERSION_2, 0};
+  for (const ExitPairRow& p : kExitPairs) {
+    for (const ExitHalf* h : {&p.exit, &p.data}) {
+      f.row[n++] = {h->key, h->field.offset, h->field.size, kExitFieldVersion, 0};
+    }
+  }
+  for (const ExitPairRow& p : kExitPairs) {
+    if (!HasExitList(p)) continue;
+    for (const ExitHalf* h : {&p.exit, &p.data}) {
+      // An entry is kept up to the widest value an override writes: the fixed field's.
+      f.row[n++] = {h->entryName, h->list.offset, h->field.size, kExitListVersion,
+                    h->entryWidth.offset};
+    }
+  }
+  return f;
+}
+constexpr RecordedFields kRecorded = MakeFields();
+constexpr const RecordedField (&kFields)[CHANGE_RECORD_FIELD_COUNT] = kRecorded.row;
+static_assert(kFields[CHANGE_RECORD_FIELD_COUNT - 1].name != nullptr, "every field filled");
 
 constexpr std::size_t KeptTotal() {
   std::size_t n = 0;

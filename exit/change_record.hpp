@@ -9,18 +9,21 @@
 #include <string_view>
 
 #include "exit/channel_identity.hpp"
+#include "exit/schema_exits.hpp"
 #include "mq/mqi.hpp"
 
 // The fields of the record, in the order the line names them, by the keys that set
-// them: "ConName", "MCAUser", "ScyExit", "ScyData", "MsgExit", "MsgData",
-// "SendExit", "SendData", "RcvExit", "RcvData", then the first entries of the exit
-// lists as "MsgExit[1]", "MsgData[1]", "SendExit[1]", "SendData[1]", "RcvExit[1]",
-// "RcvData[1]".
-inline constexpr int CHANGE_RECORD_FIELD_COUNT = 16;
-// Room for every field's bytes, back to back.
+// them: "ConName", "MCAUser", then each exit pair of kExitPairs ("ScyExit",
+// "ScyData", "MsgExit", "MsgData", "SendExit", "SendData", "RcvExit", "RcvData"),
+// then the first entries of the exit lists by the pairs' entry names ("MsgExit[1]",
+// "MsgData[1]", "SendExit[1]", "SendData[1]", "RcvExit[1]", "RcvData[1]").
+inline constexpr int CHANGE_RECORD_FIELD_COUNT =
+    2 + 2 * static_cast<int>(kExitPairCount + ListedExitPairCount());
+// Room for every field's bytes, back to back (an entry keeps as much as its fixed
+// field).
 inline constexpr std::size_t CHANGE_RECORD_TEXT_SIZE =
-    264 + 12 + 4 * (MQ_EXIT_NAME_LENGTH + MQ_EXIT_DATA_LENGTH) +
-    3 * (MQ_EXIT_NAME_LENGTH + MQ_EXIT_DATA_LENGTH);
+    sizeof(MQCD::ConnectionName) + sizeof(MQCD::MCAUserIdentifier) +
+    (kExitPairCount + ListedExitPairCount()) * (MQ_EXIT_NAME_LENGTH + MQ_EXIT_DATA_LENGTH);
 
 // The recorded fields of one definition. A field the definition's version does not
 // have (ConnectionName and MCAUserIdentifier below version 2, the exit lists below

@@ -706,15 +706,15 @@ class ChannelChecker : public Checker {
   // has them blanked. An empty security exit keeps the proposed one.
   void Finish() {
     if (settings_ == nullptr) return;
-    for (std::size_t k = 0; k < kChannelKeyCount; ++k) {
-      const ChannelKeyRow& key = kChannelKeys[k];
-      if ((key.flags & CHL_BLANKS_EXIT) == 0) continue;
-      if (OverrideSetting(key.setSwitch) != 'Y' || defaultGives_[k]) continue;
-      const ChannelKeyRow& data = kChannelKeys[k + 1];
-      Report(CONFIG_EXIT_BLANKED, defaultLine_, key.name,
+    for (const ExitPairRow& pair : kExitPairs) {
+      if (!pair.blanksWhenEmpty) continue;
+      if (OverrideSetting(pair.setSwitch) != 'Y' || defaultGives_[FindChannelKey(pair.exit.key)]) {
+        continue;
+      }
+      Report(CONFIG_EXIT_BLANKED, defaultLine_, pair.exit.key,
              "%s is Y and [%s] gives no %s: every channel whose own section gives none has %s "
              "and %s blanked",
-             key.setSwitch, kChlDefaultSection, key.name, key.name, data.name);
+             pair.setSwitch, kChlDefaultSection, pair.exit.key, pair.exit.key, pair.data.key);
     }
   }
 

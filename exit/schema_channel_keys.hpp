@@ -26,7 +26,6 @@ inline constexpr char kRcvDataKey[] = "RcvData";
 enum ChannelKeyFlags : unsigned {
   CHL_IN_DEFAULT = 1u << 0,      // also read from kChlDefaultSection
   CHL_PATTERNS = 1u << 1,        // a ';'-separated pattern list
-  CHL_BLANKS_EXIT = 1u << 2,     // an exit name whose absence blanks it and its data (next row)
   CHL_NOT_SVRCONN = 1u << 3,     // not valid on a server-connection channel
 };
 
@@ -44,12 +43,11 @@ inline constexpr ChannelKeyRow kChannelKeys[] = {
     {kMCAUserKey, MQ_USER_ID_LENGTH, 0, "SetMCAUser"},
     {kScyExitKey, MQ_EXIT_NAME_LENGTH, CHL_IN_DEFAULT, "SetSecurityExit"},
     {kScyDataKey, MQ_EXIT_DATA_LENGTH, CHL_IN_DEFAULT, "SetSecurityExit"},
-    {kMsgExitKey, MQ_EXIT_NAME_LENGTH, CHL_IN_DEFAULT | CHL_BLANKS_EXIT | CHL_NOT_SVRCONN,
-     "SetMessageExit"},
+    {kMsgExitKey, MQ_EXIT_NAME_LENGTH, CHL_IN_DEFAULT | CHL_NOT_SVRCONN, "SetMessageExit"},
     {kMsgDataKey, MQ_EXIT_DATA_LENGTH, CHL_IN_DEFAULT, "SetMessageExit"},
-    {kSendExitKey, MQ_EXIT_NAME_LENGTH, CHL_IN_DEFAULT | CHL_BLANKS_EXIT, "SetSendExit"},
+    {kSendExitKey, MQ_EXIT_NAME_LENGTH, CHL_IN_DEFAULT, "SetSendExit"},
     {kSendDataKey, MQ_EXIT_DATA_LENGTH, CHL_IN_DEFAULT, "SetSendExit"},
-    {kRcvExitKey, MQ_EXIT_NAME_LENGTH, CHL_IN_DEFAULT | CHL_BLANKS_EXIT, "SetReceiveExit"},
+    {kRcvExitKey, MQ_EXIT_NAME_LENGTH, CHL_IN_DEFAULT, "SetReceiveExit"},
     {kRcvDataKey, MQ_EXIT_DATA_LENGTH, CHL_IN_DEFAULT, "SetReceiveExit"},
 };
 inline constexpr std::size_t kChannelKeyCount = std::size(kChannelKeys);
@@ -68,17 +66,11 @@ constexpr unsigned ChannelKeyBit(std::string_view key) {
 }
 static_assert(kChannelKeyCount <= sizeof(unsigned) * 8);
 
-// Every Set... switch of a per-channel key is an override switch of talvek.ini, and
-// an exit that blanks is followed by its data under the same switch.
+// Every Set... switch of a per-channel key is an override switch of talvek.ini. The
+// exit pairs among the keys are rows of kExitPairs (exit/schema_exits.hpp).
 constexpr bool ChannelKeysConsistent() {
-  for (std::size_t i = 0; i < kChannelKeyCount; ++i) {
-    const ChannelKeyRow& k = kChannelKeys[i];
+  for (const ChannelKeyRow& k : kChannelKeys) {
     if (k.setSwitch != nullptr && IniKeyOrdinal(k.setSwitch, KEY_OVERRIDE) < 0) return false;
-    if ((k.flags & CHL_BLANKS_EXIT) != 0 &&
-        (i + 1 >= kChannelKeyCount ||
-         std::string_view(kChannelKeys[i + 1].setSwitch) != k.setSwitch)) {
-      return false;
-    }
   }
   return true;
 }

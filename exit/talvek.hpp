@@ -2,7 +2,7 @@
 // channel exit parameters and the channel definition; the exit keeps its block MG
 // in the exit user area from the initialisation call to the termination call and
 // admits or refuses each automatic definition as its configuration says (its units:
-// exit/config.hpp, exit/admission.hpp, exit/overrides.hpp). Chad
+// exit/config.hpp, exit/admission.hpp, exit/overrides.hpp, exit/channel_file.hpp). Chad
 // (channel auto-definition) prefixes the overrides' settings and unit, Chl one
 // channel's file and its values.
 #pragma once

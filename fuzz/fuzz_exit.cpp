@@ -25,6 +25,8 @@
 #include <string>
 
 #include "common/deliverable.hpp"
+#include "exit/paths.hpp"
+#include "exit/schema.hpp"
 #include "exit/talvek.hpp"
 #include "fuzz/scratch.hpp"
 
@@ -46,7 +48,7 @@ struct Home {
 
   Home() {
     dir = RamScratchDirectory("fuzz_exit");
-    setenv("TALVEK_HOME", dir.c_str(), 1);
+    setenv(kHomeVariable, dir.c_str(), 1);
     config = dir + "talvek.ini";
     channelFile = dir + "channel.ini";
     for (const char* name : kChannelFiles) {
@@ -133,19 +135,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The exit lists a queue manager offers: one entry of the declared length each,
   // or none, as the selector's high bit says.
-  char exitNames[3][MQ_EXIT_NAME_LENGTH];
-  char exitData[3][MQ_EXIT_DATA_LENGTH];
+  char exitNames[kExitPairCount][MQ_EXIT_NAME_LENGTH];
+  char exitData[kExitPairCount][MQ_EXIT_DATA_LENGTH];
   std::memset(exitNames, ' ', sizeof exitNames);
   std::memset(exitData, ' ', sizeof exitData);
   const bool lists = (cdSelector & 0x80) != 0;
   cd->ExitNameLength = MQ_EXIT_NAME_LENGTH;
   cd->ExitDataLength = MQ_EXIT_DATA_LENGTH;
-  cd->MsgExitPtr = lists ? exitNames[0] : nullptr;
-  cd->SendExitPtr = lists ? exitNames[1] : nullptr;
-  cd->ReceiveExitPtr = lists ? exitNames[2] : nullptr;
-  cd->MsgUserDataPtr = lists ? exitData[0] : nullptr;
-  cd->SendUserDataPtr = lists ? exitData[1] : nullptr;
-  cd->ReceiveUserDataPtr = lists ? exitData[2] : nullptr;
+  for (std::size_t k = 0; k < kExitPairCount; ++k) {
+    if (!HasExitList(kExitPairs[k])) continue;
+    cd->*kExitPairs[k].exit.list.member = lists ? exitNames[k] : nullptr;
+    cd->*kExitPairs[k].data.list.member = lists ? exitData[k] : nullptr;
+  }
   cd->ClusterPtr = cd->LongMCAUserIdPtr = cd->LongRemoteUserIdPtr = cd->SSLPeerNamePtr = nullptr;
   parms->SSLRemCertIssNamePtr = parms->SecurityParms = parms->pEntryPoints = nullptr;
 

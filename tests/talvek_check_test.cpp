@@ -1,6 +1,7 @@
 // talvek-check end to end: the program run as an administrator runs it, against the
 // test module (whose built-in default log lies in the build tree) and a stand-in
-// exit that rewrites definition fields.
+// exit that rewrites definition fields; and qmsim, whose copy of the configuration
+// is the dry run's.
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -43,9 +44,12 @@ struct RunResult {
   std::string err;
 };
 
-// Runs talvek-check with args, TMPDIR set to tmpdir (when given) and TALVEK_HOME
-// unset.
-RunResult RunCheck(const std::vector<std::string>& args, const std::string& tmpdir = "") {
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+// Runs program with args, TMPDIR set to tmpdir (when given), TALVEK_HOME unset and
+// the variables of env set.
+RunResult RunProgram(const char* program, const std::vector<std::string>& args,
+                     const std::string& tmpdir = "", const Environment& env = {}) {
   TempDir io;
   std::string outPath = io.path() + "out";
   std::string errPath = io.path() + "err";
@@ -58,9 +62,9 @@ RunResult RunCheck(const std::vector<std::string>& args, const std::string& tmpd
     dup2(err, 2);
     unsetenv(kHomeVariable);
     if (!tmpdir.empty()) setenv("TMPDIR", tmpdir.c_str(), 1);
+    for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
     std::vector<char*> argv;
-    static char program[] = TALVEK_CHECK_PROGRAM;
-    argv.push_back(program);
+    argv.push_back(const_cast<char*>(program));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     execv(program, argv.data());
@@ -74,6 +78,12 @@ RunResult RunCheck(const std::vector<std::string>& args, const std::string& tmpd
   r.out = ReadFile(outPath);
   r.err = ReadFile(errPath);
   return r;
+}
+
+// Runs talvek-check as RunProgram does.
+RunResult RunCheck(const std::vector<std::string>& args, const std::string& tmpdir = "",
+                   const Environment& env = {}) {
+  return RunProgram(TALVEK_CHECK_PROGRAM, args, tmpdir, env);
 }
 
 // Every file below dir (recursively) with its content and modification time.
@@ -439,10 +449,10 @@ TEST_F(TalvekCheckTest, ReportsEveryFieldTheExitChanged) {
   const Case cases[] = {
       {"12",
        {"MsgExit:old.exit:new.exit", "MCAUserIdentifier:APP:OVERRIDE",
-        "MsgExitPtr[0]:old.exit:new.exit"}},
+        "MsgExit[1]:old.exit:new.exit"}},
       {"4",
        {"MsgExit:old.exit:new.exit", "MCAUserIdentifier:APP:OVERRIDE",
-        "MsgExitPtr[0]:old.exit:new.exit"}},
+        "MsgExit[1]:old.exit:new.exit"}},
       // Before version 4 there are no exit lists; version 1 has no MCA user.
       {"3", {"MsgExit:old.exit:new.exit", "MCAUserIdentifier:APP:OVERRIDE"}},
       {"1", {"MsgExit:old.exit:new.exit"}},
@@ -470,6 +480,28 @@ TEST_F(TalvekCheckTest, ReportsEveryFieldTheExitChanged) {
                        "--mca-user", "APP"});
   EXPECT_THAT(text.out, HasSubstr("  MCAUserIdentifier: 'APP' -> 'OVERRIDE'\n"));
   EXPECT_THAT(text.out, HasSubstr("  MsgExit: '' -> 'new.exit'\n"));
+  RunResult listed = RunCheck({"--module", module, "--config", config_.path(), "--channel",
+                               "TO.QM1", "--msg-exit", "old.exit"});
+  EXPECT_THAT(listed.out, HasSubstr("  MsgExit[1]: 'old.exit' -> 'new.exit'\n"));
+}
+
+// A --test file names a list entry as the dry run does ("MsgExit[1]") or by its older
+// spelling ("MsgExitPtr[0]"); both read the same entry, and a difference is named
+// as the file wrote it.
+TEST_F(TalvekCheckTest, TestFilesNameListEntriesInBothSpellings) {
+  TempDir dir;
+  const std::string file = dir.path() + "cases";
+  dir.Write("cases",
+            "type=RCVR channel=TO.QM1 msg-exit=old.exit msg-data=d expect=defined "
+            "MsgExit[1]=new.exit MsgExitPtr[0]=new.exit MsgData[1]=d MsgUserDataPtr[0]=d "
+            "SendExit[1]=\"\" ReceiveUserDataPtr[0]=\"\"\n"
+            "type=RCVR channel=TO.QM1 msg-exit=old.exit expect=defined MsgExit[1]=old.exit "
+            "MsgExitPtr[0]=old.exit\n");
+  RunResult r = RunCheck({"--module", TALVEK_OVERRIDE_MODULE, "--test", file, "--config",
+                          config_.path()});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out, file + ":2: RCVR 'TO.QM1': got defined; expected MsgExit[1]='old.exit', not "
+                          "'new.exit'; expected MsgExitPtr[0]='old.exit', not 'new.exit'\n");
 }
 
 TEST(TalvekCheckScratch, NothingOutsideTheScratchDirectoryChanges) {
@@ -536,6 +568,76 @@ TEST(TalvekCheckScratch, NothingOutsideTheScratchDirectoryChanges) {
       EXPECT_EQ(j["rule"].text, "AllowRcvr");
       EXPECT_THAT(notes, HasSubstr("talvek.ini does not exist"));
     }
+  }
+}
+
+// The configured log is watched while the exit runs, as the built-in one is: a
+// change by whatever process is a warning, as it may be the exit's own.
+TEST(TalvekCheckScratch, WarnsOfAConfiguredLogThatChangedDuringTheDryRun) {
+  TempDir config;
+  TempDir elsewhere;
+  const std::string log = elsewhere.path() + "production.log";
+  config.Write("talvek.ini", "LogFile = " + log + "\nAllowRcvr = Y\n");
+  const std::string warning =
+      "warning: " + log + " changed during the dry run (by the exit or another process)";
+  struct Case {
+    const char* name;
+    Environment env;  // for the stand-in exit
+    bool warned;
+  };
+  const Case cases[] = {
+      {"nothing written outside the scratch directory", {}, false},
+      {"the configured log written meanwhile", {{"OVERRIDE_EXIT_APPEND", log}}, true},
+  };
+  for (const Case& c : cases) {
+    RunResult r = RunCheck({"--module", TALVEK_OVERRIDE_MODULE, "--config", config.path(),
+                            "--channel", "TO.QM1", "--json"},
+                           "", c.env);
+    EXPECT_EQ(r.status, 0) << c.name << "\n" << r.out << r.err;
+    const Json j = ParseJson(r.out);
+    std::vector<std::string> notes;
+    for (const Json& n : j["notes"].items) notes.push_back(n.text);
+    EXPECT_EQ(std::count(notes.begin(), notes.end(), warning), c.warned ? 1 : 0)
+        << c.name << "\n" << r.out;
+  }
+  EXPECT_EQ(ReadFile(log), "meanwhile\n");  // and nothing from the exit
+}
+
+// qmsim copies the configuration as the dry run does: its exit logs into the work
+// directory, whatever log talvek.ini names, and qmsim shows the lines from there.
+TEST(TalvekCheckScratch, TheSimulatorLogsIntoItsWorkDirectory) {
+  const std::string defaultLog = std::string(TALVEK_TEST_HOME) + "talvek.log";
+  testing_support::RemoveFile(defaultLog);
+  TempDir elsewhere;
+  const std::string elsewhereLog = elsewhere.path() + "production.log";
+  struct Case {
+    const char* name;
+    std::string ini;
+  };
+  const Case cases[] = {
+      {"absolute log file", "LogFile = " + elsewhereLog + "\nAllowRcvr = Y\n"},
+      {"no log file: the built-in default", "AllowRcvr = Y\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir config;
+    config.Write("talvek.ini", c.ini);
+    const std::string channels = config.Write("channels", "RCVR QM42.TO.QM1 10.30.1.7 app\n");
+    TempDir tmp;
+    const auto configBefore = Snapshot(config.path());
+    RunResult r = RunProgram(QMSIM_PROGRAM,
+                             {"--module", kModule, "--home", config.path(), "--channels", channels},
+                             tmp.path());
+    EXPECT_EQ(r.status, 0) << c.name << "\n" << r.out << r.err;
+    EXPECT_THAT(r.out, HasSubstr("RCVR QM42.TO.QM1 from 10.30.1.7 -> MQXCC_OK (defined)\n    "))
+        << c.name;
+    EXPECT_THAT(r.out, HasSubstr(" TALVEK I:  Allowing automatic channel creation: QMgr='QM1' "
+                                 "ChlName='QM42.TO.QM1'"))
+        << c.name;
+    EXPECT_EQ(Snapshot(config.path()), configBefore) << c.name;
+    EXPECT_TRUE(Snapshot(elsewhere.path()).empty()) << c.name;
+    EXPECT_TRUE(Snapshot(tmp.path()).empty()) << c.name << ": work directory left behind";
+    struct stat st;
+    EXPECT_NE(stat(defaultLog.c_str(), &st), 0) << c.name << ": default log written";
   }
 }
 

@@ -119,12 +119,13 @@ echo "== The sample channels through the simulated queue manager with LogFormat 
 echo "   AuditOnly = Y, then the report of that log: what audit mode admitted that the"
 echo "   policy refuses, to review before switching it off"
 mkdir "$scratch/json"
-cp examples/talvek.receiver.ini "$scratch/json/"
-sed -e "s|^LogFile = .*|LogFile = $scratch/json/talvek.log|" examples/talvek.ini \
-    > "$scratch/json/talvek.ini"
+cp examples/talvek.ini examples/talvek.receiver.ini "$scratch/json/"
 printf 'LogFormat = JSON\nAuditOnly = Y\n' >> "$scratch/json/talvek.ini"
+# The simulated queue manager's exit logs into qmsim's own work directory, and qmsim
+# shows each line it logged, indented by four blanks: those lines are the log.
 if "$build/qmsim" --module "$build/talvek" --home "$scratch/json" \
-    --channels examples/channels.txt >/dev/null 2>&1; then
+    --channels examples/channels.txt >"$scratch/json/qmsim.out" 2>/dev/null; then
+  sed -n 's/^    //p' "$scratch/json/qmsim.out" >"$scratch/json/talvek.log"
   expect 0 --report "$scratch/json/talvek.log"
 else
   echo "demo: the simulated queue manager failed" >&2

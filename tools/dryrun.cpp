@@ -13,8 +13,11 @@
 #include <filesystem>
 #include <sstream>
 
+#include "common/deliverable.hpp"
 #include "common/fixed.hpp"
 #include "common/zetio.hpp"
+#include "common/zetlogini.hpp"
+#include "exit/config_check.hpp"
 #include "exit/paths.hpp"
 #include "tools/signals.hpp"
 
@@ -25,6 +28,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char kStdoutName[] = "exit.stdout";
+
+void IgnoreFinding(void*, const ConfigFinding&) {}
 // The exit cannot use a directory longer than its directory field: a longer scratch
 // directory would make it log an error to its default log file.
 constexpr std::size_t kMaxScratchDir = kExitPathSize - 1;
@@ -135,7 +140,8 @@ bool ReadWholeFile(const std::string& path, std::string* content) {
   return true;
 }
 
-// Creates path (which must not exist) with content, readable by its owner only.
+// The names in dir that end in ".ini" (a name longer than that), sorted; false, with
+// *error the system's reason, when dir cannot be read.
 bool IniFileNames(const std::string& dir, std::vector<std::string>* names, std::string* error) {
   DIR* d = opendir(dir.empty() ? "." : dir.c_str());
   if (d == nullptr) {
@@ -151,11 +157,165 @@ bool IniFileNames(const std::string& dir, std::vector<std::string>* names, std::
   return true;
 }
 
+// Creates path (which must not exist) with content, readable by its owner only.
 bool WriteNewFile(const std::string& path, const std::string& content) {
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   const bool written = WriteAll(fd, content.data(), content.size());
   return close(fd) == 0 && written;
+}
+
+std::string ExitLogFile(IniFile* ini, const std::string& configDir, const std::string& qmgr) {
+  LogIniFileParms quiet = {};  // level 0: the library writes nothing
+  char value[sizeof(LogIniFileParms::LogFile)] = {};
+  // The loaded copy only: "" names no file to read a second time.
+  IniGetString(ini, LOG_KEY_LOG_FILE.key, "", value, sizeof value, "", &quiet);
+  if (value[0] == '\0') return "";
+  return ExpandedLogFile(value, configDir, qmgr, "");
+}
+
+std::string ExpandedLogFile(const std::string& value, const std::string& configDir,
+                            const std::string& qmgr, const std::string& channel) {
+  ScratchFile settings;
+  if (!settings.Create(std::string(LOG_KEY_LOG_MODE.key) + " = Q\n" + LOG_KEY_ROTATE.key +
+                       " = N\n" + LOG_KEY_LOG_FILE.key + " = " + value + "\n")) {
+    return "";
+  }
+  LogIniFileParms parms;
+  SetDefaultLogIniFileParms(&parms, LOG_LEVEL_QUIET, 0);
+  LogFileTokens tokens = {};
+  std::snprintf(tokens.QMgrName, sizeof tokens.QMgrName, "%s", qmgr.c_str());
+  for (std::size_t n = std::strlen(tokens.QMgrName); n > 0 && tokens.QMgrName[n - 1] == ' ';) {
+    tokens.QMgrName[--n] = '\0';
+  }
+  std::snprintf(tokens.ChannelName, sizeof tokens.ChannelName, "%s", channel.c_str());
+  IniFile copy = {};
+  copy.TrackModTime = 'N';
+  IniInitFile(&parms, settings.path().c_str(), &copy);
+  GetLogIniFileParms(LOG_LEVEL_QUIET, &parms, &tokens, &copy, settings.path().c_str(),
+                     configDir.c_str());
+  IniTermFile(&parms, &copy);
+  if (std::strcmp(parms.LogFile, kDeliverable.DefaultLogFile) == 0) return "";
+  return parms.LogFile;
+}
+
+std::string RedirectedIni(const std::string& content, int logFileLine, const std::string& logPath) {
+  const std::string key = LOG_KEY_LOG_FILE.key;
+  std::size_t begin = 0;
+  for (int line = 1; line < logFileLine && begin != std::string::npos; ++line) {
+    begin = content.find('\n', begin);
+    if (begin != std::string::npos) ++begin;
+  }
+  if (logFileLine > 0 && begin != std::string::npos &&
+      content.compare(begin, key.size(), key) == 0) {
+    // The line reader's first record of the line: up to MYFILE_MAX_RECLEN bytes,
+    // ending at the first carriage return. A longer line goes on as records of
+    // their own, which keep their bytes and their places: the new record is padded
+    // with blanks (which the value loses) to the old one's length.
+    std::size_t lineEnd = content.find('\n', begin);
+    if (lineEnd == std::string::npos) lineEnd = content.size();
+    const std::size_t chunk =
+        std::min(lineEnd - begin, static_cast<std::size_t>(MYFILE_MAX_RECLEN));
+    std::size_t end = begin;
+    while (end < begin + chunk && content[end] != '\r') ++end;
+    const std::size_t eq = content.find('=', begin);
+    // Without '=' the line gives no value: it becomes the key with the new one.
+    std::string record =
+        (eq != std::string::npos && eq < end ? content.substr(begin, eq + 1 - begin) : key + " =") +
+        " " + logPath;
+    if (lineEnd - begin >= static_cast<std::size_t>(MYFILE_MAX_RECLEN) &&
+        record.size() < end - begin) {
+      record.resize(end - begin, ' ');
+    }
+    return content.substr(0, begin) + record + content.substr(end);
+  }
+  std::string ini = content;
+  const bool lineEnd = ini.empty() || ini.back() == '\n';
+  if (!lineEnd) ini += '\n';
+  ini += key + " = " + logPath;
+  if (lineEnd) ini += '\n';
+  return ini;
+}
+
+std::string ScratchLog(const std::string& scratch) { return scratch + kLogFileBaseName; }
+
+bool CopyConfiguration(const std::string& given, const std::string& scratch,
+                       const std::string& qmgr, ConfigCopy* found, std::string* error) {
+  const std::string dir = given.empty() || given.back() == '/' ? given : given + '/';
+  std::vector<std::string> names;
+  if (!IniFileNames(dir, &names, error)) {
+    *error = "cannot read the configuration directory " + dir + ": " + *error;
+    return false;
+  }
+
+  *found = {};
+  std::string ini;
+  for (const std::string& name : names) {
+    struct stat st;
+    std::string path = dir + name;
+    const auto cannotRead = [&path, error] {
+      *error = "cannot read " + path + ": " + std::strerror(errno);
+      return false;
+    };
+    if (stat(path.c_str(), &st) != 0) {
+      // A dangling link is no file to the exit either; one it cannot look at (a link
+      // loop) makes it keep the definition as proposed, which no copy can show.
+      if (errno == ENOENT || errno == ENOTDIR) continue;
+      return cannotRead();
+    }
+    if (S_ISDIR(st.st_mode)) {
+      // Under a per-channel file's name a directory makes the exit keep the
+      // definition as proposed rather than read the fallback: the copy keeps it too.
+      if (name != kIniFileBaseName && mkdir((scratch + name).c_str(), 0700) != 0) {
+        *error = "cannot make the scratch copy of " + name;
+        return false;
+      }
+      continue;
+    }
+    if (const char* kind = SpecialFileKind(st)) {
+      *error = path + " is " + kind + ", not a regular file; nothing is read from it";
+      return false;
+    }
+    std::string content;
+    if (!ReadWholeFile(path, &content)) return cannotRead();
+    if (name == kIniFileBaseName) {
+      // A copy with too many lines for the exit to load would make it log that
+      // before it has read the scratch log file's name.
+      std::size_t records = 2 + content.size() / MYFILE_MAX_RECLEN;
+      for (char c : content) records += c == '\n';
+      if (records >= static_cast<std::size_t>(INI_MAX_LINES)) {
+        *error = path + " has more lines than the exit loads (" + std::to_string(INI_MAX_LINES) +
+                 ")";
+        return false;
+      }
+      LogIniFileParms quiet = {};
+      ConfigCheckSettings settings = {};
+      IniFile loaded = {};
+      loaded.TrackModTime = 'N';
+      IniReading reading;
+      IniLoadText(&quiet, path.c_str(), content, &loaded, &reading);
+      CheckLoadedConfigSettings(&loaded, &reading, path.c_str(), IgnoreFinding, nullptr,
+                                &settings);
+      found->configuredLog = ExitLogFile(&loaded, dir, qmgr);
+      IniTermFile(&quiet, &loaded);
+      found->hadIni = true;
+      ini = RedirectedIni(content, settings.logFileLine, ScratchLog(scratch));
+      continue;
+    }
+    if (!WriteNewFile(scratch + name, content)) {
+      *error = "cannot write the scratch copy of " + name;
+      return false;
+    }
+  }
+  // Without talvek.ini the exit reads no configuration and logs to its built-in
+  // default; the copy gets one all the same, which names only the scratch log, so
+  // that the exit decides as it would (every switch off) and writes nothing outside.
+  if (!found->hadIni) ini = RedirectedIni("", 0, ScratchLog(scratch));
+  if (!WriteNewFile(scratch + kIniFileBaseName, ini)) {
+    *error = std::string("cannot write the scratch copy of ") + kIniFileBaseName;
+    return false;
+  }
+  return true;
 }
 
 Scratch::~Scratch() {
@@ -204,7 +364,7 @@ void LogFollower::NewLines(const std::string& path, const char* mark,
 }
 
 CallRecorder::CallRecorder(const std::string& dir)
-    : log_(dir + kLogFileBaseName), stdout_(dir + kStdoutName) {}
+    : log_(ScratchLog(dir)), stdout_(dir + kStdoutName) {}
 
 int CallRecorder::RedirectStdout() {
   std::fflush(stdout);

@@ -15,7 +15,6 @@
 #include "tools/check_report.hpp"
 #include "tools/dryrun.hpp"
 #include "tools/qmsim.hpp"
-#include "tools/talvek_dryrun.hpp"
 
 // The exit's configuration code names the module's build date in its settings
 // report; talvek-check links that code and so names its own.
@@ -70,8 +69,8 @@ bool ExitPolicy::Read(const std::string& dir, const std::string& qmgr, std::stri
     return false;
   }
   const std::string copy = scratch.path() + kIniFileBaseName;
-  if (!dryrun::WriteNewFile(copy, RedirectedIni(content, settings.logFileLine,
-                                                scratch.path() + kLogFileBaseName))) {
+  if (!dryrun::WriteNewFile(copy, dryrun::RedirectedIni(content, settings.logFileLine,
+                                                        dryrun::ScratchLog(scratch.path())))) {
     *error = "cannot write the scratch copy of " + iniPath_;
     return false;
   }

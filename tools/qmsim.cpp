@@ -104,14 +104,13 @@ MQCD MakeDefinition(const Channel& channel, ExitLists* lists) {
   SetField(cd.MCAName, "");
   SetField(cd.ModeName, "");
   SetField(cd.TpName, "");
-  SetField(cd.SecurityExit, channel.security.exit);
-  SetField(cd.SecurityUserData, channel.security.data);
-  SetField(cd.MsgExit, channel.message.exit);
-  SetField(cd.MsgUserData, channel.message.data);
-  SetField(cd.SendExit, channel.send.exit);
-  SetField(cd.SendUserData, channel.send.data);
-  SetField(cd.ReceiveExit, channel.receive.exit);
-  SetField(cd.ReceiveUserData, channel.receive.data);
+  char* base = reinterpret_cast<char*>(&cd);
+  for (std::size_t i = 0; i < kExitPairCount; ++i) {
+    const ExitPairRow& pair = kExitPairs[i];
+    const ExitSetting& proposed = channel.*kChannelExits[i].fixed;
+    SetFieldBytes(base + pair.exit.field.offset, pair.exit.field.size, proposed.exit);
+    SetFieldBytes(base + pair.data.field.offset, pair.data.field.size, proposed.data);
+  }
   SetField(cd.UserIdentifier, "");
   SetField(cd.Password, "");
   SetField(cd.MCAUserIdentifier, channel.mca_user);
@@ -145,18 +144,6 @@ std::string ExitLists::Data(Chain chain, std::size_t i) const {
 
 void ExitLists::Attach(const Channel& channel, MQCD* definition) {
   if (definition->Version < MQCD_VERSION_4) return;
-  struct Target {
-    const std::vector<ExitSetting>* chain;
-    MQLONG MQCD::*count;
-    MQPTR MQCD::*nameList;
-    MQPTR MQCD::*dataList;
-  };
-  const Target targets[] = {
-      {&channel.message_chain, &MQCD::MsgExitsDefined, &MQCD::MsgExitPtr, &MQCD::MsgUserDataPtr},
-      {&channel.send_chain, &MQCD::SendExitsDefined, &MQCD::SendExitPtr, &MQCD::SendUserDataPtr},
-      {&channel.receive_chain, &MQCD::ReceiveExitsDefined, &MQCD::ReceiveExitPtr,
-       &MQCD::ReceiveUserDataPtr},
-  };
   auto widthOf = [](MQLONG declared, std::size_t standard) {
     return declared > 0 && declared <= kMaxSimulatedWidth ? static_cast<std::size_t>(declared)
                                                           : standard;
@@ -171,14 +158,16 @@ void ExitLists::Attach(const Channel& channel, MQCD* definition) {
     }
     return list.bytes.data();
   };
-  for (int i = 0; i < 3; ++i) {
-    const Target& t = targets[i];
-    definition->*t.count = static_cast<MQLONG>(t.chain->size());
-    definition->*t.nameList =
-        build(names_[i], widthOf(channel.exit_name_length, MQ_EXIT_NAME_LENGTH), *t.chain,
+  for (std::size_t i = 0; i < kExitPairCount; ++i) {
+    const ExitPairRow& pair = kExitPairs[i];
+    if (kChannelExits[i].chain == nullptr) continue;
+    const std::vector<ExitSetting>& chain = channel.*kChannelExits[i].chain;
+    definition->*pair.listCount.member = static_cast<MQLONG>(chain.size());
+    definition->*pair.exit.list.member =
+        build(names_[i], widthOf(channel.exit_name_length, pair.exit.field.size), chain,
               &ExitSetting::exit);
-    definition->*t.dataList =
-        build(data_[i], widthOf(channel.exit_data_length, MQ_EXIT_DATA_LENGTH), *t.chain,
+    definition->*pair.data.list.member =
+        build(data_[i], widthOf(channel.exit_data_length, pair.data.field.size), chain,
               &ExitSetting::data);
   }
 }
@@ -232,10 +221,10 @@ MQLONG ExitInstance::Define(const Channel& channel, MQCD* definition, MQLONG rea
   if (reason == 0) reason = AutoReasonFor(channel.type);
   MQLONG response = Call(MQXT_CHANNEL_AUTO_DEF_EXIT, reason, &cd);
   if (lists == nullptr && cd.Version >= MQCD_VERSION_4) {
-    for (MQPTR MQCD::*p : {&MQCD::MsgExitPtr, &MQCD::MsgUserDataPtr, &MQCD::SendExitPtr,
-                           &MQCD::SendUserDataPtr, &MQCD::ReceiveExitPtr,
-                           &MQCD::ReceiveUserDataPtr}) {
-      cd.*p = nullptr;
+    for (const ExitPairRow& pair : kExitPairs) {
+      if (!HasExitList(pair)) continue;
+      cd.*pair.exit.list.member = nullptr;
+      cd.*pair.data.list.member = nullptr;
     }
   }
   if (definition != nullptr) *definition = cd;

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstddef>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "exit/schema.hpp"
@@ -63,7 +65,38 @@ struct Channel {
   MQLONG exit_data_length = MQ_EXIT_DATA_LENGTH;
 };
 
-enum class Chain { kMessage, kSend, kReceive };
+// Where a Channel keeps each exit pair of kExitPairs, in its order: the fixed fields
+// and, for a pair with an exit list, the chain of its entries.
+struct ChannelExits {
+  ExitSetting Channel::*fixed;
+  std::vector<ExitSetting> Channel::*chain;  // null for a pair without an exit list
+};
+inline constexpr ChannelExits kChannelExits[] = {
+    {&Channel::security, nullptr},
+    {&Channel::message, &Channel::message_chain},
+    {&Channel::send, &Channel::send_chain},
+    {&Channel::receive, &Channel::receive_chain},
+};
+
+// A chain of exits, by the row of its exit pair in kExitPairs.
+enum class Chain : std::size_t { kMessage = 1, kSend = 2, kReceive = 3 };
+
+constexpr bool ChannelExitsMatchSchema() {
+  if (std::size(kChannelExits) != kExitPairCount) return false;
+  for (std::size_t i = 0; i < kExitPairCount; ++i) {
+    if ((kChannelExits[i].chain != nullptr) != HasExitList(kExitPairs[i])) return false;
+  }
+  const auto matches = [](Chain c, std::string_view key, std::vector<ExitSetting> Channel::*chain) {
+    const auto i = static_cast<std::size_t>(c);
+    return kExitPairs[i].exit.key == key && kChannelExits[i].chain == chain;
+  };
+  return std::string_view(kExitPairs[0].exit.key) == kScyExitKey &&
+         kChannelExits[0].fixed == &Channel::security &&
+         matches(Chain::kMessage, kMsgExitKey, &Channel::message_chain) &&
+         matches(Chain::kSend, kSendExitKey, &Channel::send_chain) &&
+         matches(Chain::kReceive, kRcvExitKey, &Channel::receive_chain);
+}
+static_assert(ChannelExitsMatchSchema(), "a channel keeps every exit pair, in the schema's order");
 
 // The exit lists that an MQCD of version 4 and up addresses, kept alive by this
 // object. Each list is one heap block of exactly its entries (so the sanitizer
@@ -88,8 +121,8 @@ class ExitLists {
     std::size_t width = 0;
     std::string Entry(std::size_t i) const;
   };
-  List names_[3];
-  List data_[3];
+  List names_[kExitPairCount];  // by row of kExitPairs; empty for a pair without a list
+  List data_[kExitPairCount];
 };
 
 // The automatic-definition reason a queue manager uses for a channel type, or 0

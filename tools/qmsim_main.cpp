@@ -4,25 +4,23 @@
 //   qmsim --module PATH --home DIR --channels FILE [--qmgr NAME] [--no-init]
 //
 // The configuration files (*.ini) of DIR are copied into a fresh work directory,
-// which becomes TALVEK_HOME, so a run never writes beside the configuration. Each
-// line of FILE is: TYPE NAME CONNAME [REMOTEUSER [PARTNER]], TYPE one of CLUSSDR,
-// CLUSRCVR, RCVR, SVRCONN; '#' starts a comment line. With --no-init the exit is
-// called as by a queue manager that sends only the automatic-definition reason: no
-// MQXR_INIT before the channels and no MQXR_TERM after them.
+// which becomes TALVEK_HOME, talvek.ini with its LogFile naming a log there, so a
+// run never writes beside the configuration or to the log it names; the lines the
+// exit logs there are printed. Each line of FILE is: TYPE NAME CONNAME [REMOTEUSER
+// [PARTNER]], TYPE one of CLUSSDR, CLUSRCVR, RCVR, SVRCONN; '#' starts a comment
+// line. With --no-init the exit is called as by a queue manager that sends only the
+// automatic-definition reason: no MQXR_INIT before the channels and no MQXR_TERM
+// after them.
 //
-// Exit status: 0 when every step worked, 1 after any error (an unreadable module or
-// channel list, a line that names no channel type), 2 for a usage error. Refusals
-// are answers, not errors.
-#include <dirent.h>
+// Exit status: 0 when every step worked, 1 after any error (a configuration that
+// cannot be copied, an unreadable module or channel list, a line that names no
+// channel type), 2 for a usage error. Refusals are answers, not errors.
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -34,13 +32,11 @@
 #include "tools/dryrun.hpp"
 #include "tools/qmsim.hpp"
 
-// The common library is linked in for the scratch directory's file writing only; it
-// logs nothing here.
+// The common library is linked in for the configuration's copy (its reading of
+// talvek.ini) and the scratch directory's files; it logs nothing here.
 const DeliverableIdentity kDeliverable = {"QMSIM", "/dev/null", ZET_PLATFORM_LABEL, "1.0.0.0",
                                           /*RotationErrorThreshold=*/999,
                                           /*CopyBlockSize=*/1024};
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -64,22 +60,18 @@ const char* ResponseName(MQLONG response) {
   return name != nullptr ? name : "?";
 }
 
-// Prints what was appended to the work directory's log files since the last call.
+// Prints what the exit appended to the work directory's log since the last call.
 class LogPrinter {
  public:
-  explicit LogPrinter(std::string dir) : dir_(std::move(dir)) {}
+  explicit LogPrinter(const std::string& work) : log_(dryrun::ScratchLog(work)) {}
   void PrintNew(const char* indent) {
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(dir_, ec)) {
-      if (entry.path().extension() != ".log") continue;
-      std::vector<std::string> lines;
-      follower_.NewLines(entry.path().string(), indent, &lines);
-      for (const std::string& line : lines) std::cout << line << "\n";
-    }
+    std::vector<std::string> lines;
+    follower_.NewLines(log_, indent, &lines);
+    for (const std::string& line : lines) std::cout << line << "\n";
   }
 
  private:
-  std::string dir_;
+  std::string log_;
   dryrun::LogFollower follower_;
 };
 
@@ -102,26 +94,14 @@ bool ParseArguments(int argc, char** argv, Options* opt) {
   return !opt->module.empty() && !opt->home.empty() && !opt->channels.empty();
 }
 
-// Copies the *.ini files of home into work; false, after saying why, when one cannot
-// be read or copied.
+// Copies the configuration of home into work as a dry run does (its log redirected
+// into work); false, after saying why, when it cannot.
 bool CopyConfiguration(const std::string& home, const std::string& work) {
-  std::vector<std::string> names;
+  dryrun::ConfigCopy found;  // qmsim makes no use of the log that talvek.ini names
   std::string error;
-  if (!dryrun::IniFileNames(home, &names, &error)) {
-    std::cerr << "qmsim: cannot read " << home << ": " << error << "\n";
-    return false;
-  }
-  bool copied = true;
-  for (const std::string& name : names) {
-    const fs::path from = fs::path(home) / name;
-    std::error_code copyError;
-    fs::copy_file(from, work + name, copyError);
-    if (copyError) {
-      std::cerr << "qmsim: cannot copy " << from.string() << ": " << copyError.message() << "\n";
-      copied = false;
-    }
-  }
-  return copied;
+  if (dryrun::CopyConfiguration(home, work, "", &found, &error)) return true;
+  std::cerr << "qmsim: " << error << "\n";
+  return false;
 }
 
 }  // namespace

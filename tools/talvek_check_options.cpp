@@ -50,13 +50,10 @@ const ValueOption kValueOptions[] = {
 constexpr const char* kNotChannelOptions[] = {"--module", "--config", "--lint-file", "--as",
                                               "--test"};
 
-// The options of the four exits (security, message, send, receive) and their data.
-constexpr const char* kExitOptions[4][2] = {
-    {"--security-exit", "--security-data"},
-    {"--msg-exit", "--msg-data"},
-    {"--send-exit", "--send-data"},
-    {"--receive-exit", "--receive-data"},
-};
+// The options of an exit pair's exit and its data: "--<word>-exit", "--<word>-data".
+std::string ExitOption(const ExitPairRow& pair, bool data) {
+  return std::string("--") + pair.optionWord + (data ? "-data" : "-exit");
+}
 
 }  // namespace
 
@@ -68,8 +65,8 @@ bool IsChannelOption(const std::string& name) {
   for (const ValueOption& o : kValueOptions) {
     if (option == o.name) return true;
   }
-  for (const auto& pair : kExitOptions) {
-    if (option == pair[0] || option == pair[1]) return true;
+  for (const ExitPairRow& pair : kExitPairs) {
+    if (option == ExitOption(pair, false) || option == ExitOption(pair, true)) return true;
   }
   return false;
 }
@@ -90,7 +87,8 @@ const ChannelKind* KindByReason(const std::string& name) {
   return nullptr;
 }
 
-// The help text but the lines of --type and --reason, which UsageText fills in.
+// The help text but the lines of --type, --reason and the exit options, which
+// UsageText fills in.
 constexpr char kUsageTemplate[] =
     "usage: talvek-check [OPTIONS] --channel NAME [--type TYPE | --reason REASON]\n"
     "       talvek-check --lint [DIR] [--channel NAME] [--json]\n"
@@ -126,8 +124,7 @@ constexpr char kUsageTemplate[] =
     "  --remote-user ID     the remote user identifier (SVRCONN only: other types have\n"
     "                       none, and the report says so when it is given for them)\n"
     "  --mca-user ID        the MCA user identifier the definition proposes\n"
-    "  --security-exit NAME, --security-data DATA, --msg-exit NAME, --msg-data DATA,\n"
-    "  --send-exit NAME, --send-data DATA, --receive-exit NAME, --receive-data DATA\n"
+    "{exits}"
     "                       the exits the definition proposes\n"
     "  --cd-version N       MQCD version, 1 to 12 (default 12)\n"
     "  --cxp-version N      MQCXP version, 1 to 9 (default 9)\n"
@@ -185,10 +182,13 @@ constexpr char kUsageTemplate[] =
 
 namespace {
 
+// The width of the help's lines.
+constexpr std::size_t kHelpWidth = 83;
+
 // An option's help: its name in the first column, then text wrapped under the help
-// column at the width of the rest of the help (83 columns).
+// column at the width of the rest of the help.
 std::string HelpLines(const char* option, const std::string& text) {
-  constexpr std::size_t kColumn = 23, kWidth = 83;
+  constexpr std::size_t kColumn = 23, kWidth = kHelpWidth;
   std::string out = std::string("  ") + option;
   out.resize(kColumn, ' ');
   std::size_t lineStart = 0, at = 0;
@@ -210,6 +210,27 @@ std::string HelpLines(const char* option, const std::string& text) {
   return out + "\n";
 }
 
+// The options of the exit pairs, "--<word>-exit NAME, --<word>-data DATA, ...",
+// wrapped at the help's width.
+std::string ExitOptionLines() {
+  const std::string indent = "  ";
+  std::string out, line = indent;
+  for (std::size_t k = 0; k < kExitPairCount; ++k) {
+    for (bool data : {false, true}) {
+      std::string item = ExitOption(kExitPairs[k], data) + (data ? " DATA" : " NAME");
+      if (!data || k + 1 < kExitPairCount) item += ',';
+      if (line.size() > indent.size() && line.size() + 1 + item.size() > kHelpWidth) {
+        out += line + "\n";
+        line = indent;
+      } else if (line.size() > indent.size()) {
+        line += ' ';
+      }
+      line += item;
+    }
+  }
+  return out + line + "\n";
+}
+
 }  // namespace
 
 std::string UsageText() {
@@ -225,6 +246,7 @@ std::string UsageText() {
       HelpLines("--type TYPE", types + "; default " + KindByChannelType(MQCHT_RECEIVER)->typeWord) +
       HelpLines("--reason REASON", reasons + " (or " + values + "); default: the type's");
   text.replace(text.find("{types}{reasons}"), std::strlen("{types}{reasons}"), lines);
+  text.replace(text.find("{exits}"), std::strlen("{exits}"), ExitOptionLines());
   return text;
 }
 
@@ -304,13 +326,14 @@ std::string ParseArguments(int argc, char** argv, Options* opt) {
         maxLength = o.maxLength;
       }
     }
-    for (int k = 0; k < 4; ++k) {
-      if (arg == kExitOptions[k][0]) {
+    for (std::size_t k = 0; k < kExitPairCount; ++k) {
+      const ExitPairRow& pair = kExitPairs[k];
+      if (arg == ExitOption(pair, false)) {
         target = &opt->exits[k];
-        maxLength = MQ_EXIT_NAME_LENGTH;
-      } else if (arg == kExitOptions[k][1]) {
+        maxLength = pair.exit.field.size;
+      } else if (arg == ExitOption(pair, true)) {
         target = &opt->exitData[k];
-        maxLength = MQ_EXIT_DATA_LENGTH;
+        maxLength = pair.data.field.size;
       }
     }
     if (target == nullptr) return "unknown argument '" + arg + "'";

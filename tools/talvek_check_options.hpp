@@ -37,8 +37,8 @@ struct Options {
   std::string qmgr = "QM1";
   std::string remoteUser;
   std::string mcaUser;
-  std::string exits[4];     // security, message, send, receive
-  std::string exitData[4];  // their user data
+  std::string exits[kExitPairCount];     // the proposed exits, by row of kExitPairs
+  std::string exitData[kExitPairCount];  // their user data
   std::string cdVersion;
   std::string cxpVersion;
   bool json = false;

@@ -2,21 +2,14 @@
 #include "tools/talvek_dryrun.hpp"
 
 #include <stdlib.h>
-#include <sys/stat.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "common/deliverable.hpp"
 #include "common/fixed.hpp"
-#include "common/zetini.hpp"
-#include "common/zetio.hpp"
-#include "common/zetlogini.hpp"
 #include "exit/config_check.hpp"
 #include "exit/paths.hpp"
 #include "tools/check_report.hpp"
@@ -32,178 +25,17 @@ namespace check {
 namespace fs = std::filesystem;
 using dryrun::CallRecorder;
 using dryrun::FileState;
-using dryrun::ReadWholeFile;
 using dryrun::SameState;
 using dryrun::Scratch;
-using dryrun::ScratchFile;
-using dryrun::SpecialFileKind;
 using dryrun::StateOf;
-using dryrun::WriteNewFile;
-
-std::string ExitLogFile(IniFile* ini, const std::string& configDir, const std::string& qmgr) {
-  LogIniFileParms quiet = {};  // level 0: the library writes nothing
-  char value[sizeof(LogIniFileParms::LogFile)] = {};
-  // The loaded copy only: "" names no file to read a second time.
-  IniGetString(ini, LOG_KEY_LOG_FILE.key, "", value, sizeof value, "", &quiet);
-  if (value[0] == '\0') return "";
-  return ExpandedLogFile(value, configDir, qmgr, "");
-}
-
-std::string ExpandedLogFile(const std::string& value, const std::string& configDir,
-                            const std::string& qmgr, const std::string& channel) {
-  ScratchFile settings;
-  if (!settings.Create(std::string(LOG_KEY_LOG_MODE.key) + " = Q\n" + LOG_KEY_ROTATE.key +
-                       " = N\n" + LOG_KEY_LOG_FILE.key + " = " + value + "\n")) {
-    return "";
-  }
-  LogIniFileParms parms;
-  SetDefaultLogIniFileParms(&parms, LOG_LEVEL_QUIET, 0);
-  LogFileTokens tokens = {};
-  std::snprintf(tokens.QMgrName, sizeof tokens.QMgrName, "%s", qmgr.c_str());
-  for (std::size_t n = std::strlen(tokens.QMgrName); n > 0 && tokens.QMgrName[n - 1] == ' ';) {
-    tokens.QMgrName[--n] = '\0';
-  }
-  std::snprintf(tokens.ChannelName, sizeof tokens.ChannelName, "%s", channel.c_str());
-  IniFile copy = {};
-  copy.TrackModTime = 'N';
-  IniInitFile(&parms, settings.path().c_str(), &copy);
-  GetLogIniFileParms(LOG_LEVEL_QUIET, &parms, &tokens, &copy, settings.path().c_str(),
-                     configDir.c_str());
-  IniTermFile(&parms, &copy);
-  if (std::strcmp(parms.LogFile, kDeliverable.DefaultLogFile) == 0) return "";
-  return parms.LogFile;
-}
-
-std::string RedirectedIni(const std::string& content, int logFileLine, const std::string& logPath) {
-  const std::string key = LOG_KEY_LOG_FILE.key;
-  std::size_t begin = 0;
-  for (int line = 1; line < logFileLine && begin != std::string::npos; ++line) {
-    begin = content.find('\n', begin);
-    if (begin != std::string::npos) ++begin;
-  }
-  if (logFileLine > 0 && begin != std::string::npos &&
-      content.compare(begin, key.size(), key) == 0) {
-    // The line reader's first record of the line: up to MYFILE_MAX_RECLEN bytes,
-    // ending at the first carriage return. A longer line goes on as records of
-    // their own, which keep their bytes and their places: the new record is padded
-    // with blanks (which the value loses) to the old one's length.
-    std::size_t lineEnd = content.find('\n', begin);
-    if (lineEnd == std::string::npos) lineEnd = content.size();
-    const std::size_t chunk =
-        std::min(lineEnd - begin, static_cast<std::size_t>(MYFILE_MAX_RECLEN));
-    std::size_t end = begin;
-    while (end < begin + chunk && content[end] != '\r') ++end;
-    const std::size_t eq = content.find('=', begin);
-    // Without '=' the line gives no value: it becomes the key with the new one.
-    std::string record =
-        (eq != std::string::npos && eq < end ? content.substr(begin, eq + 1 - begin) : key + " =") +
-        " " + logPath;
-    if (lineEnd - begin >= static_cast<std::size_t>(MYFILE_MAX_RECLEN) &&
-        record.size() < end - begin) {
-      record.resize(end - begin, ' ');
-    }
-    return content.substr(0, begin) + record + content.substr(end);
-  }
-  std::string ini = content;
-  const bool lineEnd = ini.empty() || ini.back() == '\n';
-  if (!lineEnd) ini += '\n';
-  ini += key + " = " + logPath;
-  if (lineEnd) ini += '\n';
-  return ini;
-}
 
 namespace {
-
-void IgnoreFinding(void*, const ConfigFinding&) {}
-
-// Copies every *.ini file of dir into scratch, talvek.ini with its log redirected
-// into scratch (RedirectedIni), and gives in *configuredLog the log file that
-// talvek.ini names for qmgr (ExitLogFile), from the one reading of its bytes that
-// the copy is made of. *error says why when dir or a file is unreadable.
-bool CopyConfiguration(const std::string& dir, const std::string& scratch,
-                       const std::string& qmgr, bool* hadIni, std::string* configuredLog,
-                       std::string* error) {
-  std::vector<std::string> names;
-  if (!dryrun::IniFileNames(dir, &names, error)) {
-    *error = "cannot read the configuration directory " + dir + ": " + *error;
-    return false;
-  }
-
-  *hadIni = false;
-  std::string ini;
-  for (const std::string& name : names) {
-    struct stat st;
-    std::string path = dir + name;
-    const auto cannotRead = [&path, error] {
-      *error = "cannot read " + path + ": " + std::strerror(errno);
-      return false;
-    };
-    if (stat(path.c_str(), &st) != 0) {
-      // A dangling link is no file to the exit either; one it cannot look at (a link
-      // loop) makes it keep the definition as proposed, which no copy can show.
-      if (errno == ENOENT || errno == ENOTDIR) continue;
-      return cannotRead();
-    }
-    if (S_ISDIR(st.st_mode)) {
-      // Under a per-channel file's name a directory makes the exit keep the
-      // definition as proposed rather than read the fallback: the copy keeps it too.
-      if (name != kIniFileBaseName && mkdir((scratch + name).c_str(), 0700) != 0) {
-        *error = "cannot make the scratch copy of " + name;
-        return false;
-      }
-      continue;
-    }
-    if (const char* kind = SpecialFileKind(st)) {
-      *error = path + " is " + kind + ", not a regular file; nothing is read from it";
-      return false;
-    }
-    std::string content;
-    if (!ReadWholeFile(path, &content)) return cannotRead();
-    if (name == kIniFileBaseName) {
-      // A copy with too many lines for the exit to load would make it log that
-      // before it has read the scratch log file's name.
-      std::size_t records = 2 + content.size() / MYFILE_MAX_RECLEN;
-      for (char c : content) records += c == '\n';
-      if (records >= static_cast<std::size_t>(INI_MAX_LINES)) {
-        *error = path + " has more lines than the exit loads (" + std::to_string(INI_MAX_LINES) +
-                 ")";
-        return false;
-      }
-      LogIniFileParms quiet = {};
-      ConfigCheckSettings settings = {};
-      IniFile loaded = {};
-      loaded.TrackModTime = 'N';
-      IniReading reading;
-      IniLoadText(&quiet, path.c_str(), content, &loaded, &reading);
-      CheckLoadedConfigSettings(&loaded, &reading, path.c_str(), IgnoreFinding, nullptr,
-                                &settings);
-      *configuredLog = ExitLogFile(&loaded, dir, qmgr);
-      IniTermFile(&quiet, &loaded);
-      *hadIni = true;
-      ini = RedirectedIni(content, settings.logFileLine, scratch + kLogFileBaseName);
-      continue;
-    }
-    if (!WriteNewFile(scratch + name, content)) {
-      *error = "cannot write the scratch copy of " + name;
-      return false;
-    }
-  }
-  // Without talvek.ini the exit reads no configuration and logs to its built-in
-  // default; the copy gets one all the same, which names only the scratch log, so
-  // that the exit decides as it would (every switch off) and writes nothing outside.
-  if (!*hadIni) ini = RedirectedIni("", 0, scratch + kLogFileBaseName);
-  if (!WriteNewFile(scratch + kIniFileBaseName, ini)) {
-    *error = std::string("cannot write the scratch copy of ") + kIniFileBaseName;
-    return false;
-  }
-  return true;
-}
 
 // Lines as the exit would have written them for the administrator's files: the
 // scratch log named as the configured one, the scratch directory as dir.
 void ShowAdministratorPaths(std::vector<std::string>* lines, const std::string& scratch,
                             const std::string& dir, const std::string& log) {
-  const std::pair<std::string, std::string> swaps[] = {{scratch + kLogFileBaseName, log},
+  const std::pair<std::string, std::string> swaps[] = {{dryrun::ScratchLog(scratch), log},
                                                        {scratch, dir}};
   for (std::string& line : *lines) {
     for (const auto& [from, to] : swaps) {
@@ -228,37 +60,35 @@ qmsim::Channel ProposedChannel(const Options& o, MQLONG channelType, MQLONG cdVe
   channel.partner = o.partner;
   channel.cd_version = cdVersion;
   channel.mca_user = o.mcaUser;
-  qmsim::ExitSetting* fixed[4] = {&channel.security, &channel.message, &channel.send,
-                                  &channel.receive};
-  std::vector<qmsim::ExitSetting>* chains[3] = {&channel.message_chain, &channel.send_chain,
-                                                &channel.receive_chain};
-  for (int k = 0; k < 4; ++k) {
-    *fixed[k] = {o.exits[k], o.exitData[k]};
-    if (k > 0 && !o.exits[k].empty()) *chains[k - 1] = {{o.exits[k], o.exitData[k]}};
+  for (std::size_t k = 0; k < kExitPairCount; ++k) {
+    const qmsim::ChannelExits& e = qmsim::kChannelExits[k];
+    channel.*e.fixed = {o.exits[k], o.exitData[k]};
+    if (e.chain != nullptr && !o.exits[k].empty()) {
+      channel.*e.chain = {{o.exits[k], o.exitData[k]}};
+    }
   }
   return channel;
 }
 
-// The first entry of each exit list, by the names the report gives them.
-constexpr struct {
-  qmsim::Chain chain;
-  const char* names;
-  const char* data;
-} kExitListEntries[] = {{qmsim::Chain::kMessage, "MsgExitPtr[0]", "MsgUserDataPtr[0]"},
-                        {qmsim::Chain::kSend, "SendExitPtr[0]", "SendUserDataPtr[0]"},
-                        {qmsim::Chain::kReceive, "ReceiveExitPtr[0]", "ReceiveUserDataPtr[0]"}};
+// The first entry of the exit list of a half of an exit pair, as lists hold it.
+std::string FirstEntry(const qmsim::ExitLists& lists, std::size_t pair, bool data) {
+  const auto chain = static_cast<qmsim::Chain>(pair);
+  return data ? lists.Data(chain, 0) : lists.Name(chain, 0);
+}
 
-// Adds the changes the exit made to the first entry of each exit list.
+// Adds the changes the exit made to the first entry of each exit list, by the
+// entries' names.
 void ListChanges(const qmsim::ExitLists& before, const qmsim::ExitLists& after,
                  std::vector<check::FieldChange>* changes) {
-  auto compare = [&](const char* field, const std::string& was, const std::string& is) {
-    if (was == is) return;
-    changes->push_back({field, check::FieldValueText(was.data(), was.size()),
-                        check::FieldValueText(is.data(), is.size())});
-  };
-  for (const auto& l : kExitListEntries) {
-    compare(l.names, before.Name(l.chain, 0), after.Name(l.chain, 0));
-    compare(l.data, before.Data(l.chain, 0), after.Data(l.chain, 0));
+  for (std::size_t k = 0; k < kExitPairCount; ++k) {
+    if (!HasExitList(kExitPairs[k])) continue;
+    for (bool data : {false, true}) {
+      const std::string was = FirstEntry(before, k, data), is = FirstEntry(after, k, data);
+      if (was == is) continue;
+      const ExitHalf& half = data ? kExitPairs[k].data : kExitPairs[k].exit;
+      changes->push_back({half.entryName, check::FieldValueText(was.data(), was.size()),
+                          check::FieldValueText(is.data(), is.size())});
+    }
   }
 }
 
@@ -342,18 +172,21 @@ std::string PrepareDryRun(const Options& opt, DryRunConfig* cfg) {
     return std::string("cannot create a scratch directory: ") + std::strerror(errno);
   }
   std::string copyError;
-  if (!CopyConfiguration(cfg->config, cfg->scratch.path(), opt.qmgr, &cfg->hadIni,
-                         &cfg->configuredLog, &copyError)) {
+  if (!dryrun::CopyConfiguration(cfg->config, cfg->scratch.path(), opt.qmgr, &cfg->found,
+                                 &copyError)) {
     return copyError;
   }
   return "";
 }
 
 bool ListEntryText(const qmsim::ExitLists& lists, const std::string& field, std::string* text) {
-  for (const auto& l : kExitListEntries) {
+  for (std::size_t k = 0; k < kExitPairCount; ++k) {
+    if (!HasExitList(kExitPairs[k])) continue;
     for (bool data : {false, true}) {
-      if (field != (data ? l.data : l.names)) continue;
-      const std::string v = data ? lists.Data(l.chain, 0) : lists.Name(l.chain, 0);
+      const ExitHalf& half = data ? kExitPairs[k].data : kExitPairs[k].exit;
+      // The older spelling names the list's address field and counts from 0.
+      if (field != half.entryName && field != std::string(half.list.name) + "[0]") continue;
+      const std::string v = FirstEntry(lists, k, data);
       *text = check::FieldValueText(v.data(), v.size());
       return true;
     }
@@ -376,8 +209,8 @@ int RunDryRun(const Options& opt, const std::string& modulePath) {
   if (!prepareError.empty()) return Failure(opt.json, prepareError);
   const std::string& config = prepared.config;
   const Scratch& scratch = prepared.scratch;
-  const bool hadIni = prepared.hadIni;
-  std::string configuredLog = prepared.configuredLog;
+  const bool hadIni = prepared.found.hadIni;
+  std::string configuredLog = prepared.found.configuredLog;
 
   r.config = config;
 

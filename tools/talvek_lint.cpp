@@ -23,7 +23,6 @@
 #include "exit/paths.hpp"
 #include "tools/check_report.hpp"
 #include "tools/dryrun.hpp"
-#include "tools/talvek_dryrun.hpp"
 
 namespace check {
 
@@ -156,7 +155,7 @@ void ClassifyChannelFiles(const std::string& dir, const std::vector<std::string>
 void CheckLogDirectory(IniFile* ini, const std::string& iniPath, const std::string& dir,
                        const Options& opt, int line, std::vector<LintFinding>* findings) {
   if (line == 0) return;  // no LogFile: the module's built-in default
-  const std::string log = ExitLogFile(ini, dir, opt.qmgr);
+  const std::string log = dryrun::ExitLogFile(ini, dir, opt.qmgr);
   const std::size_t slash = log.rfind('/');
   if (log.empty() || slash == std::string::npos) return;
   const std::string logDir = log.substr(0, slash + 1);
@@ -205,12 +204,12 @@ void CheckLogTokens(IniFile* ini, const std::string& iniPath, const std::string&
   LogIniFileParms quiet = {};
   char value[sizeof(LogIniFileParms::LogFile)] = {};
   IniGetString(ini, LOG_KEY_LOG_FILE.key, "", value, sizeof value, "", &quiet);
-  const std::string log = ExitLogFile(ini, dir, opt.qmgr);
+  const std::string log = dryrun::ExitLogFile(ini, dir, opt.qmgr);
   for (const std::string& token : LogFileTokensOf(value)) {
-    const std::string atInit = ExpandedLogFile("/" + token, "/", opt.qmgr, "");
+    const std::string atInit = dryrun::ExpandedLogFile("/" + token, "/", opt.qmgr, "");
     if (atInit.empty() || atInit.find(token) == std::string::npos) continue;
-    const bool withChannel =
-        ExpandedLogFile("/" + token, "/", opt.qmgr, "CHANNEL").find(token) == std::string::npos;
+    const bool withChannel = dryrun::ExpandedLogFile("/" + token, "/", opt.qmgr, "CHANNEL")
+                                 .find(token) == std::string::npos;
     findings->push_back(
         {iniPath, line, CONFIG_LOG_TOKEN,
          LOG_KEY_LOG_FILE.key + std::string(" holds ") + token +

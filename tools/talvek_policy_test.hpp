@@ -13,8 +13,9 @@
 //     RefusePartnerMismatch; rule="" for none (under AuditOnly a defined channel
 //     names the rule that would have refused it);
 //   - FIELD=VALUE, a field of the definition as the dry run names it (MCAUserIdentifier,
-//     SecurityExit, MsgExitPtr[0], ...), with the value it holds after the exit, as
-//     the dry run shows values (trailing blanks dropped).
+//     SecurityExit, MsgExit[1] for the first entry of an exit list, ...; the older
+//     spelling MsgExitPtr[0] names the same entry), with the value it holds after
+//     the exit, as the dry run shows values (trailing blanks dropped).
 // A value holding blanks, '"' or '#', or an empty one, is written in double quotes,
 // in which \" stands for '"' and \\ for '\'. A token that starts with '#' begins a
 // comment to the end of the line; blank lines and comment lines hold no case.

@@ -3,7 +3,9 @@
 // exit list when the definition has one), logs one line in TALVEK_HOME and writes
 // one line on standard output, as a logger without its file would. With
 // OVERRIDE_EXIT_WAIT set, its initialisation logs "stand-in exit: waiting" and then
-// waits up to a minute, so that a test can signal the program meanwhile.
+// waits up to a minute, so that a test can signal the program meanwhile. With
+// OVERRIDE_EXIT_APPEND set to a path, its automatic definition also appends a line
+// to that file, as another process writing the configured log meanwhile would.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -17,15 +19,19 @@
 
 namespace {
 
-void LogLine(const char* line) {
-  char path[600];
-  const char* home = std::getenv(kHomeVariable);
-  std::snprintf(path, sizeof path, "%stalvek.log", home != nullptr ? home : "/nonexistent/");
+void AppendLine(const char* path, const char* line) {
   int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   if (fd >= 0) {
     (void)!write(fd, line, std::strlen(line));
     close(fd);
   }
+}
+
+void LogLine(const char* line) {
+  char path[600];
+  const char* home = std::getenv(kHomeVariable);
+  std::snprintf(path, sizeof path, "%stalvek.log", home != nullptr ? home : "/nonexistent/");
+  AppendLine(path, line);
 }
 
 }  // namespace
@@ -44,6 +50,7 @@ extern "C" __attribute__((visibility("default"))) void CE(PMQCXP parms, PMQCD cd
                   "new.exit");
   }
   LogLine("stand-in exit: overrides written\n");
+  if (const char* other = std::getenv("OVERRIDE_EXIT_APPEND")) AppendLine(other, "meanwhile\n");
   static const char kOut[] = "stand-in exit on standard output\n";
   (void)!write(STDOUT_FILENO, kOut, sizeof kOut - 1);
 }
