@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "exit/channel_identity.hpp"
+#include "exit/schema_identity.hpp"
 #include "exit/schema_exits.hpp"
 #include "mq/mqi.hpp"
 

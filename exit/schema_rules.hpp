@@ -6,7 +6,7 @@
 #include <iterator>
 #include <string_view>
 
-#include "exit/channel_identity.hpp"
+#include "exit/schema_identity.hpp"
 #include "exit/schema_keys.hpp"
 #include "exit/schema_reasons.hpp"
 #include "mq/mqi.hpp"

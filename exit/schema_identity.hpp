@@ -3,7 +3,7 @@
 // in quotes. The refusal lines and the admission line write it with
 // TALVEK_IDENTITY_FORMAT, the change record with the same names (kIdentityNames),
 // so that every line names a channel alike. ChlName is the lines' word for the
-// channel name.
+// channel name. Part of the schema (exit/schema.hpp).
 #pragma once
 
 #include <cstddef>
