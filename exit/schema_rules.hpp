@@ -117,24 +117,27 @@ constexpr const char* RuleKey(const AdmissionRule& rule, MQLONG reason) {
   return r != nullptr ? r->switchKey : "";
 }
 
-// The rule that key names (as RuleKey names it): the rule of that name, or for the
-// type switch of any reason ("AllowRcvr", ...) the type switch rule; null for a key
-// that names no rule.
-constexpr const AdmissionRule* FindRuleByKey(std::string_view key) {
-  for (const AdmissionRule& rule : kAdmissionRules) {
-    if (rule.name != nullptr && key == rule.name) return &rule;
+// The index in kAdmissionRules of the rule that key names (as RuleKey names it):
+// the rule of that name, or for the type switch of any reason ("AllowRcvr", ...)
+// the type switch rule; -1 for a key that names no rule. An index, not an address,
+// so that the check below stays a constant expression in the sanitizer build.
+constexpr int FindRuleByKey(std::string_view key) {
+  for (std::size_t i = 0; i < std::size(kAdmissionRules); ++i) {
+    const char* name = kAdmissionRules[i].name;
+    if (name != nullptr && key == name) return static_cast<int>(i);
   }
   for (const AutoReasonRow& r : kAutoReasons) {
-    if (key == r.switchKey) return &kAdmissionRules[RULE_TYPE_SWITCH];
+    if (key == r.switchKey) return RULE_TYPE_SWITCH;
   }
-  return nullptr;
+  return -1;
 }
 
 // Each rule's key, for every reason, finds that rule again.
 constexpr bool RuleKeysFindTheirRules() {
-  for (const AdmissionRule& rule : kAdmissionRules) {
+  for (std::size_t i = 0; i < std::size(kAdmissionRules); ++i) {
+    const char* name = kAdmissionRules[i].name;
     for (const AutoReasonRow& r : kAutoReasons) {
-      if (FindRuleByKey(RuleKey(rule, r.reason)) != &rule) return false;
+      if (FindRuleByKey(name != nullptr ? name : r.switchKey) != static_cast<int>(i)) return false;
     }
   }
   return true;

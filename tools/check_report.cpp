@@ -130,9 +130,9 @@ void PrintText(const Report& r) {
   std::cout << "Answer:     " << (r.defined() ? "defined" : "refused") << " ("
             << ResponseText(r.response) << ")\n";
   if (!r.rule.empty()) {
-    const AdmissionRule* rule = FindRuleByKey(r.rule);
+    const int rule = FindRuleByKey(r.rule);
     std::cout << "Rule:       " << r.rule;
-    if (rule != nullptr) std::cout << " (" << rule->meaning << ")";
+    if (rule >= 0) std::cout << " (" << kAdmissionRules[rule].meaning << ")";
     std::cout << "\n";
   }
   if (r.feedback != MQFB_NONE) {
