@@ -384,7 +384,7 @@ class ConfigChecker : public Checker {
   // each, whether the switch says N, is missing or has a value the exit takes as N.
   void CheckClusterSwitches() {
     for (const AutoReasonRow& type : kAutoReasons) {
-      if (type.channelType != MQCHT_CLUSSDR && type.channelType != MQCHT_CLUSRCVR) continue;
+      if (!type.cluster) continue;
       const char* key = type.switchKey;
       if (Setting(key) != 'N') continue;
       const int line = Seen(key).line;
@@ -395,16 +395,20 @@ class ConfigChecker : public Checker {
     }
   }
 
-  // A cluster-sender's connection name may name hosts, which no network can check:
-  // under a block list holding a network, such a channel is refused. Said in
-  // advance when cluster-senders are admitted.
+  // A connection name as the remote definition writes it (a cluster-sender's) may
+  // name hosts, which no network can check: under a block list holding a network,
+  // such a channel is refused. Said in advance for each such type admitted.
   void CheckClusterHostNames() {
-    const AutoReasonRow* clusterSender = FindAutoReason(MQXR_AUTO_CLUSSDR);
-    if (Setting(clusterSender->switchKey) != 'Y') return;
+    for (const AutoReasonRow& type : kAutoReasons) {
+      if (!type.inbound && Setting(type.switchKey) == 'Y') CheckHostNames(type);
+    }
+  }
+
+  void CheckHostNames(const AutoReasonRow& type) {
     for (std::size_t i = 0; i < kIniKeyCount; ++i) {
       const IniKeyRow& k = kIniKeys[i];
       if (k.kind != KEY_PATTERN_LIST || k.readUnder != nullptr || (k.flags & KEY_NETWORKS) == 0 ||
-          !ListServes(i, *clusterSender) || (unreadable_ & (std::uint64_t{1} << i)) != 0) {
+          !ListServes(i, type) || (unreadable_ & (std::uint64_t{1} << i)) != 0) {
         continue;
       }
       const KeySeen& seen = Seen(k.name);
@@ -416,7 +420,7 @@ class ConfigChecker : public Checker {
              "%s holds a network and %s is Y: a %s channel whose connection name names a host "
              "cannot be checked against a network and is refused; give such hosts by address, "
              "or put the network in the block lists of the other types only",
-             k.name, clusterSender->switchKey, clusterSender->channels);
+             k.name, type.switchKey, type.channels);
     }
   }
 
@@ -437,7 +441,8 @@ class ConfigChecker : public Checker {
   struct ListTypes {
     char inbound[96] = "";
     char inboundOn[64] = "";
-    AddressListTypes use = {inbound, inboundOn, false};
+    AddressListTypes use = {inbound, inboundOn, false, kInboundChannels.text,
+                            kAsDefinedChannels.text};
   };
 
   // The types the address list kIniKeys[i] decides for: those it serves whose type
@@ -607,7 +612,7 @@ class ChannelChecker : public Checker {
  public:
   ChannelChecker(const char* path, const char* channel, const ConfigCheckSettings* settings,
                  FindingSink sink, void* ctx)
-      : Checker(path, sink, ctx), channel_(channel), reason_(FileReason(path)),
+      : Checker(path, sink, ctx), channel_(channel), type_(FindAutoReasonBySuffix(path)),
         settings_(settings) {}
 
   void CheckRecord(const char* record, int lineNo, bool firstRecord, bool fullRecord,
@@ -795,28 +800,25 @@ class ChannelChecker : public Checker {
     }
   }
 
-  // The automatic-definition reason whose files end as path does, or 0.
-  static MQLONG FileReason(const char* path) {
-    const AutoReasonRow* row = FindAutoReasonBySuffix(path);
-    return row != nullptr ? row->reason : 0;
-  }
-
-  // What a key with a value means for the file's channel type. A server-connection
-  // channel takes no message exit, and its partner name is the client's logged-on
-  // user identifier (said once per file).
+  // What a key with a value means for the file's channel type (its row, from the
+  // file's suffix): a key that does not apply to the type, and, for a type with a
+  // remote user, a partner name that is the client's logged-on user identifier
+  // (said once per file).
   void CheckForType(const ChannelKeyRow& key, int lineNo) {
-    if (reason_ != MQXR_AUTO_SVRCONN) return;
-    if ((key.flags & CHL_NOT_SVRCONN) != 0) {
-      Report(CONFIG_NOT_FOR_TYPE, lineNo, key.name,
-             "%s in a svrconn file: a message exit is not valid on a server-connection channel",
-             key.name);
-    } else if (std::string_view(key.name) == kPartnerKey && !partnerNoted_) {
+    if (type_ == nullptr) return;
+    const std::string_view word = FileWord(*type_);
+    for (const KeyNotForType& k : type_->notForType) {
+      if (k.key == nullptr || std::string_view(k.key) != key.name) continue;
+      Report(CONFIG_NOT_FOR_TYPE, lineNo, key.name, "%s in a %.*s file: %s is not valid on a %s channel",
+             key.name, static_cast<int>(word.size()), word.data(), k.what, type_->channels);
+      return;
+    }
+    if (type_->remoteUser && std::string_view(key.name) == kPartnerKey && !partnerNoted_) {
       partnerNoted_ = true;
       Report(CONFIG_PARTNER_USER, lineNo, key.name,
-             "%s in a svrconn file matches user identifiers: the partner name of a "
-             "server-connection channel is the client's logged-on user identifier, not a queue "
-             "manager name",
-             key.name);
+             "%s in a %.*s file matches user identifiers: the partner name of a %s channel is "
+             "the client's logged-on user identifier, not a queue manager name",
+             key.name, static_cast<int>(word.size()), word.data(), type_->channels);
     }
   }
 
@@ -838,7 +840,7 @@ class ChannelChecker : public Checker {
   static constexpr int kMaxSections = 256;
 
   const char* channel_;
-  const MQLONG reason_;
+  const AutoReasonRow* type_;  // the type of the file's channels, or null
   const ConfigCheckSettings* settings_;
   bool partnerNoted_ = false;
   Section section_ = kNone;

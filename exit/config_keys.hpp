@@ -27,16 +27,11 @@ constexpr KeyBinding SwitchField(const char* name, char MG::*flag) {
 #define TALVEK_SWITCH_FIELD(field) SwitchField(#field, &MG::field)
 #define TALVEK_TEXT_FIELD(field) \
   KeyBinding { &kIniKeys[FindIniKey(#field)], nullptr, offsetof(MG, field), sizeof(MG::field) }
-// A per-type list: the field list_type bears the key "list.type".
-#define TALVEK_PER_TYPE_FIELD(list, type)                                             \
-  KeyBinding {                                                                        \
-    &kIniKeys[FindIniKey(#list "." #type)], nullptr, offsetof(MG, list##_##type),     \
-        sizeof(MG::list##_##type)                                                     \
-  }
 
-// In the order of kIniKeys; each field of the block bears its key's name (a field
-// whose name is no key does not compile).
-inline constexpr KeyBinding kKeyBindings[] = {
+// The keys bound by name, in the order of kIniKeys, without the per-type forms;
+// each field of the block bears its key's name (a field whose name is no key does
+// not compile).
+inline constexpr KeyBinding kNamedBindings[] = {
     TALVEK_SWITCH_FIELD(UseChadIniFilePath),
     TALVEK_TEXT_FIELD(ChadIniFilePath),
     TALVEK_SWITCH_FIELD(SetConnectionName),
@@ -53,30 +48,47 @@ inline constexpr KeyBinding kKeyBindings[] = {
     TALVEK_TEXT_FIELD(AllowIP),
     TALVEK_SWITCH_FIELD(UseNamingStandard),
     TALVEK_TEXT_FIELD(NamingStandard),
-    TALVEK_PER_TYPE_FIELD(AllowIP, ClusSdr),
-    TALVEK_PER_TYPE_FIELD(AllowIP, ClusRcvr),
-    TALVEK_PER_TYPE_FIELD(AllowIP, Rcvr),
-    TALVEK_PER_TYPE_FIELD(AllowIP, SvrConn),
-    TALVEK_PER_TYPE_FIELD(NamingStandard, ClusSdr),
-    TALVEK_PER_TYPE_FIELD(NamingStandard, ClusRcvr),
-    TALVEK_PER_TYPE_FIELD(NamingStandard, Rcvr),
-    TALVEK_PER_TYPE_FIELD(NamingStandard, SvrConn),
     TALVEK_TEXT_FIELD(BlockIP),
-    TALVEK_PER_TYPE_FIELD(BlockIP, ClusSdr),
-    TALVEK_PER_TYPE_FIELD(BlockIP, ClusRcvr),
-    TALVEK_PER_TYPE_FIELD(BlockIP, Rcvr),
-    TALVEK_PER_TYPE_FIELD(BlockIP, SvrConn),
     TALVEK_SWITCH_FIELD(AuditOnly),
     TALVEK_SWITCH_FIELD(RefusePartnerMismatch),
 };
 #undef TALVEK_SWITCH_FIELD
 #undef TALVEK_TEXT_FIELD
-#undef TALVEK_PER_TYPE_FIELD
+
+// Every key of kIniKeys with its field: the named ones in turn, each per-type form
+// to its list of MG::PerTypeLists.
+struct KeyBindingTable {
+  KeyBinding rows[kIniKeyCount];
+};
+constexpr KeyBindingTable MakeKeyBindings() {
+  KeyBindingTable out{};
+  std::size_t named = 0;
+  for (std::size_t i = 0; i < kIniKeyCount; ++i) {
+    const PerTypeForm f = PerTypeFormOf(i);
+    if (f.list < 0) {
+      out.rows[i] = named < std::size(kNamedBindings) ? kNamedBindings[named++] : KeyBinding{};
+      continue;
+    }
+    out.rows[i] = {&kIniKeys[i], nullptr,
+                   offsetof(MG, PerTypeLists) +
+                       (static_cast<std::size_t>(f.list) * kAutoReasonCount +
+                        static_cast<std::size_t>(f.reason)) *
+                           kPatternListSize,
+                   kPatternListSize};
+  }
+  return out;
+}
+inline constexpr KeyBindingTable kKeyBindingTable = MakeKeyBindings();
+inline constexpr const KeyBinding (&kKeyBindings)[kIniKeyCount] = kKeyBindingTable.rows;
+static_assert(sizeof(MG::PerTypeLists) ==
+              kPerTypeListCount * kAutoReasonCount * kPatternListSize);
 
 // Every row bound once, in order; a switch to a letter, a text to a field that holds
 // its capacity (a directory: the value read before its check).
 constexpr bool BindingsMatchSchema() {
-  if (std::size(kKeyBindings) != kIniKeyCount) return false;
+  std::size_t perType = 0;
+  for (std::size_t i = 0; i < kIniKeyCount; ++i) perType += PerTypeFormOf(i).list >= 0 ? 1 : 0;
+  if (std::size(kNamedBindings) + perType != kIniKeyCount) return false;
   for (std::size_t i = 0; i < kIniKeyCount; ++i) {
     const KeyBinding& b = kKeyBindings[i];
     if (b.row != &kIniKeys[i]) return false;
