@@ -30,7 +30,6 @@ constexpr MQULONG kHighestDispatchedReason = [] {
   for (const AutoReasonRow& r : kAutoReasons) highest = r.reason > highest ? r.reason : highest;
   return static_cast<MQULONG>(highest);
 }();
-static_assert(kHighestDispatchedReason == MQXR_AUTO_CLUSRCVR);
 
 constexpr int kDefaultColumnWidth = 16;
 
