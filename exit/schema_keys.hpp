@@ -60,6 +60,12 @@ struct IniKeyRow {
   const char* subject;    // a pattern list: what it is matched against
 };
 
+// A row of kIniKeysWritten that stands for the type switches of the reason rows
+// (their switchKey), in place, in the order of their names.
+constexpr IniKeyRow TypeSwitches() {
+  return {"Allow<type>", KEY_SWITCH, 0, nullptr, KEY_ADMISSION, nullptr};
+}
+
 // A row of kIniKeysWritten that stands for the per-type forms of the list named
 // list, one per reason row, in place: "<list>.<typeKey>", read as the list is (its
 // kind, width, switch and subject), and reported only when set.
@@ -67,7 +73,8 @@ constexpr IniKeyRow PerTypeForms(const char* list) {
   return {list, KEY_PATTERN_LIST, 0, nullptr, KEY_PER_TYPE, nullptr};
 }
 
-// In the order the exit reads them (and lint reports them), per-type forms in place.
+// In the order the exit reads them (and lint reports them), type switches and
+// per-type forms in place.
 inline constexpr IniKeyRow kIniKeysWritten[] = {
     {"UseChadIniFilePath", KEY_SWITCH, 0, nullptr, 0, nullptr},
     {"ChadIniFilePath", KEY_DIRECTORY, kMaxChadIniFilePath, "UseChadIniFilePath", KEY_SHOWN_OFF,
@@ -78,10 +85,7 @@ inline constexpr IniKeyRow kIniKeysWritten[] = {
     {"SetMessageExit", KEY_SWITCH, 0, nullptr, KEY_OVERRIDE, nullptr},
     {"SetSendExit", KEY_SWITCH, 0, nullptr, KEY_OVERRIDE, nullptr},
     {"SetReceiveExit", KEY_SWITCH, 0, nullptr, KEY_OVERRIDE, nullptr},
-    {"AllowClusRcvr", KEY_SWITCH, 0, nullptr, KEY_ADMISSION, nullptr},
-    {"AllowClusSdr", KEY_SWITCH, 0, nullptr, KEY_ADMISSION, nullptr},
-    {"AllowRcvr", KEY_SWITCH, 0, nullptr, KEY_ADMISSION, nullptr},
-    {"AllowSvrConn", KEY_SWITCH, 0, nullptr, KEY_ADMISSION, nullptr},
+    TypeSwitches(),
     {"UseAllowIP", KEY_SWITCH, 0, nullptr, KEY_RULE, nullptr},
     {"AllowIP", KEY_PATTERN_LIST, kPatternListCapacity, "UseAllowIP", KEY_NETWORKS,
      "connection name"},
@@ -100,20 +104,23 @@ inline constexpr IniKeyRow kIniKeysWritten[] = {
     {"RefusePartnerMismatch", KEY_SWITCH, 0, nullptr, KEY_SHOWN_SET, nullptr},
 };
 
-// The lists with per-type forms, in the order of their PerTypeForms rows.
-constexpr std::size_t CountPerTypeLists() {
+// The rows of kIniKeysWritten with flag (the TypeSwitches or PerTypeForms rows).
+constexpr std::size_t CountWrittenRows(unsigned flag) {
   std::size_t n = 0;
-  for (const IniKeyRow& k : kIniKeysWritten) n += (k.flags & KEY_PER_TYPE) != 0 ? 1 : 0;
+  for (const IniKeyRow& k : kIniKeysWritten) n += (k.flags & flag) != 0 ? 1 : 0;
   return n;
 }
-inline constexpr std::size_t kPerTypeListCount = CountPerTypeLists();
+// The lists with per-type forms, in the order of their PerTypeForms rows.
+inline constexpr std::size_t kPerTypeListCount = CountWrittenRows(KEY_PER_TYPE);
+static_assert(CountWrittenRows(KEY_ADMISSION) == 1);
 inline constexpr std::size_t kIniKeyCount =
-    std::size(kIniKeysWritten) + kPerTypeListCount * (kAutoReasonCount - 1);
+    std::size(kIniKeysWritten) + (kPerTypeListCount + 1) * (kAutoReasonCount - 1);
 
-// The row of kIniKeysWritten named name that is no PerTypeForms row, or -1.
+// The row of kIniKeysWritten named name that stands for itself, or -1.
 constexpr int FindWrittenKey(std::string_view name) {
   for (std::size_t i = 0; i < std::size(kIniKeysWritten); ++i) {
-    if ((kIniKeysWritten[i].flags & KEY_PER_TYPE) == 0 && name == kIniKeysWritten[i].name) {
+    if ((kIniKeysWritten[i].flags & (KEY_PER_TYPE | KEY_ADMISSION)) == 0 &&
+        name == kIniKeysWritten[i].name) {
       return static_cast<int>(i);
     }
   }
@@ -154,7 +161,21 @@ constexpr PerTypeKeyNames MakePerTypeKeyNames() {
 }
 inline constexpr PerTypeKeyNames kPerTypeKeyNames = MakePerTypeKeyNames();
 
-// kIniKeysWritten with each PerTypeForms row replaced by its forms.
+// The reason row whose type switch comes at position n in the order of the
+// switches' names.
+constexpr std::size_t TypeSwitchRow(std::size_t n) {
+  for (std::size_t r = 0; r < kAutoReasonCount; ++r) {
+    std::size_t before = 0;
+    for (const AutoReasonRow& other : kAutoReasons) {
+      before += std::string_view(other.switchKey) < kAutoReasons[r].switchKey ? 1 : 0;
+    }
+    if (before == n) return r;
+  }
+  return kAutoReasonCount;
+}
+
+// kIniKeysWritten with the TypeSwitches row replaced by the switches and each
+// PerTypeForms row by its forms.
 struct IniKeyTable {
   IniKeyRow rows[kIniKeyCount];
 };
@@ -162,6 +183,13 @@ constexpr IniKeyTable MakeIniKeys() {
   IniKeyTable out{};
   std::size_t n = 0, l = 0;
   for (const IniKeyRow& k : kIniKeysWritten) {
+    if ((k.flags & KEY_ADMISSION) != 0) {
+      for (std::size_t s = 0; s < kAutoReasonCount; ++s) {
+        out.rows[n++] = {kAutoReasons[TypeSwitchRow(s)].switchKey, KEY_SWITCH, 0, nullptr,
+                         KEY_ADMISSION, nullptr};
+      }
+      continue;
+    }
     if ((k.flags & KEY_PER_TYPE) == 0) {
       out.rows[n++] = k;
       continue;

@@ -61,10 +61,7 @@ struct MG {
   char UseChadIniFilePath;
   char UseAllowIP;
   char UseNamingStandard;
-  char AllowClusRcvr;
-  char AllowClusSdr;
-  char AllowRcvr;
-  char AllowSvrConn;
+  char TypeSwitches[kAutoReasonCount];  // each reason row's Allow... switch
   char SetConnectionName;
   char SetMCAUser;
   char SetSecurityExit;
