@@ -233,7 +233,7 @@ class ChannelChecker : public Checker {
     if (type_ == nullptr) return;
     const std::string_view word = FileWord(*type_);
     for (const KeyNotForType& k : type_->notForType) {
-      if (k.key == nullptr || std::string_view(k.key) != key.name) continue;
+      if (k.key.empty() || k.key != key.name) continue;
       Report(CONFIG_NOT_FOR_TYPE, lineNo, key.name, "%s in a %.*s file: %s is not valid on a %s channel",
              key.name, static_cast<int>(word.size()), word.data(), k.what, type_->channels);
       return;

@@ -78,7 +78,7 @@ static_assert(ChannelKeysConsistent());
 constexpr unsigned KeysNotForType(const AutoReasonRow& type) {
   unsigned keys = 0;
   for (const KeyNotForType& k : type.notForType) {
-    if (k.key != nullptr) keys |= ChannelKeyBit(k.key);
+    if (!k.key.empty()) keys |= ChannelKeyBit(k.key);
   }
   return keys;
 }
@@ -87,7 +87,7 @@ constexpr unsigned KeysNotForType(const AutoReasonRow& type) {
 constexpr bool KeysNotForTypeKnown() {
   for (const AutoReasonRow& r : kAutoReasons) {
     for (const KeyNotForType& k : r.notForType) {
-      if (k.key != nullptr && (ChannelKeyBit(k.key) == 0 || k.what == nullptr)) return false;
+      if (!k.key.empty() && (ChannelKeyBit(k.key) == 0 || k.what == nullptr)) return false;
     }
   }
   return true;

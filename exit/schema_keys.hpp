@@ -216,9 +216,12 @@ constexpr int FindIniKey(std::string_view name) {
 
 // The list a per-type key is the form of ("AllowIP" for "AllowIP.SvrConn"); the
 // name itself for any other key.
+// (No find: it compares a pointer into the name with null, which the sanitizer
+// build cannot do at compile time for a generated name.)
 constexpr std::string_view PerTypeBase(std::string_view name) {
-  const std::size_t dot = name.find('.');
-  return dot == std::string_view::npos ? name : name.substr(0, dot);
+  std::size_t dot = 0;
+  while (dot < name.size() && name[dot] != '.') ++dot;
+  return std::string_view(name.data(), dot);
 }
 
 // Which per-type list (the position of its PerTypeForms row among them) and which

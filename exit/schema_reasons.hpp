@@ -13,9 +13,10 @@
 
 // ---- Automatic-definition reasons -----------------------------------------------
 // A key of a channel's section that does not apply to a type, and what it is in a
-// sentence ("a message exit").
+// sentence ("a message exit"). (The key as a view: the sanitizer build cannot
+// compare the address of a key's name with null at compile time.)
 struct KeyNotForType {
-  const char* key;
+  std::string_view key;  // empty: none
   const char* what;
 };
 inline constexpr std::size_t kMaxKeysNotForType = 2;
@@ -41,7 +42,7 @@ struct AutoReasonRow {
                     // authentication records do not decide its connection name
   bool remoteUser;  // the channel has a remote user, and its partner name is the
                     // client's logged-on user identifier, not a queue manager name
-  // The keys of a channel's section that do not apply to the type (key null: none).
+  // The keys of a channel's section that do not apply to the type (key empty: none).
   KeyNotForType notForType[kMaxKeysNotForType];
 };
 
