@@ -116,7 +116,7 @@ AdmissionDecision Refuse(PMQCXP parms, const MG* block, const ShownNames& shown,
   return Decided(rule, false);
 }
 
-constexpr std::size_t kReasonCount = std::size(kAutoReasons);
+constexpr std::size_t kReasonCount = kAutoReasonCount;
 
 // The keys each rule reads, as positions in kKeyBindings, found once when the module
 // is built rather than by name at every call: its switch, its global list and, for
@@ -192,12 +192,12 @@ bool Unreadable(const KeyBinding& list, const MG* block) {
 
 // True when the connection name matches the block list bound by list (present and
 // not empty), or the list cannot be read as written.
-bool Blocked(const KeyBinding& list, const MG* block, bool clusterSender,
+bool Blocked(const KeyBinding& list, const MG* block, bool asDefined,
              const AdmissionRule& rule) {
   if (Unreadable(list, block)) return true;
   const char* text = TextOf(block, list);
   return text[0] != '\0' &&
-         FilterConnectionAgainstList(block->ConName, clusterSender, ConnectionEntries::kAny, text,
+         FilterConnectionAgainstList(block->ConName, asDefined, ConnectionEntries::kAny, text,
                                      rule.filterLabel, block->pLogIniFileParms) == 0;
 }
 
@@ -205,7 +205,9 @@ bool Blocked(const KeyBinding& list, const MG* block, bool clusterSender,
 // off, or what it matches passes. The partner rule is decided with the per-channel
 // file (ProcessChad).
 bool Admits(const AdmissionRule& rule, std::size_t reason, MG* block) {
-  const bool clusterSender = kAutoReasons[reason].reason == MQXR_AUTO_CLUSSDR;
+  // A connection name as the remote definition writes it may be a list of entries,
+  // each with a port or a host name.
+  const bool asDefined = !kAutoReasons[reason].inbound;
   const RuleBindings& b = kRuleBindings[rule.id];
   switch (rule.id) {
     case RULE_TYPE_SWITCH:
@@ -213,8 +215,8 @@ bool Admits(const AdmissionRule& rule, std::size_t reason, MG* block) {
     case RULE_BLOCK_IP: {
       // The type's own block list adds to the global one: both are checked.
       const int perType = b.perType[reason];
-      return !Blocked(kKeyBindings[b.list], block, clusterSender, rule) &&
-             (perType < 0 || !Blocked(kKeyBindings[perType], block, clusterSender, rule));
+      return !Blocked(kKeyBindings[b.list], block, asDefined, rule) &&
+             (perType < 0 || !Blocked(kKeyBindings[perType], block, asDefined, rule));
     }
     case RULE_ALLOW_IP: {
       // A list marked unreadable refuses even with its switch read as off: the
@@ -222,7 +224,7 @@ bool Admits(const AdmissionRule& rule, std::size_t reason, MG* block) {
       const KeyBinding& list = ListFor(block, b, reason);
       if (Unreadable(list, block)) return false;
       if (SwitchOf(block, kKeyBindings[b.onSwitch]) != 'Y') return true;
-      return FilterConnectionAgainstList(block->ConName, clusterSender, ConnectionEntries::kEvery,
+      return FilterConnectionAgainstList(block->ConName, asDefined, ConnectionEntries::kEvery,
                                          TextOf(block, list), rule.filterLabel,
                                          block->pLogIniFileParms) == 0;
     }

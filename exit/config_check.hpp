@@ -211,9 +211,9 @@ int CheckConfigFileSettings(const char* path, FindingSink sink, void* ctx,
 // Checks the per-channel file path in the same way: keys outside any section,
 // keys a section does not read, later duplicates, values cut to their fields and
 // the Partner patterns; with channel not null, also sections whose name differs
-// from channel only in case; for a server-connection file (named by its suffix),
-// notes on a message exit and on what Partner is matched against. Returns the
-// number of findings.
+// from channel only in case; for the file's type (named by its suffix), notes on
+// the keys that do not apply to it and, for a type with a remote user, on what
+// Partner is matched against. Returns the number of findings.
 int CheckChannelFile(const char* path, const char* channel, FindingSink sink, void* ctx,
                      const LogIniFileParms* parms);
 // Why a per-channel file that one reading loaded into ini cannot be used for the

@@ -2,12 +2,16 @@
 // the findings, and the checker both grammars build on. Private to the check.
 #pragma once
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <string_view>
 
 #include "common/zetcmn/pattern_lint.hpp"
+#include "common/zetini.hpp"
 #include "common/zetio.hpp"
 #include "exit/config_check.hpp"
 
@@ -168,6 +172,78 @@ class Checker {
   FindingSink sink_;
   void* ctx_;
   int count_ = 0;
+};
+
+
+// The key of set whose key line record is, or -1.
+inline int FindKeyLine(const KeySet& set, const char* record) {
+  for (std::size_t i = 0; i < set.count; ++i) {
+    if (IniIsKeyLine(record, set.keys[i].key)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// Appends name to the ", "-separated names in out (w characters so far), as far as
+// it fits.
+template <std::size_t N>
+void AppendName(char (&out)[N], std::size_t& w, const char* name) {
+  const int n = std::snprintf(out + w, N - w, "%s%s", w > 0 ? ", " : "", name);
+  if (n > 0 && w + static_cast<std::size_t>(n) < N) w += static_cast<std::size_t>(n);
+}
+
+// Feeds every kept line of the loaded handle ini (read as reading says) to check,
+// then calls its Finish. A file that could not be read is one finding, with
+// consequence; so are marks that hide text from the lines, with marksConsequence.
+template <typename FileChecker>
+int CheckLines(const IniFile* ini, const IniReading& reading, FileChecker& check,
+               const char* consequence, const char* marksConsequence, bool utf8Mark,
+               bool* unusable) {
+  char text[256];
+  if (reading.error != 0) {
+    check.FileUnreadable(reading.notRegular && reading.error != EISDIR
+                             ? "not a regular file"
+                             : ErrorText(reading.error, text),
+                         consequence);
+    *unusable = true;
+    return check.count();
+  }
+  char marks[160];
+  DescribeReadingMarks(reading.marks, utf8Mark, marks);
+  if (marks[0] != '\0') {
+    *unusable = true;
+    check.Report(CONFIG_ENCODING_MARK, 0, nullptr,
+                 "holds %s, which hide text from the lines the exit reads; %s", marks,
+                 marksConsequence);
+  }
+  IniCursor cursor{};
+  IniLine line;
+  while (IniNextLine(ini, &cursor, &line)) {
+    check.CheckRecord(line.text, line.number, line.number == 1 && !line.rest, line.cut,
+                      line.rest);
+  }
+  if ((reading.marks & INI_MARK_NO_LINE_END) != 0) {
+    check.Report(CONFIG_NO_LINE_END, reading.lines > 0 ? reading.lines : 1, nullptr,
+                 "the last line has no line end; the file may have been cut short");
+  }
+  check.Finish();
+  return check.count();
+}
+
+// Loads path with the engine's reader for a tool's check, quietly.
+struct LoadedFile {
+  explicit LoadedFile(const char* path, const LogIniFileParms* parms) : parms_(parms) {
+    ini.TrackModTime = 'N';
+    LogIniFileParms quiet = {};
+    IniInitFileReading(parms != nullptr && parms->LogMode > LOG_VERBOSE ? parms : &quiet, path,
+                       &ini, &reading);
+  }
+  ~LoadedFile() {
+    LogIniFileParms quiet = {};
+    IniTermFile(&quiet, &ini);
+  }
+  IniFile ini = {};
+  IniReading reading = {};
+  const LogIniFileParms* parms_;
 };
 
 }  // namespace config_check

@@ -18,7 +18,7 @@ constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 constexpr std::size_t kByteOrderMarkLength = 3;
 
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
 
@@ -56,8 +56,25 @@ constexpr TypeSpelling kTypeSpellings[] = {
     {"serverconn", "svrconn"},        {"receiver", "rcvr"},
     {"cluster", "clus"},              {"sender", "sdr"},
 };
-static_assert(std::string_view(kAutoReasons[2].typeAlias) == "RECEIVER" &&
-              std::string_view(kAutoReasons[2].typeKey) == "Rcvr");
+// Each word meant is a type's per-type key in lower case, or a part of one.
+constexpr bool SpellingsMeanTypeKeys() {
+  for (const TypeSpelling& s : kTypeSpellings) {
+    bool found = false;
+    for (const AutoReasonRow& r : kAutoReasons) {
+      const std::string_view key(r.typeKey);
+      for (std::size_t at = 0; at + std::string_view(s.meant).size() <= key.size(); ++at) {
+        bool same = true;
+        for (std::size_t i = 0; s.meant[i] != '\0'; ++i) {
+          same &= AsciiLower(key[at + i]) == s.meant[i];
+        }
+        found |= same;
+      }
+    }
+    if (!found) return false;
+  }
+  return true;
+}
+static_assert(SpellingsMeanTypeKeys());
 
 // word in lower case with the other words for a channel type replaced by the keys'
 // word, into out; its length (0 when word is longer than kLongestWord).

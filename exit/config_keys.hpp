@@ -11,32 +11,26 @@
 #include "exit/schema.hpp"
 #include "exit/talvek.hpp"
 
-// A key of talvek.ini and the field of the block it fills: a switch's letter, or a
-// text of size characters at offset.
+// A key of talvek.ini and the field of the block it fills, size characters at
+// offset: a switch's letter (size 1), or a text.
 struct KeyBinding {
   const IniKeyRow* row;
-  char MG::*flag;       // a switch; null for a text
-  std::size_t offset;   // a text: its field in the block
+  char MG::*flag;       // a switch of its own field; null for a text or a type switch
+  std::size_t offset;   // its field in the block
   std::size_t size;
 };
 
-constexpr KeyBinding SwitchField(const char* name, char MG::*flag) {
-  return {&kIniKeys[FindIniKey(name)], flag, 0, 0};
-}
 // A field and the key of the same name.
-#define TALVEK_SWITCH_FIELD(field) SwitchField(#field, &MG::field)
+#define TALVEK_SWITCH_FIELD(field) \
+  KeyBinding { &kIniKeys[FindIniKey(#field)], &MG::field, offsetof(MG, field), sizeof(MG::field) }
 #define TALVEK_TEXT_FIELD(field) \
   KeyBinding { &kIniKeys[FindIniKey(#field)], nullptr, offsetof(MG, field), sizeof(MG::field) }
-// A per-type list: the field list_type bears the key "list.type".
-#define TALVEK_PER_TYPE_FIELD(list, type)                                             \
-  KeyBinding {                                                                        \
-    &kIniKeys[FindIniKey(#list "." #type)], nullptr, offsetof(MG, list##_##type),     \
-        sizeof(MG::list##_##type)                                                     \
-  }
 
-// In the order of kIniKeys; each field of the block bears its key's name (a field
-// whose name is no key does not compile).
-inline constexpr KeyBinding kKeyBindings[] = {
+// The keys bound by name, in the order of kIniKeys, without the type switches and
+// the per-type forms;
+// each field of the block bears its key's name (a field whose name is no key does
+// not compile).
+inline constexpr KeyBinding kNamedBindings[] = {
     TALVEK_SWITCH_FIELD(UseChadIniFilePath),
     TALVEK_TEXT_FIELD(ChadIniFilePath),
     TALVEK_SWITCH_FIELD(SetConnectionName),
@@ -45,42 +39,69 @@ inline constexpr KeyBinding kKeyBindings[] = {
     TALVEK_SWITCH_FIELD(SetMessageExit),
     TALVEK_SWITCH_FIELD(SetSendExit),
     TALVEK_SWITCH_FIELD(SetReceiveExit),
-    TALVEK_SWITCH_FIELD(AllowClusRcvr),
-    TALVEK_SWITCH_FIELD(AllowClusSdr),
-    TALVEK_SWITCH_FIELD(AllowRcvr),
-    TALVEK_SWITCH_FIELD(AllowSvrConn),
     TALVEK_SWITCH_FIELD(UseAllowIP),
     TALVEK_TEXT_FIELD(AllowIP),
     TALVEK_SWITCH_FIELD(UseNamingStandard),
     TALVEK_TEXT_FIELD(NamingStandard),
-    TALVEK_PER_TYPE_FIELD(AllowIP, ClusSdr),
-    TALVEK_PER_TYPE_FIELD(AllowIP, ClusRcvr),
-    TALVEK_PER_TYPE_FIELD(AllowIP, Rcvr),
-    TALVEK_PER_TYPE_FIELD(AllowIP, SvrConn),
-    TALVEK_PER_TYPE_FIELD(NamingStandard, ClusSdr),
-    TALVEK_PER_TYPE_FIELD(NamingStandard, ClusRcvr),
-    TALVEK_PER_TYPE_FIELD(NamingStandard, Rcvr),
-    TALVEK_PER_TYPE_FIELD(NamingStandard, SvrConn),
     TALVEK_TEXT_FIELD(BlockIP),
-    TALVEK_PER_TYPE_FIELD(BlockIP, ClusSdr),
-    TALVEK_PER_TYPE_FIELD(BlockIP, ClusRcvr),
-    TALVEK_PER_TYPE_FIELD(BlockIP, Rcvr),
-    TALVEK_PER_TYPE_FIELD(BlockIP, SvrConn),
     TALVEK_SWITCH_FIELD(AuditOnly),
     TALVEK_SWITCH_FIELD(RefusePartnerMismatch),
 };
 #undef TALVEK_SWITCH_FIELD
 #undef TALVEK_TEXT_FIELD
-#undef TALVEK_PER_TYPE_FIELD
+
+// Every key of kIniKeys with its field: the named ones in turn, each type switch to
+// its reason row's letter of MG::TypeSwitches, each per-type form to its list of
+// MG::PerTypeLists.
+struct KeyBindingTable {
+  KeyBinding rows[kIniKeyCount];
+};
+constexpr KeyBindingTable MakeKeyBindings() {
+  KeyBindingTable out{};
+  std::size_t named = 0;
+  for (std::size_t i = 0; i < kIniKeyCount; ++i) {
+    const PerTypeForm f = PerTypeFormOf(i);
+    if ((kIniKeys[i].flags & KEY_ADMISSION) != 0) {
+      std::size_t r = 0;
+      while (r < kAutoReasonCount && std::string_view(kAutoReasons[r].switchKey) != kIniKeys[i].name) ++r;
+      out.rows[i] = {&kIniKeys[i], nullptr, offsetof(MG, TypeSwitches) + r, 1};
+      continue;
+    }
+    if (f.list < 0) {
+      out.rows[i] = named < std::size(kNamedBindings) ? kNamedBindings[named++] : KeyBinding{};
+      continue;
+    }
+    out.rows[i] = {&kIniKeys[i], nullptr,
+                   offsetof(MG, PerTypeLists) +
+                       (static_cast<std::size_t>(f.list) * kAutoReasonCount +
+                        static_cast<std::size_t>(f.reason)) *
+                           kPatternListSize,
+                   kPatternListSize};
+  }
+  return out;
+}
+inline constexpr KeyBindingTable kKeyBindingTable = MakeKeyBindings();
+inline constexpr const KeyBinding (&kKeyBindings)[kIniKeyCount] = kKeyBindingTable.rows;
+static_assert(sizeof(MG::PerTypeLists) ==
+              kPerTypeListCount * kAutoReasonCount * kPatternListSize);
 
 // Every row bound once, in order; a switch to a letter, a text to a field that holds
 // its capacity (a directory: the value read before its check).
 constexpr bool BindingsMatchSchema() {
-  if (std::size(kKeyBindings) != kIniKeyCount) return false;
+  std::size_t generated = 0;
+  for (std::size_t i = 0; i < kIniKeyCount; ++i) {
+    generated += PerTypeFormOf(i).list >= 0 || (kIniKeys[i].flags & KEY_ADMISSION) != 0 ? 1 : 0;
+  }
+  if (std::size(kNamedBindings) + generated != kIniKeyCount) return false;
   for (std::size_t i = 0; i < kIniKeyCount; ++i) {
     const KeyBinding& b = kKeyBindings[i];
     if (b.row != &kIniKeys[i]) return false;
-    if ((b.row->kind == KEY_SWITCH) != (b.flag != nullptr)) return false;
+    if ((b.row->kind == KEY_SWITCH) != (b.size == 1)) return false;
+    if (b.row->kind != KEY_SWITCH && b.flag != nullptr) return false;
+    if ((b.row->flags & KEY_ADMISSION) != 0 &&
+        b.offset >= offsetof(MG, TypeSwitches) + kAutoReasonCount) {
+      return false;
+    }
     if (b.row->kind == KEY_PATTERN_LIST && b.size != b.row->capacity + 1) return false;
     if (b.row->kind == KEY_DIRECTORY && b.size != kChadIniFilePathSize) return false;
   }
@@ -94,8 +115,12 @@ inline std::uint64_t PresentBit(const KeyBinding& b) {
   return std::uint64_t{1} << (b.row - kIniKeys);
 }
 
-inline char& SwitchOf(MG* block, const KeyBinding& b) { return block->*b.flag; }
-inline char SwitchOf(const MG* block, const KeyBinding& b) { return block->*b.flag; }
+inline char& SwitchOf(MG* block, const KeyBinding& b) {
+  return reinterpret_cast<char*>(block)[b.offset];
+}
+inline char SwitchOf(const MG* block, const KeyBinding& b) {
+  return reinterpret_cast<const char*>(block)[b.offset];
+}
 inline char* TextOf(MG* block, const KeyBinding& b) {
   return reinterpret_cast<char*>(block) + b.offset;
 }

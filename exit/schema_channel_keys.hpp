@@ -6,27 +6,17 @@
 #include <iterator>
 #include <string_view>
 
+#include "exit/schema_channel_key_names.hpp"
 #include "exit/schema_keys.hpp"
+#include "exit/schema_reasons.hpp"
 #include "mq/mqi.hpp"
 
 // ---- Keys of a per-channel file ----------------------------------------------------
-inline constexpr char kPartnerKey[] = "Partner";
-inline constexpr char kConNameKey[] = "ConName";
-inline constexpr char kMCAUserKey[] = "MCAUser";
-inline constexpr char kScyExitKey[] = "ScyExit";
-inline constexpr char kScyDataKey[] = "ScyData";
-inline constexpr char kMsgExitKey[] = "MsgExit";
-inline constexpr char kMsgDataKey[] = "MsgData";
-inline constexpr char kSendExitKey[] = "SendExit";
-inline constexpr char kSendDataKey[] = "SendData";
-inline constexpr char kRcvExitKey[] = "RcvExit";
-inline constexpr char kRcvDataKey[] = "RcvData";
 
 // What a per-channel key is to the exit besides its width.
 enum ChannelKeyFlags : unsigned {
   CHL_IN_DEFAULT = 1u << 0,      // also read from kChlDefaultSection
   CHL_PATTERNS = 1u << 1,        // a ';'-separated pattern list
-  CHL_NOT_SVRCONN = 1u << 3,     // not valid on a server-connection channel
 };
 
 // A key of a channel's section.
@@ -43,7 +33,7 @@ inline constexpr ChannelKeyRow kChannelKeys[] = {
     {kMCAUserKey, MQ_USER_ID_LENGTH, 0, "SetMCAUser"},
     {kScyExitKey, MQ_EXIT_NAME_LENGTH, CHL_IN_DEFAULT, "SetSecurityExit"},
     {kScyDataKey, MQ_EXIT_DATA_LENGTH, CHL_IN_DEFAULT, "SetSecurityExit"},
-    {kMsgExitKey, MQ_EXIT_NAME_LENGTH, CHL_IN_DEFAULT | CHL_NOT_SVRCONN, "SetMessageExit"},
+    {kMsgExitKey, MQ_EXIT_NAME_LENGTH, CHL_IN_DEFAULT, "SetMessageExit"},
     {kMsgDataKey, MQ_EXIT_DATA_LENGTH, CHL_IN_DEFAULT, "SetMessageExit"},
     {kSendExitKey, MQ_EXIT_NAME_LENGTH, CHL_IN_DEFAULT, "SetSendExit"},
     {kSendDataKey, MQ_EXIT_DATA_LENGTH, CHL_IN_DEFAULT, "SetSendExit"},
@@ -75,3 +65,24 @@ constexpr bool ChannelKeysConsistent() {
   return true;
 }
 static_assert(ChannelKeysConsistent());
+
+// The keys (ChannelKeyBit's) that do not apply to type's channels (its row's
+// notForType).
+constexpr unsigned KeysNotForType(const AutoReasonRow& type) {
+  unsigned keys = 0;
+  for (const KeyNotForType& k : type.notForType) {
+    if (!k.key.empty()) keys |= ChannelKeyBit(k.key);
+  }
+  return keys;
+}
+
+// Each key a reason row names as not applying is a key of a channel's section.
+constexpr bool KeysNotForTypeKnown() {
+  for (const AutoReasonRow& r : kAutoReasons) {
+    for (const KeyNotForType& k : r.notForType) {
+      if (!k.key.empty() && (ChannelKeyBit(k.key) == 0 || k.what == nullptr)) return false;
+    }
+  }
+  return true;
+}
+static_assert(KeysNotForTypeKnown());

@@ -60,8 +60,22 @@ struct IniKeyRow {
   const char* subject;    // a pattern list: what it is matched against
 };
 
-// In the order the exit reads them.
-inline constexpr IniKeyRow kIniKeys[] = {
+// A row of kIniKeysWritten that stands for the type switches of the reason rows
+// (their switchKey), in place, in the order of their names.
+constexpr IniKeyRow TypeSwitches() {
+  return {"Allow<type>", KEY_SWITCH, 0, nullptr, KEY_ADMISSION, nullptr};
+}
+
+// A row of kIniKeysWritten that stands for the per-type forms of the list named
+// list, one per reason row, in place: "<list>.<typeKey>", read as the list is (its
+// kind, width, switch and subject), and reported only when set.
+constexpr IniKeyRow PerTypeForms(const char* list) {
+  return {list, KEY_PATTERN_LIST, 0, nullptr, KEY_PER_TYPE, nullptr};
+}
+
+// In the order the exit reads them (and lint reports them), type switches and
+// per-type forms in place.
+inline constexpr IniKeyRow kIniKeysWritten[] = {
     {"UseChadIniFilePath", KEY_SWITCH, 0, nullptr, 0, nullptr},
     {"ChadIniFilePath", KEY_DIRECTORY, kMaxChadIniFilePath, "UseChadIniFilePath", KEY_SHOWN_OFF,
      nullptr},
@@ -71,10 +85,7 @@ inline constexpr IniKeyRow kIniKeys[] = {
     {"SetMessageExit", KEY_SWITCH, 0, nullptr, KEY_OVERRIDE, nullptr},
     {"SetSendExit", KEY_SWITCH, 0, nullptr, KEY_OVERRIDE, nullptr},
     {"SetReceiveExit", KEY_SWITCH, 0, nullptr, KEY_OVERRIDE, nullptr},
-    {"AllowClusRcvr", KEY_SWITCH, 0, nullptr, KEY_ADMISSION, nullptr},
-    {"AllowClusSdr", KEY_SWITCH, 0, nullptr, KEY_ADMISSION, nullptr},
-    {"AllowRcvr", KEY_SWITCH, 0, nullptr, KEY_ADMISSION, nullptr},
-    {"AllowSvrConn", KEY_SWITCH, 0, nullptr, KEY_ADMISSION, nullptr},
+    TypeSwitches(),
     {"UseAllowIP", KEY_SWITCH, 0, nullptr, KEY_RULE, nullptr},
     {"AllowIP", KEY_PATTERN_LIST, kPatternListCapacity, "UseAllowIP", KEY_NETWORKS,
      "connection name"},
@@ -84,36 +95,117 @@ inline constexpr IniKeyRow kIniKeys[] = {
     // The policy keys: with none of them present the exit decides and logs as
     // without them. A per-type AllowIP or NamingStandard present replaces the
     // global list for its type; a per-type BlockIP adds to the global one.
-    {"AllowIP.ClusSdr", KEY_PATTERN_LIST, kPatternListCapacity, "UseAllowIP",
-     KEY_PER_TYPE | KEY_NETWORKS | KEY_SHOWN_SET, "connection name"},
-    {"AllowIP.ClusRcvr", KEY_PATTERN_LIST, kPatternListCapacity, "UseAllowIP",
-     KEY_PER_TYPE | KEY_NETWORKS | KEY_SHOWN_SET, "connection name"},
-    {"AllowIP.Rcvr", KEY_PATTERN_LIST, kPatternListCapacity, "UseAllowIP",
-     KEY_PER_TYPE | KEY_NETWORKS | KEY_SHOWN_SET, "connection name"},
-    {"AllowIP.SvrConn", KEY_PATTERN_LIST, kPatternListCapacity, "UseAllowIP",
-     KEY_PER_TYPE | KEY_NETWORKS | KEY_SHOWN_SET, "connection name"},
-    {"NamingStandard.ClusSdr", KEY_PATTERN_LIST, kPatternListCapacity, "UseNamingStandard",
-     KEY_PER_TYPE | KEY_SHOWN_SET, "channel name"},
-    {"NamingStandard.ClusRcvr", KEY_PATTERN_LIST, kPatternListCapacity, "UseNamingStandard",
-     KEY_PER_TYPE | KEY_SHOWN_SET, "channel name"},
-    {"NamingStandard.Rcvr", KEY_PATTERN_LIST, kPatternListCapacity, "UseNamingStandard",
-     KEY_PER_TYPE | KEY_SHOWN_SET, "channel name"},
-    {"NamingStandard.SvrConn", KEY_PATTERN_LIST, kPatternListCapacity, "UseNamingStandard",
-     KEY_PER_TYPE | KEY_SHOWN_SET, "channel name"},
+    PerTypeForms("AllowIP"),
+    PerTypeForms("NamingStandard"),
     {"BlockIP", KEY_PATTERN_LIST, kPatternListCapacity, nullptr, KEY_NETWORKS | KEY_SHOWN_SET,
      "connection name"},
-    {"BlockIP.ClusSdr", KEY_PATTERN_LIST, kPatternListCapacity, nullptr,
-     KEY_PER_TYPE | KEY_NETWORKS | KEY_SHOWN_SET, "connection name"},
-    {"BlockIP.ClusRcvr", KEY_PATTERN_LIST, kPatternListCapacity, nullptr,
-     KEY_PER_TYPE | KEY_NETWORKS | KEY_SHOWN_SET, "connection name"},
-    {"BlockIP.Rcvr", KEY_PATTERN_LIST, kPatternListCapacity, nullptr,
-     KEY_PER_TYPE | KEY_NETWORKS | KEY_SHOWN_SET, "connection name"},
-    {"BlockIP.SvrConn", KEY_PATTERN_LIST, kPatternListCapacity, nullptr,
-     KEY_PER_TYPE | KEY_NETWORKS | KEY_SHOWN_SET, "connection name"},
+    PerTypeForms("BlockIP"),
     {"AuditOnly", KEY_SWITCH, 0, nullptr, KEY_SHOWN_SET, nullptr},
     {"RefusePartnerMismatch", KEY_SWITCH, 0, nullptr, KEY_SHOWN_SET, nullptr},
 };
-inline constexpr std::size_t kIniKeyCount = std::size(kIniKeys);
+
+// The rows of kIniKeysWritten with flag (the TypeSwitches or PerTypeForms rows).
+constexpr std::size_t CountWrittenRows(unsigned flag) {
+  std::size_t n = 0;
+  for (const IniKeyRow& k : kIniKeysWritten) n += (k.flags & flag) != 0 ? 1 : 0;
+  return n;
+}
+// The lists with per-type forms, in the order of their PerTypeForms rows.
+inline constexpr std::size_t kPerTypeListCount = CountWrittenRows(KEY_PER_TYPE);
+static_assert(CountWrittenRows(KEY_ADMISSION) == 1);
+inline constexpr std::size_t kIniKeyCount =
+    std::size(kIniKeysWritten) + (kPerTypeListCount + 1) * (kAutoReasonCount - 1);
+
+// The row of kIniKeysWritten named name that stands for itself, or -1.
+constexpr int FindWrittenKey(std::string_view name) {
+  for (std::size_t i = 0; i < std::size(kIniKeysWritten); ++i) {
+    if ((kIniKeysWritten[i].flags & (KEY_PER_TYPE | KEY_ADMISSION)) == 0 &&
+        name == kIniKeysWritten[i].name) {
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+// The names of the per-type keys, [list][reason row]: "<list>.<typeKey>".
+constexpr std::size_t LongestPerTypeKey() {
+  std::size_t list = 0, type = 0;
+  for (const IniKeyRow& k : kIniKeysWritten) {
+    if ((k.flags & KEY_PER_TYPE) != 0 && std::string_view(k.name).size() > list) {
+      list = std::string_view(k.name).size();
+    }
+  }
+  for (const AutoReasonRow& r : kAutoReasons) {
+    if (std::string_view(r.typeKey).size() > type) type = std::string_view(r.typeKey).size();
+  }
+  return list + 1 + type;
+}
+struct PerTypeKeyNames {
+  char name[kPerTypeListCount][kAutoReasonCount][LongestPerTypeKey() + 1];
+};
+constexpr PerTypeKeyNames MakePerTypeKeyNames() {
+  PerTypeKeyNames out{};
+  std::size_t l = 0;
+  for (const IniKeyRow& k : kIniKeysWritten) {
+    if ((k.flags & KEY_PER_TYPE) == 0) continue;
+    for (std::size_t r = 0; r < kAutoReasonCount; ++r) {
+      char* w = out.name[l][r];
+      for (char c : std::string_view(k.name)) *w++ = c;
+      *w++ = '.';
+      for (char c : std::string_view(kAutoReasons[r].typeKey)) *w++ = c;
+      *w = '\0';
+    }
+    ++l;
+  }
+  return out;
+}
+inline constexpr PerTypeKeyNames kPerTypeKeyNames = MakePerTypeKeyNames();
+
+// The reason row whose type switch comes at position n in the order of the
+// switches' names.
+constexpr std::size_t TypeSwitchRow(std::size_t n) {
+  for (std::size_t r = 0; r < kAutoReasonCount; ++r) {
+    std::size_t before = 0;
+    for (const AutoReasonRow& other : kAutoReasons) {
+      before += std::string_view(other.switchKey) < kAutoReasons[r].switchKey ? 1 : 0;
+    }
+    if (before == n) return r;
+  }
+  return kAutoReasonCount;
+}
+
+// kIniKeysWritten with the TypeSwitches row replaced by the switches and each
+// PerTypeForms row by its forms.
+struct IniKeyTable {
+  IniKeyRow rows[kIniKeyCount];
+};
+constexpr IniKeyTable MakeIniKeys() {
+  IniKeyTable out{};
+  std::size_t n = 0, l = 0;
+  for (const IniKeyRow& k : kIniKeysWritten) {
+    if ((k.flags & KEY_ADMISSION) != 0) {
+      for (std::size_t s = 0; s < kAutoReasonCount; ++s) {
+        out.rows[n++] = {kAutoReasons[TypeSwitchRow(s)].switchKey, KEY_SWITCH, 0, nullptr,
+                         KEY_ADMISSION, nullptr};
+      }
+      continue;
+    }
+    if ((k.flags & KEY_PER_TYPE) == 0) {
+      out.rows[n++] = k;
+      continue;
+    }
+    const IniKeyRow& list = kIniKeysWritten[FindWrittenKey(k.name)];
+    for (std::size_t r = 0; r < kAutoReasonCount; ++r) {
+      out.rows[n++] = {kPerTypeKeyNames.name[l][r], list.kind, list.capacity, list.readUnder,
+                       KEY_PER_TYPE | KEY_SHOWN_SET | (list.flags & KEY_NETWORKS), list.subject};
+    }
+    ++l;
+  }
+  return out;
+}
+inline constexpr IniKeyTable kIniKeyTable = MakeIniKeys();
+// The keys of talvek.ini, in the order the exit reads them.
+inline constexpr const IniKeyRow (&kIniKeys)[kIniKeyCount] = kIniKeyTable.rows;
 
 constexpr int FindIniKey(std::string_view name) {
   for (std::size_t i = 0; i < kIniKeyCount; ++i) {
@@ -122,30 +214,46 @@ constexpr int FindIniKey(std::string_view name) {
   return -1;
 }
 
-// The key "<base>.<typeKey of reason>", or -1 (no such row, or no such reason).
+// The list a per-type key is the form of ("AllowIP" for "AllowIP.SvrConn"); the
+// name itself for any other key.
+// (No find: it compares a pointer into the name with null, which the sanitizer
+// build cannot do at compile time for a generated name.)
+constexpr std::string_view PerTypeBase(std::string_view name) {
+  std::size_t dot = 0;
+  while (dot < name.size() && name[dot] != '.') ++dot;
+  return std::string_view(name.data(), dot);
+}
+
+// Which per-type list (the position of its PerTypeForms row among them) and which
+// reason row kIniKeys[i] is the form of; list -1 for any other key.
+struct PerTypeForm {
+  int list;
+  int reason;
+};
+constexpr PerTypeForm PerTypeFormOf(std::size_t i) {
+  if ((kIniKeys[i].flags & KEY_PER_TYPE) == 0) return {-1, -1};
+  for (std::size_t l = 0; l < kPerTypeListCount; ++l) {
+    for (std::size_t r = 0; r < kAutoReasonCount; ++r) {
+      if (std::string_view(kIniKeys[i].name) == kPerTypeKeyNames.name[l][r]) {
+        return {static_cast<int>(l), static_cast<int>(r)};
+      }
+    }
+  }
+  return {-1, -1};
+}
+
+// The key "<base>.<typeKey of reason>", or -1 (no such list, or no such reason).
 // (No pointer to a row here: the sanitizer build cannot compare one with null at
 // compile time.)
 constexpr int FindPerTypeKey(std::string_view base, MQLONG reason) {
-  std::string_view type;
-  for (const AutoReasonRow& r : kAutoReasons) {
-    if (r.reason == reason) type = r.typeKey;
-  }
-  if (type.empty()) return -1;
   for (std::size_t i = 0; i < kIniKeyCount; ++i) {
-    const std::string_view name(kIniKeys[i].name);
-    if ((kIniKeys[i].flags & KEY_PER_TYPE) != 0 && name.size() == base.size() + 1 + type.size() &&
-        name.starts_with(base) && name[base.size()] == '.' && name.ends_with(type)) {
+    const PerTypeForm f = PerTypeFormOf(i);
+    if (f.list >= 0 && kAutoReasons[f.reason].reason == reason &&
+        PerTypeBase(kIniKeys[i].name) == base) {
       return static_cast<int>(i);
     }
   }
   return -1;
-}
-
-// The list a per-type key is the form of ("AllowIP" for "AllowIP.SvrConn"); the
-// name itself for any other key.
-constexpr std::string_view PerTypeBase(std::string_view name) {
-  const std::size_t dot = name.find('.');
-  return dot == std::string_view::npos ? name : name.substr(0, dot);
 }
 
 constexpr std::size_t CountIniKeys(unsigned flag) {
@@ -179,10 +287,17 @@ constexpr bool IniKeysConsistent() {
     if (IniKeyOrdinal(r.switchKey, KEY_ADMISSION) < 0) return false;
   }
   for (const AutoReasonRow& r : kAutoReasons) {
-    if (r.reasonName == nullptr) return false;
+    if (std::string_view(r.typeKey).find('.') != std::string_view::npos) return false;
     // The type switch is "Allow" and the per-type suffix.
     const std::string_view sw(r.switchKey);
     if (!sw.starts_with("Allow") || sw.substr(5) != r.typeKey) return false;
+  }
+  // Each PerTypeForms row names a list of the table whose name holds no '.'.
+  for (const IniKeyRow& k : kIniKeysWritten) {
+    if ((k.flags & KEY_PER_TYPE) == 0) continue;
+    if (FindWrittenKey(k.name) < 0 || std::string_view(k.name).find('.') != std::string_view::npos) {
+      return false;
+    }
   }
   // Each per-type key is the form of a list of the table, read under the same
   // switch, for exactly one reason; each such list has a form for every reason.

@@ -23,7 +23,13 @@ namespace {
 constexpr char kUnit[] = "talvek";
 
 // Reasons at or below this value are dispatched; every other one is unsupported.
-constexpr MQULONG kHighestDispatchedReason = MQXR_AUTO_CLUSRCVR;
+// The highest of the reasons CE handles: initialisation, termination and every
+// automatic-definition reason of the rows.
+constexpr MQULONG kHighestDispatchedReason = [] {
+  MQLONG highest = MQXR_INIT > MQXR_TERM ? MQXR_INIT : MQXR_TERM;
+  for (const AutoReasonRow& r : kAutoReasons) highest = r.reason > highest ? r.reason : highest;
+  return static_cast<MQULONG>(highest);
+}();
 
 constexpr int kDefaultColumnWidth = 16;
 

@@ -61,10 +61,7 @@ struct MG {
   char UseChadIniFilePath;
   char UseAllowIP;
   char UseNamingStandard;
-  char AllowClusRcvr;
-  char AllowClusSdr;
-  char AllowRcvr;
-  char AllowSvrConn;
+  char TypeSwitches[kAutoReasonCount];  // each reason row's Allow... switch
   char SetConnectionName;
   char SetMCAUser;
   char SetSecurityExit;
@@ -86,21 +83,10 @@ struct MG {
   char PartnerName[MQ_PARTNER_NAME_LENGTH + 1];
   char AllowIP[kPatternListSize];
   char NamingStandard[kPatternListSize];
-  // The policy lists; "" when the key is absent (or, per type, read under a switch
-  // that is off).
-  char AllowIP_ClusSdr[kPatternListSize];
-  char AllowIP_ClusRcvr[kPatternListSize];
-  char AllowIP_Rcvr[kPatternListSize];
-  char AllowIP_SvrConn[kPatternListSize];
-  char NamingStandard_ClusSdr[kPatternListSize];
-  char NamingStandard_ClusRcvr[kPatternListSize];
-  char NamingStandard_Rcvr[kPatternListSize];
-  char NamingStandard_SvrConn[kPatternListSize];
   char BlockIP[kPatternListSize];
-  char BlockIP_ClusSdr[kPatternListSize];
-  char BlockIP_ClusRcvr[kPatternListSize];
-  char BlockIP_Rcvr[kPatternListSize];
-  char BlockIP_SvrConn[kPatternListSize];
+  // The per-type policy lists, [list][reason row] (PerTypeFormOf); "" when the key
+  // is absent (or read under a switch that is off).
+  char PerTypeLists[kPerTypeListCount][kAutoReasonCount][kPatternListSize];
   // Bit i (of kIniKeys[i]): a policy list whose key line is there, so that a
   // per-type list cut to nothing still replaces the global one.
   std::uint64_t PresentKeys;

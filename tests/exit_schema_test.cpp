@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <string_view>
 
 #include "tests/support.hpp"
 
@@ -51,6 +53,65 @@ TEST(FitPatternList, KeepsWholePatternsOnly) {
     EXPECT_EQ(c.list.substr(0, kept), c.kept) << label;
     EXPECT_EQ(std::string(DroppedPatterns(c.list, kept)), c.dropped) << label;
   }
+}
+
+// The keys of talvek.ini in the order the exit reads them and lint reports them,
+// the per-type forms of each list among them.
+TEST(Schema, KeysOfTalvekIniInTheirOrder) {
+  const char* const expected[] = {
+      "UseChadIniFilePath", "ChadIniFilePath", "SetConnectionName", "SetMCAUser",
+      "SetSecurityExit", "SetMessageExit", "SetSendExit", "SetReceiveExit", "AllowClusRcvr",
+      "AllowClusSdr", "AllowRcvr", "AllowSvrConn", "UseAllowIP", "AllowIP", "UseNamingStandard",
+      "NamingStandard", "AllowIP.ClusSdr", "AllowIP.ClusRcvr", "AllowIP.Rcvr", "AllowIP.SvrConn",
+      "NamingStandard.ClusSdr", "NamingStandard.ClusRcvr", "NamingStandard.Rcvr",
+      "NamingStandard.SvrConn", "BlockIP", "BlockIP.ClusSdr", "BlockIP.ClusRcvr",
+      "BlockIP.Rcvr", "BlockIP.SvrConn", "AuditOnly", "RefusePartnerMismatch"};
+  ASSERT_EQ(kIniKeyCount, std::size(expected));
+  for (std::size_t i = 0; i < kIniKeyCount; ++i) {
+    EXPECT_STREQ(kIniKeys[i].name, expected[i]) << i;
+    // A per-type form is read as its list is, and reported only when set.
+    const std::string_view name(expected[i]);
+    if (name.find('.') == std::string_view::npos) continue;
+    const IniKeyRow& list = kIniKeys[FindIniKey(PerTypeBase(name))];
+    EXPECT_EQ(kIniKeys[i].kind, KEY_PATTERN_LIST) << name;
+    EXPECT_EQ(kIniKeys[i].capacity, list.capacity) << name;
+    EXPECT_STREQ(kIniKeys[i].subject, list.subject) << name;
+    EXPECT_EQ(kIniKeys[i].readUnder == nullptr, list.readUnder == nullptr) << name;
+    EXPECT_EQ(unsigned{kIniKeys[i].flags},
+              KEY_PER_TYPE | KEY_SHOWN_SET | (name.starts_with("NamingStandard") ? 0u : unsigned{KEY_NETWORKS}))
+        << name;
+  }
+}
+
+// What each channel type is to the exit: its connection name (the partner's address
+// alone, or the remote definition's as written for a cluster-sender), whether it is a
+// cluster type, whether it has a remote user (a server-connection channel), the keys
+// of a channel's section that do not apply to it, and its file word.
+TEST(Schema, ChannelTypesByRow) {
+  struct TypeCase {
+    const char* typeWord;
+    bool inbound, cluster, remoteUser;
+    unsigned notForType;
+    const char* fileWord;
+  };
+  const TypeCase cases[] = {
+      {"CLUSSDR", false, true, false, 0, "clussdr"},
+      {"CLUSRCVR", true, true, false, 0, "clusrcvr"},
+      {"RCVR", true, false, false, 0, "receiver"},
+      {"SVRCONN", true, false, true, ChannelKeyBit("MsgExit"), "svrconn"},
+  };
+  ASSERT_EQ(std::size(cases), kAutoReasonCount);
+  for (const TypeCase& c : cases) {
+    const AutoReasonRow* row = FindAutoReasonByTypeWord(c.typeWord);
+    ASSERT_NE(row, nullptr) << c.typeWord;
+    EXPECT_EQ(row->inbound, c.inbound) << c.typeWord;
+    EXPECT_EQ(row->cluster, c.cluster) << c.typeWord;
+    EXPECT_EQ(row->remoteUser, c.remoteUser) << c.typeWord;
+    EXPECT_EQ(KeysNotForType(*row), c.notForType) << c.typeWord;
+    EXPECT_EQ(FileWord(*row), c.fileWord) << c.typeWord;
+  }
+  EXPECT_STREQ(kInboundChannels.text, "receiver, server-connection and cluster-receiver");
+  EXPECT_STREQ(kAsDefinedChannels.text, "cluster-sender");
 }
 
 }  // namespace

@@ -481,7 +481,7 @@ void Collect(void* ctx, PatternLintKind kind, const char* text) {
 }  // namespace range_lint
 
 TEST(PatternLint, RangesAreNamedAsPatternsAndNetworksThatHoldThemExactly) {
-  const AddressListTypes types = {"receiver", "AllowRcvr", false};
+  const AddressListTypes types = {"receiver", "AllowRcvr", false, "receiver", "cluster-sender"};
   const int bounds[] = {0, 1, 5, 9, 10, 11, 19, 20, 99, 100, 101, 199, 200, 249, 250, 254, 255};
   for (int lo : bounds) {
     for (int hi : bounds) {

@@ -373,7 +373,7 @@ void Generator::Build() {
   for (const AutoReasonRow& t : kAutoReasons) {
     const PolicyValue sw = Switch(t.switchKey);
     const Source at = {sw.key, sw.line, ""};
-    if (t.channelType == MQCHT_CLUSSDR || t.channelType == MQCHT_CLUSRCVR) {
+    if (t.cluster) {
       Note(&t, at,
            "= " + sw.text + "; no records for " + t.channels +
                " channels: a cluster channel's connection name is a host name or an address "
@@ -416,7 +416,7 @@ void Generator::Build() {
 void Generator::NoteClusterNames() {
   std::vector<std::string> clusterProfiles;
   for (const AutoReasonRow& c : kAutoReasons) {
-    if (c.channelType != MQCHT_CLUSSDR && c.channelType != MQCHT_CLUSRCVR) continue;
+    if (!c.cluster) continue;
     if (Switch("UseNamingStandard").text != "Y") {
       clusterProfiles.push_back("*");
       continue;

@@ -75,6 +75,8 @@ const ChannelKind* KindByType(const std::string& name) { return FindAutoReasonBy
 
 const ChannelKind* KindByChannelType(MQLONG type) { return FindAutoReasonByChannelType(type); }
 
+const ChannelKind* DefaultKind() { return KindByChannelType(MQCHT_RECEIVER); }
+
 const char* ReasonName(MQLONG reason) {
   const ChannelKind* k = FindAutoReason(reason);
   return k != nullptr ? k->reasonName : "";
@@ -87,8 +89,9 @@ const ChannelKind* KindByReason(const std::string& name) {
   return nullptr;
 }
 
-// The help text but the lines of --type, --reason and the exit options, which
-// UsageText fills in.
+// The help text but the option lines that name channel types (--type, --reason,
+// --conname, --partner, --remote-user) and the exit options, which UsageText fills
+// in from the rows.
 constexpr char kUsageTemplate[] =
     "usage: talvek-check [OPTIONS] --channel NAME [--type TYPE | --reason REASON]\n"
     "       talvek-check --lint [DIR] [--channel NAME] [--json]\n"
@@ -113,16 +116,9 @@ constexpr char kUsageTemplate[] =
     "                       " TALVEK_EXIT_DIR ")\n"
     "{types}{reasons}"
     "  --channel NAME       the channel name (required)\n"
-    "  --conname TEXT       the connection name the queue manager gives the exit: for\n"
-    "                       RCVR, SVRCONN and CLUSRCVR the partner's address alone\n"
-    "                       ('10.1.2.3', '2001:db8::5'); for CLUSSDR the remote\n"
-    "                       cluster-receiver's CONNAME as written there\n"
-    "                       ('10.1.2.3(1414)', 'host.example.com', 'a(1414),b(1414)')\n"
-    "  --partner NAME       the partner's queue manager name; for SVRCONN the client's\n"
-    "                       logged-on user identifier (the channel's partner name)\n"
+    "{conname}{partner}"
     "  --qmgr NAME          this queue manager's name (default QM1)\n"
-    "  --remote-user ID     the remote user identifier (SVRCONN only: other types have\n"
-    "                       none, and the report says so when it is given for them)\n"
+    "{remote-user}"
     "  --mca-user ID        the MCA user identifier the definition proposes\n"
     "{exits}"
     "                       the exits the definition proposes\n"
@@ -231,6 +227,18 @@ std::string ExitOptionLines() {
   return out + line + "\n";
 }
 
+// text with each "{name}" replaced by value.
+void Fill(std::string* text, const std::string& name, const std::string& value) {
+  const std::string mark = "{" + name + "}";
+  for (std::size_t at; (at = text->find(mark)) != std::string::npos;) text->replace(at, mark.size(), value);
+}
+
+// The type words (or the channels) of the rows that pick keeps, as a sentence lists them.
+template <typename Pick>
+std::string Types(Pick pick, const char* AutoReasonRow::*word, const char* last) {
+  return JoinTypes(pick, word, last).text;
+}
+
 }  // namespace
 
 std::string UsageText() {
@@ -243,10 +251,30 @@ std::string UsageText() {
   }
   std::string text = kUsageTemplate;
   const std::string lines =
-      HelpLines("--type TYPE", types + "; default " + KindByChannelType(MQCHT_RECEIVER)->typeWord) +
+      HelpLines("--type TYPE", types + "; default " + DefaultKind()->typeWord) +
       HelpLines("--reason REASON", reasons + " (or " + values + "); default: the type's");
   text.replace(text.find("{types}{reasons}"), std::strlen("{types}{reasons}"), lines);
-  text.replace(text.find("{exits}"), std::strlen("{exits}"), ExitOptionLines());
+  const auto inbound = [](const AutoReasonRow& t) { return t.inbound; };
+  const auto asDefined = [](const AutoReasonRow& t) { return !t.inbound; };
+  const auto remoteUser = [](const AutoReasonRow& t) { return t.remoteUser; };
+  const std::string withUser = Types(remoteUser, &AutoReasonRow::typeWord, " and ");
+  Fill(&text, "exits", ExitOptionLines());
+  Fill(&text, "conname",
+       HelpLines("--conname TEXT",
+                 "the connection name the queue manager gives the exit: for " +
+                     Types(inbound, &AutoReasonRow::typeWord, " and ") +
+                     " the partner's address alone ('10.1.2.3', '2001:db8::5'); for " +
+                     Types(asDefined, &AutoReasonRow::typeWord, " and ") +
+                     " the remote cluster-receiver's CONNAME as written there ('10.1.2.3(1414)', "
+                     "'host.example.com', 'a(1414),b(1414)')"));
+  Fill(&text, "partner",
+       HelpLines("--partner NAME", "the partner's queue manager name; for " + withUser +
+                                       " the client's logged-on user identifier (the channel's "
+                                       "partner name)"));
+  Fill(&text, "remote-user",
+       HelpLines("--remote-user ID", "the remote user identifier (" + withUser +
+                                         " only: other types have none, and the report says so "
+                                         "when it is given for them)"));
   return text;
 }
 

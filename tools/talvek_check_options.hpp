@@ -23,6 +23,8 @@ using ChannelKind = AutoReasonRow;
 
 const ChannelKind* KindByType(const std::string& name);
 const ChannelKind* KindByChannelType(MQLONG type);
+// The type of a dry run without --type or --reason: a receiver.
+const ChannelKind* DefaultKind();
 const char* ReasonName(MQLONG reason);
 const ChannelKind* KindByReason(const std::string& name);
 

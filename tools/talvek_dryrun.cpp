@@ -96,7 +96,7 @@ void ListChanges(const qmsim::ExitLists& before, const qmsim::ExitLists& after,
 
 std::string ChannelFromOptions(const Options& opt, Report* r) {
   if (opt.channel.empty()) return "--channel is required";
-  const ChannelKind* kind = KindByChannelType(MQCHT_RECEIVER);
+  const ChannelKind* kind = DefaultKind();
   if (!opt.type.empty() && (kind = KindByType(opt.type)) == nullptr) {
     return "unknown channel type '" + opt.type + "'";
   }
@@ -216,10 +216,13 @@ int RunDryRun(const Options& opt, const std::string& modulePath) {
 
   const bool defaultLog = configuredLog.empty();
   if (defaultLog) configuredLog = std::string(TALVEK_EXIT_DIR) + kLogFileBaseName;
-  if (!opt.remoteUser.empty() && kind->channelType != MQCHT_SVRCONN) {
+  if (!opt.remoteUser.empty() && !kind->remoteUser) {
+    static constexpr TypeList kWithRemoteUser = JoinTypes(
+        [](const AutoReasonRow& t) { return t.remoteUser; }, &AutoReasonRow::channels, " and ");
     r.notes.push_back(std::string("--remote-user is given for a ") + kind->typeWord +
                       " channel, which has none: the remote user identifier is relevant only "
-                      "to server-connection channels (this dry run passes it as given)");
+                      "to " + kWithRemoteUser.text +
+                      " channels (this dry run passes it as given)");
   }
   if (!hadIni) {
     r.notes.push_back(config + kIniFileBaseName +

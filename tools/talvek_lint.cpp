@@ -80,10 +80,7 @@ bool IniFiles(const std::string& dir, std::vector<std::string>* files, std::stri
 }
 
 // "receiver" for ".receiver.ini".
-std::string TypeWord(const AutoReasonRow& k) {
-  const std::string suffix = k.suffix;
-  return suffix.substr(1, suffix.size() - 5);
-}
+std::string TypeWord(const AutoReasonRow& k) { return std::string(FileWord(k)); }
 
 bool EndsWith(const std::string& s, const char* suffix) {
   const std::size_t n = std::strlen(suffix);

@@ -13,7 +13,7 @@ namespace {
 constexpr char kUnit[] = "common/zetcmn";
 
 struct ConnectionContext {
-  bool clusterSender;
+  bool asDefined;
 };
 
 // Room for an address part (a whole connection name) and a list entry, escaped.
@@ -28,7 +28,7 @@ int MatchNetworkEntry(const char* entry, const char* text, const char* label,
                       const LogIniFileParms* parms, const void* context) {
   if (std::strchr(entry, '/') == nullptr) return LIST_ENTRY_PATTERN;
   const auto* c = static_cast<const ConnectionContext*>(context);
-  const std::string_view address = ConnectionAddress(text, c->clusterSender);
+  const std::string_view address = ConnectionAddress(text, c->asDefined);
   Network network{};
   const int code = ParseNetwork(entry, &network);
   NetAddress parsed{};
@@ -73,12 +73,12 @@ bool LooksNumeric(std::string_view text) {
 
 // One entry of a connection name against the list: true when the list accepts it
 // (an allow list) or matches it (a block list).
-bool EntryMatches(const char* entry, bool clusterSender, bool block, bool hasNetwork,
+bool EntryMatches(const char* entry, bool asDefined, bool block, bool hasNetwork,
                   const char* list, const char* label, const LogIniFileParms* parms) {
   // A block list of patterns alone is no safer from such numbers than one with a
   // network: '10.1.99.*' never sees '10.1.0x63.7', which connects to 10.1.99.7.
   if (hasNetwork || block) {
-    const std::string_view address = ConnectionAddress(entry, clusterSender);
+    const std::string_view address = ConnectionAddress(entry, asDefined);
     NetAddress parsed{};
     if (!ParseAddress(address, &parsed)) {
       const bool numeric = LooksNumeric(address);
@@ -101,7 +101,7 @@ bool EntryMatches(const char* entry, bool clusterSender, bool block, bool hasNet
       }
     }
   }
-  const ConnectionContext context{clusterSender};
+  const ConnectionContext context{asDefined};
   return FilterStringAgainstList(entry, list, label, parms, MatchNetworkEntry, &context) == 0;
 }
 
@@ -157,13 +157,13 @@ bool FindMalformedEntry(const char* list, bool addresses, bool tooLong, std::str
   }
 }
 
-int FilterConnectionAgainstList(const char* connectionName, bool clusterSender,
+int FilterConnectionAgainstList(const char* connectionName, bool asDefined,
                                 ConnectionEntries entries, const char* list, const char* label,
                                 const LogIniFileParms* parms) {
   const bool block = entries == ConnectionEntries::kAny;
   const bool hasNetwork = ListHasNetwork(list);
-  if (!clusterSender || std::strchr(connectionName, ',') == nullptr) {
-    return EntryMatches(connectionName, clusterSender, block, hasNetwork, list, label, parms)
+  if (!asDefined || std::strchr(connectionName, ',') == nullptr) {
+    return EntryMatches(connectionName, asDefined, block, hasNetwork, list, label, parms)
                ? 0
                : 8;
   }
@@ -182,12 +182,12 @@ int FilterConnectionAgainstList(const char* connectionName, bool clusterSender,
     const std::size_t n = e.size() < sizeof entry - 1 ? e.size() : sizeof entry - 1;
     std::memcpy(entry, e.data(), n);
     entry[n] = '\0';
-    const bool matches = EntryMatches(entry, clusterSender, block, hasNetwork, list, label, parms);
+    const bool matches = EntryMatches(entry, asDefined, block, hasNetwork, list, label, parms);
     if (block && matches) return 0;
     if (!block && !matches) return 8;
   }
   if (!any) {
-    return EntryMatches(connectionName, clusterSender, block, hasNetwork, list, label, parms)
+    return EntryMatches(connectionName, asDefined, block, hasNetwork, list, label, parms)
                ? 0
                : 8;
   }

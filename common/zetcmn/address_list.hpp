@@ -7,8 +7,8 @@
 
 struct LogIniFileParms;
 
-// How a connection name of several entries (a cluster-sender's "a(1414),b(1414)")
-// is weighed against a list.
+// How a connection name of several entries (one as a remote definition writes it,
+// "a(1414),b(1414)") is weighed against a list.
 enum class ConnectionEntries {
   kEvery,  // an allow list: every entry must be accepted
   kAny,    // a block list: one entry it matches is enough
@@ -27,7 +27,8 @@ enum class ConnectionEntries {
 // FilterStringAgainstPattern. At level V and up one line explains each network
 // entry tried.
 //
-// A cluster-sender's connection name holding ',' is a list of entries: each is
+// With asDefined (the connection name is the remote definition's as written there,
+// not the partner's address alone), one holding ',' is a list of entries: each is
 // trimmed and tested on its own (patterns see the entry, networks the part before
 // its '('), and entries says whether every entry or any one must be accepted; empty
 // entries are passed over. When the list holds a network, an entry whose address
@@ -36,7 +37,7 @@ enum class ConnectionEntries {
 // or "0x0a016307" as some address) is not accepted by an allow list and is matched
 // by a block list; and under a block list a host name, which cannot be checked
 // against a network, is matched. Each of those says so in an error line.
-int FilterConnectionAgainstList(const char* connectionName, bool clusterSender,
+int FilterConnectionAgainstList(const char* connectionName, bool asDefined,
                                 ConnectionEntries entries, const char* list, const char* label,
                                 const LogIniFileParms* parms);
 

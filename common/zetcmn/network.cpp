@@ -302,8 +302,8 @@ std::size_t FormatNetwork(char (&out)[NET_NETWORK_TEXT_SIZE], const Network& net
   return w.len;
 }
 
-std::string_view ConnectionAddress(std::string_view connectionName, bool clusterSender) {
-  if (!clusterSender) return connectionName;
+std::string_view ConnectionAddress(std::string_view connectionName, bool asDefined) {
+  if (!asDefined) return connectionName;
   std::string_view s = Head(connectionName, connectionName.find(','));
   s = Head(s, s.find('('));
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);

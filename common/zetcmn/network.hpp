@@ -89,9 +89,8 @@ std::size_t FormatAddress(char (&out)[NET_ADDRESS_TEXT_SIZE], const NetAddress& 
 std::size_t FormatNetwork(char (&out)[NET_NETWORK_TEXT_SIZE], const Network& network);
 
 // The part of a connection name that is tested against networks. For a channel
-// that the partner started (receiver, server-connection, cluster-receiver) the
-// connection name is the partner's address and is taken whole. For a
-// cluster-sender it is what the cluster advertises, "host(port)" or a
-// comma-separated list of them: the part before '(' of the first entry, without
-// surrounding blanks. The view lies within connectionName.
-std::string_view ConnectionAddress(std::string_view connectionName, bool clusterSender);
+// that the partner started the connection name is the partner's address and is
+// taken whole. With asDefined it is the remote definition's as written there,
+// "host(port)" or a comma-separated list of them: the part before '(' of the first
+// entry, without surrounding blanks. The view lies within connectionName.
+std::string_view ConnectionAddress(std::string_view connectionName, bool asDefined);

@@ -312,9 +312,14 @@ class PatternLinter {
       i += n;
     }
     if (comma) {
-      Comma(pattern, key, types,
-            addresses ? "only a cluster-sender's connection name written as that same list"
-                      : "only a name holding that ','");
+      char what[PATTERN_LINT_TEXT_SIZE];
+      if (addresses) {
+        std::snprintf(what, sizeof what, "only a %s's connection name written as that same list",
+                      types->allAsDefined);
+      } else {
+        std::snprintf(what, sizeof what, "only a name holding that ','");
+      }
+      Comma(pattern, key, types, what);
       return;
     }
     if (!addresses) return;
@@ -327,7 +332,7 @@ class PatternLinter {
     }
     if (Range(pattern, key)) return;
     if (BlankSeparated(pattern, key)) return;
-    if (UnmatchableAddress(pattern, key, colons == 1 && !otherColon)) return;
+    if (UnmatchableAddress(pattern, key, types, colons == 1 && !otherColon)) return;
     // A zone ("%eth0") may hold any letter: such a pattern is not judged a host name.
     const bool hostName = notAddress && portAt > 0 &&
                           std::memchr(pattern, '%', portAt) == nullptr;
@@ -351,10 +356,10 @@ class PatternLinter {
       }
       if (types->asDefined && types->inboundOn[0] != '\0') {
         Report(hostName ? PATTERN_LINT_ADDRESS_HOST_NAME : PATTERN_LINT_ADDRESS_PORT,
-               "%s pattern '%s' %s, which only a cluster-sender's connection name carries: the "
-               "queue manager gives receiver, server-connection and cluster-receiver channels "
-               "the partner's address alone, so it matches none of those (%s Y)",
-               key, pattern, what, types->inboundOn);
+               "%s pattern '%s' %s, which only a %s's connection name carries: the queue "
+               "manager gives %s channels the partner's address alone, so it matches none of "
+               "those (%s Y)",
+               key, pattern, what, types->allAsDefined, types->allInbound, types->inboundOn);
       }
       if (hostName) return;
     }
@@ -513,7 +518,8 @@ class PatternLinter {
 
   // The address patterns that no connection name can match, each with the pattern
   // meant: with a blank, in host:port form or in brackets.
-  bool UnmatchableAddress(const char* pattern, const char* key, bool hostPort) {
+  bool UnmatchableAddress(const char* pattern, const char* key, const AddressListTypes* types,
+                          bool hostPort) {
     Text<PATTERN_TOKEN_SIZE * 2> advice;
     if (std::strpbrk(pattern, " \t") != nullptr) {
       for (const char* p = pattern; *p != '\0'; ++p) {
@@ -542,10 +548,11 @@ class PatternLinter {
       const char* colon = std::strchr(pattern, ':');
       const int host = static_cast<int>(colon - pattern);
       Report(PATTERN_LINT_ADDRESS_UNMATCHABLE,
-             "%s pattern '%s' can never match: the queue manager gives receiver, "
-             "server-connection and cluster-receiver channels the partner's address alone "
-             "('%.*s') and writes a cluster-sender's port in parentheses ('%.*s(%s)')",
-             key, pattern, host, pattern, host, pattern, colon + 1);
+             "%s pattern '%s' can never match: the queue manager gives %s channels the "
+             "partner's address alone ('%.*s') and writes a %s's port in parentheses "
+             "('%.*s(%s)')",
+             key, pattern, types->allInbound, host, pattern, types->allAsDefined, host, pattern,
+             colon + 1);
       return true;
     }
     return false;

@@ -32,11 +32,14 @@ using PatternLintSink = void (*)(void* ctx, PatternLintKind kind, const char* te
 // whose connection name is the partner's address alone (inbound), and whether it
 // also decides for a type whose connection name is the remote definition's as
 // written there (a host or an address, with or without "(port)", possibly a
-// comma-separated list).
+// comma-separated list); and, for the findings' sentences, every type of each kind,
+// whether the list decides for it or not.
 struct AddressListTypes {
   const char* inbound;    // the inbound channels it decides for ("receiver"), "" for none
   const char* inboundOn;  // the switches of those that are Y ("AllowRcvr"), "" for none
   bool asDefined;         // it also decides for connection names as defined
+  const char* allInbound;    // every inbound type ("receiver, server-connection and ...")
+  const char* allAsDefined;  // every type whose connection name is as defined ("...-sender")
 };
 
 // Checks the entries of list (the list filter's global match "*" has none) as the

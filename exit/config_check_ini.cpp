@@ -1,28 +1,18 @@
-// The configuration check. One pass over the file's records with the line rules of
+// The check of talvek.ini: its keys without sections, read with the line rules of
 // the configuration engine (comment lines skipped, key lines recognised and their
-// values taken as every lookup takes them, sections bounded by the next header),
-// and the list filter's own tokeniser for pattern lists, so that what it reports is
-// what the lookups and the filter do.
+// values taken as every lookup takes them), and the list filter's own tokeniser for
+// its pattern lists, so that what it reports is what the lookups and the filter do.
 #include "exit/config_check.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
 #include <cstdint>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <utility>
 
 #include "common/zetcmn/address_list.hpp"
-#include "common/filestat.hpp"
-#include "common/zetcmn/pattern.hpp"
 #include "common/zetcmn/pattern_lint.hpp"
-#include "common/zetcmn/text.hpp"
 #include "common/zetini.hpp"
 #include "common/zetio.hpp"
 #include "common/zetlogini.hpp"
@@ -57,19 +47,7 @@ constexpr std::array<KnownKey, kKeyCount> MakeKnownKeys() {
 
 constexpr std::array<KnownKey, kKeyCount> kKnownKeys = MakeKnownKeys();
 
-// The keys of a channel's section, in the order of kChannelKeys.
-constexpr std::array<KnownKey, kChannelKeyCount> MakeChannelKeys() {
-  std::array<KnownKey, kChannelKeyCount> keys{};
-  for (std::size_t i = 0; i < kChannelKeyCount; ++i) {
-    keys[i] = {kChannelKeys[i].name, nullptr, 0, kChannelKeys[i].capacity, false};
-  }
-  return keys;
-}
-
-constexpr std::array<KnownKey, kChannelKeyCount> kChannelKnownKeys = MakeChannelKeys();
-
 constexpr KeySet kConfigKeySet = {kKnownKeys.data(), kKnownKeys.size()};
-constexpr KeySet kChannelKeySet = {kChannelKnownKeys.data(), kChannelKnownKeys.size()};
 
 // What the first line of a key held (only the first line of a key counts).
 struct KeySeen {
@@ -96,14 +74,6 @@ constexpr bool IsRuleSwitch(std::string_view key) {
 int FindKey(const KeySet& set, std::string_view key) {
   for (std::size_t i = 0; i < set.count; ++i) {
     if (key == set.keys[i].key) return static_cast<int>(i);
-  }
-  return -1;
-}
-
-// The key of set whose key line record is, or -1.
-int FindKeyLine(const KeySet& set, const char* record) {
-  for (std::size_t i = 0; i < set.count; ++i) {
-    if (IniIsKeyLine(record, set.keys[i].key)) return static_cast<int>(i);
   }
   return -1;
 }
@@ -141,14 +111,6 @@ constexpr std::size_t ListOrdinal(std::size_t i) {
 struct KeptLists {
   char text[kListCount][INI_SLOT_SIZE];
 };
-
-// Appends name to the ", "-separated names in out (w characters so far), as far as
-// it fits.
-template <std::size_t N>
-void AppendName(char (&out)[N], std::size_t& w, const char* name) {
-  const int n = std::snprintf(out + w, N - w, "%s%s", w > 0 ? ", " : "", name);
-  if (n > 0 && w + static_cast<std::size_t>(n) < N) w += static_cast<std::size_t>(n);
-}
 
 // talvek.ini: its keys without sections. With lists (not null) it keeps each
 // pattern list's value and checks its entries; without, it reads no entry (the
@@ -384,7 +346,7 @@ class ConfigChecker : public Checker {
   // each, whether the switch says N, is missing or has a value the exit takes as N.
   void CheckClusterSwitches() {
     for (const AutoReasonRow& type : kAutoReasons) {
-      if (type.channelType != MQCHT_CLUSSDR && type.channelType != MQCHT_CLUSRCVR) continue;
+      if (!type.cluster) continue;
       const char* key = type.switchKey;
       if (Setting(key) != 'N') continue;
       const int line = Seen(key).line;
@@ -395,16 +357,20 @@ class ConfigChecker : public Checker {
     }
   }
 
-  // A cluster-sender's connection name may name hosts, which no network can check:
-  // under a block list holding a network, such a channel is refused. Said in
-  // advance when cluster-senders are admitted.
+  // A connection name as the remote definition writes it (a cluster-sender's) may
+  // name hosts, which no network can check: under a block list holding a network,
+  // such a channel is refused. Said in advance for each such type admitted.
   void CheckClusterHostNames() {
-    const AutoReasonRow* clusterSender = FindAutoReason(MQXR_AUTO_CLUSSDR);
-    if (Setting(clusterSender->switchKey) != 'Y') return;
+    for (const AutoReasonRow& type : kAutoReasons) {
+      if (!type.inbound && Setting(type.switchKey) == 'Y') CheckHostNames(type);
+    }
+  }
+
+  void CheckHostNames(const AutoReasonRow& type) {
     for (std::size_t i = 0; i < kIniKeyCount; ++i) {
       const IniKeyRow& k = kIniKeys[i];
       if (k.kind != KEY_PATTERN_LIST || k.readUnder != nullptr || (k.flags & KEY_NETWORKS) == 0 ||
-          !ListServes(i, *clusterSender) || (unreadable_ & (std::uint64_t{1} << i)) != 0) {
+          !ListServes(i, type) || (unreadable_ & (std::uint64_t{1} << i)) != 0) {
         continue;
       }
       const KeySeen& seen = Seen(k.name);
@@ -416,7 +382,7 @@ class ConfigChecker : public Checker {
              "%s holds a network and %s is Y: a %s channel whose connection name names a host "
              "cannot be checked against a network and is refused; give such hosts by address, "
              "or put the network in the block lists of the other types only",
-             k.name, clusterSender->switchKey, clusterSender->channels);
+             k.name, type.switchKey, type.channels);
     }
   }
 
@@ -437,7 +403,8 @@ class ConfigChecker : public Checker {
   struct ListTypes {
     char inbound[96] = "";
     char inboundOn[64] = "";
-    AddressListTypes use = {inbound, inboundOn, false};
+    AddressListTypes use = {inbound, inboundOn, false, kInboundChannels.text,
+                            kAsDefinedChannels.text};
   };
 
   // The types the address list kIniKeys[i] decides for: those it serves whose type
@@ -601,310 +568,7 @@ class ConfigChecker : public Checker {
   const char* hiddenByMark_ = nullptr;   // a first line a byte-order mark hides
 };
 
-// A per-channel file: a section per channel and "default".
-class ChannelChecker : public Checker {
- public:
-  ChannelChecker(const char* path, const char* channel, const ConfigCheckSettings* settings,
-                 FindingSink sink, void* ctx)
-      : Checker(path, sink, ctx), channel_(channel), reason_(FileReason(path)),
-        settings_(settings) {}
-
-  void CheckRecord(const char* record, int lineNo, bool firstRecord, bool fullRecord,
-                   bool continuation) {
-    if (continuation) return;
-    if (record[0] == '[') {
-      SectionHeader(record, lineNo);
-      return;
-    }
-    // Lines under a section header the exit can never match are not read at all.
-    if (section_ == kUnmatchable) return;
-    const int i = FindKeyLine(kChannelKeySet, record);
-    if (i < 0) {
-      CheckOtherLine(kChannelKeySet, record, lineNo, firstRecord,
-                     section_ == kNone ? "in a per-channel file" : "in a section", UsedKeys());
-      return;
-    }
-    const std::size_t k = static_cast<std::size_t>(i);
-    const ChannelKeyRow& key = kChannelKeys[k];
-    // A line of a key the exit uses that it cannot read as written: the exit does
-    // not use the file at all.
-    if ((UsedKeys() & (1u << k)) != 0 && seen_[k] == 0 &&
-        (fullRecord || std::strchr(record, '=') == nullptr)) {
-      seen_[k] = lineNo;
-      if (fullRecord) {
-        Report(CONFIG_VALUE_CUT, lineNo, key.name,
-               "the line is longer than %d characters, so %s would be read cut; %s",
-               MYFILE_MAX_RECLEN, key.name, kUnusableChannelFile);
-      } else {
-        Report(CONFIG_KEY_NO_EQUALS, lineNo, key.name, "%s has no '='; %s", key.name,
-               kUnusableChannelFile);
-      }
-      return;
-    }
-    if (section_ == kNone) {
-      Report(CONFIG_KEY_OUTSIDE_SECTION, lineNo, key.name,
-             "%s is outside any section; the exit reads keys only from a channel's section and "
-             "[%s]",
-             key.name, kChlDefaultSection);
-      return;
-    }
-    if (section_ == kDefault && (key.flags & CHL_IN_DEFAULT) == 0) {
-      Report(CONFIG_UNKNOWN_KEY, lineNo, key.name,
-             "%s is not read from [%s], only from a channel's own section", key.name,
-             kChlDefaultSection);
-      return;
-    }
-    if (seen_[k] != 0) {
-      Report(CONFIG_DUPLICATE_KEY, lineNo, key.name,
-             "%s is given again in this section; line %d counts and this line is ignored",
-             key.name, seen_[k]);
-      return;
-    }
-    seen_[k] = lineNo;
-    char value[INI_SLOT_SIZE];
-    std::string_view v = IniKeyLineValue(record, value);
-    if (v.empty()) NoEquals(kChannelKnownKeys[k], record, lineNo);
-    if (v.empty() && section_ == kChannel && std::string_view(key.name) == kPartnerKey &&
-        settings_ != nullptr && settings_->refusePartnerMismatch == 'Y') {
-      Report(CONFIG_PARTNER_EMPTY, lineNo, key.name,
-             "%s is empty, which checks no partner: although %s is Y, any partner gets this "
-             "channel with its overrides",
-             key.name, kAdmissionRules[RULE_PARTNER].name);
-    }
-    const char setting = OverrideSetting(key.setSwitch);
-    if (setting != 'Y') {
-      Report(CONFIG_OVERRIDE_OFF, lineNo, key.name,
-             "%s is given, but %s is %c in talvek.ini: the exit never writes it", key.name,
-             key.setSwitch, setting);
-    }
-    if (v.empty()) return;
-    if (section_ == kDefault) defaultGives_[k] = true;
-    if (fullRecord || v.size() <= key.capacity) {
-      CheckLength(kChannelKnownKeys[k], v, lineNo, fullRecord);
-    } else if ((key.flags & CHL_PATTERNS) != 0) {
-      const std::string_view dropped = DroppedPatterns(v, FitPatternList(v, key.capacity));
-      Report(CONFIG_VALUE_CUT, lineNo, key.name,
-             "%s is %d characters long, more than the %d of its field; the exit drops the "
-             "patterns after its last ';' that fits: '%.*s'",
-             key.name, static_cast<int>(v.size()), static_cast<int>(key.capacity),
-             Shown(dropped), dropped.data());
-    } else {
-      Report(CONFIG_VALUE_CUT, lineNo, key.name,
-             "%s is %d characters long, more than the %d of its field; the exit does not use "
-             "it and what it sets stays as proposed",
-             key.name, static_cast<int>(v.size()), static_cast<int>(key.capacity));
-    }
-    CheckForType(key, lineNo);
-    if ((key.flags & CHL_PATTERNS) != 0) {
-      // The filter sees what the field keeps: the patterns that fit whole.
-      value[FitPatternList(v, key.capacity)] = '\0';
-      CheckPatternList(value, lineNo, key.name, nullptr);
-    }
-  }
-
-  // Exits switched on that [default] gives no name for: a channel without its own
-  // has them blanked. An empty security exit keeps the proposed one.
-  void Finish() {
-    if (settings_ == nullptr) return;
-    for (const ExitPairRow& pair : kExitPairs) {
-      if (!pair.blanksWhenEmpty) continue;
-      if (OverrideSetting(pair.setSwitch) != 'Y' || defaultGives_[FindChannelKey(pair.exit.key)]) {
-        continue;
-      }
-      Report(CONFIG_EXIT_BLANKED, defaultLine_, pair.exit.key,
-             "%s is Y and [%s] gives no %s: every channel whose own section gives none has %s "
-             "and %s blanked",
-             pair.setSwitch, kChlDefaultSection, pair.exit.key, pair.exit.key, pair.data.key);
-    }
-  }
-
- private:
-  enum Section { kNone, kChannel, kDefault, kUnmatchable };
-
-  // The keys (bit i: kChannelKeys[i]) the exit uses from the lines of the current
-  // section: in a channel's section Partner and every key whose switch is Y, in
-  // [default] those of them read from there.
-  unsigned UsedKeys() const {
-    if (section_ != kChannel && section_ != kDefault) return 0;
-    unsigned used = 0;
-    for (std::size_t k = 0; k < kChannelKeyCount; ++k) {
-      const ChannelKeyRow& key = kChannelKeys[k];
-      if (section_ == kDefault && (key.flags & CHL_IN_DEFAULT) == 0) continue;
-      if (OverrideSetting(key.setSwitch) == 'Y') used |= 1u << k;
-    }
-    return used;
-  }
-
-  // The letter of the override switch sw as talvek.ini sets it; 'Y' when the key
-  // has no switch or the settings are not known.
-  char OverrideSetting(const char* sw) const {
-    if (settings_ == nullptr || sw == nullptr) return 'Y';
-    return settings_->overrides[IniKeyOrdinal(sw, KEY_OVERRIDE)];
-  }
-
-  // A section whose header is "[name]"; the lookups match the header exactly and
-  // use the first one, and a section ends at the next line starting with '['.
-  void SectionHeader(const char* record, int lineNo) {
-    for (int& line : seen_) line = 0;
-    const std::size_t length = std::strlen(record);
-    if (length < 2 || record[length - 1] != ']') {
-      Report(CONFIG_UNKNOWN_KEY, lineNo, nullptr,
-             "'%.*s' is no section header (no ']' at its end); its keys are not read",
-             kShownValue, record);
-      section_ = kUnmatchable;
-      return;
-    }
-    std::string_view name(record + 1, length - 2);
-    section_ = name == kChlDefaultSection ? kDefault : kChannel;
-    if (section_ == kDefault && defaultLine_ == 0) defaultLine_ = lineNo;
-    char text[INI_SLOT_SIZE];
-    std::snprintf(text, sizeof text, "%.*s", static_cast<int>(name.size()), name.data());
-    // A header no channel name can be: the exit finds a channel's section by its
-    // exact name.
-    const char* what = IsPattern(text) != 0 ? "wildcard characters"
-                       : name.find_first_of(" \t") != std::string_view::npos ? "a blank"
-                                                                              : nullptr;
-    if (what != nullptr) {
-      Report(CONFIG_SECTION_PATTERN, lineNo, nullptr,
-             "section [%.*s] holds %s, but the exit finds a channel's section by its exact name, "
-             "and no channel name holds %s; its keys are never read",
-             Shown(name), name.data(), what, what[0] == 'w' ? "them" : "one");
-      section_ = kUnmatchable;
-      return;
-    }
-
-    const std::uint64_t hash = Hash(name);
-    for (int h = 0; h < sectionCount_; ++h) {
-      if (sections_[h].hash != hash) continue;
-      Report(CONFIG_DUPLICATE_KEY, lineNo, nullptr,
-             "section [%.*s] is given again; the one at line %d counts and this one is not read",
-             Shown(name), name.data(), sections_[h].line);
-      section_ = kUnmatchable;
-      return;
-    }
-    if (sectionCount_ < kMaxSections) sections_[sectionCount_++] = {hash, lineNo};
-
-    const std::string_view expected[] = {channel_ != nullptr ? channel_ : "", kChlDefaultSection};
-    for (std::string_view e : expected) {
-      if (e.empty() || name == e || !EqualIgnoringCase(name, e)) continue;
-      Report(CONFIG_SECTION_CASE, lineNo, nullptr,
-             "section [%.*s] differs from [%.*s] only in case; the exit looks for [%.*s] and does "
-             "not read this one",
-             Shown(name), name.data(), Shown(e), e.data(), Shown(e), e.data());
-    }
-  }
-
-  // The automatic-definition reason whose files end as path does, or 0.
-  static MQLONG FileReason(const char* path) {
-    const AutoReasonRow* row = FindAutoReasonBySuffix(path);
-    return row != nullptr ? row->reason : 0;
-  }
-
-  // What a key with a value means for the file's channel type. A server-connection
-  // channel takes no message exit, and its partner name is the client's logged-on
-  // user identifier (said once per file).
-  void CheckForType(const ChannelKeyRow& key, int lineNo) {
-    if (reason_ != MQXR_AUTO_SVRCONN) return;
-    if ((key.flags & CHL_NOT_SVRCONN) != 0) {
-      Report(CONFIG_NOT_FOR_TYPE, lineNo, key.name,
-             "%s in a svrconn file: a message exit is not valid on a server-connection channel",
-             key.name);
-    } else if (std::string_view(key.name) == kPartnerKey && !partnerNoted_) {
-      partnerNoted_ = true;
-      Report(CONFIG_PARTNER_USER, lineNo, key.name,
-             "%s in a svrconn file matches user identifiers: the partner name of a "
-             "server-connection channel is the client's logged-on user identifier, not a queue "
-             "manager name",
-             key.name);
-    }
-  }
-
-  // FNV-1a: the sections are told apart by their names' hashes.
-  static std::uint64_t Hash(std::string_view s) {
-    std::uint64_t h = 14695981039346656037ull;
-    for (char c : s) {
-      h ^= static_cast<unsigned char>(c);
-      h *= 1099511628211ull;
-    }
-    return h;
-  }
-
-  struct SectionSeen {
-    std::uint64_t hash;
-    int line;
-  };
-  // Sections beyond this many are not checked for repeats.
-  static constexpr int kMaxSections = 256;
-
-  const char* channel_;
-  const MQLONG reason_;
-  const ConfigCheckSettings* settings_;
-  bool partnerNoted_ = false;
-  Section section_ = kNone;
-  int seen_[kChannelKeyCount] = {};
-  bool defaultGives_[kChannelKeyCount] = {};  // [default] gives the key a value
-  int defaultLine_ = 0;                        // the first [default] header
-  SectionSeen sections_[kMaxSections] = {};
-  int sectionCount_ = 0;
-};
-
-// Feeds every kept line of the loaded handle ini (read as reading says) to check,
-// then calls its Finish. A file that could not be read is one finding, with
-// consequence; so are marks that hide text from the lines, with marksConsequence.
-template <typename FileChecker>
-int CheckLines(const IniFile* ini, const IniReading& reading, FileChecker& check,
-               const char* consequence, const char* marksConsequence, bool utf8Mark,
-               bool* unusable) {
-  char text[256];
-  if (reading.error != 0) {
-    check.FileUnreadable(reading.notRegular && reading.error != EISDIR
-                             ? "not a regular file"
-                             : ErrorText(reading.error, text),
-                         consequence);
-    *unusable = true;
-    return check.count();
-  }
-  char marks[160];
-  DescribeReadingMarks(reading.marks, utf8Mark, marks);
-  if (marks[0] != '\0') {
-    *unusable = true;
-    check.Report(CONFIG_ENCODING_MARK, 0, nullptr,
-                 "holds %s, which hide text from the lines the exit reads; %s", marks,
-                 marksConsequence);
-  }
-  IniCursor cursor{};
-  IniLine line;
-  while (IniNextLine(ini, &cursor, &line)) {
-    check.CheckRecord(line.text, line.number, line.number == 1 && !line.rest, line.cut,
-                      line.rest);
-  }
-  if ((reading.marks & INI_MARK_NO_LINE_END) != 0) {
-    check.Report(CONFIG_NO_LINE_END, reading.lines > 0 ? reading.lines : 1, nullptr,
-                 "the last line has no line end; the file may have been cut short");
-  }
-  check.Finish();
-  return check.count();
-}
-
-// Loads path with the engine's reader for a tool's check, quietly.
-struct LoadedFile {
-  explicit LoadedFile(const char* path, const LogIniFileParms* parms) : parms_(parms) {
-    ini.TrackModTime = 'N';
-    LogIniFileParms quiet = {};
-    IniInitFileReading(parms != nullptr && parms->LogMode > LOG_VERBOSE ? parms : &quiet, path,
-                       &ini, &reading);
-  }
-  ~LoadedFile() {
-    LogIniFileParms quiet = {};
-    IniTermFile(&quiet, &ini);
-  }
-  IniFile ini = {};
-  IniReading reading = {};
-  const LogIniFileParms* parms_;
-};
-
 constexpr char kConfigConsequence[] = "every automatic definition is refused";
-constexpr char kChannelConsequence[] = "no definition takes values from it";
 
 }  // namespace
 }  // namespace config_check
@@ -922,85 +586,6 @@ void DescribeReadingMarks(unsigned marks, bool utf8, char (&out)[160]) {
   }
 }
 
-bool FindUnusableChannelLine(const IniFile* ini, const char* channel, unsigned usedKeys,
-                             int* line, char (&why)[kUnusableWhySize]) {
-  using config_check::kChannelKeySet;
-  using config_check::Shown;
-  enum { kOther, kChannel, kDefault } section = kOther;
-  bool channelSeen = false;
-  bool defaultSeen = false;
-  unsigned seen = 0;  // keys whose first line in the section has been read
-  const std::string_view name(channel != nullptr ? channel : "");
-  IniCursor cursor{};
-  IniLine l;
-  while (IniNextLine(ini, &cursor, &l)) {
-    const char* text = l.text;
-    if (text[0] == '[' && !l.rest) {
-      // The lookups read the first section whose header is the name exactly.
-      const std::string_view header(text);
-      const bool isChannel = !channelSeen && header.size() == name.size() + 2 &&
-                             header.back() == ']' && header.substr(1, name.size()) == name;
-      const bool isDefault = !defaultSeen && header.size() == sizeof kChlDefaultSection + 1 &&
-                             header.back() == ']' &&
-                             header.substr(1, sizeof kChlDefaultSection - 1) == kChlDefaultSection;
-      section = isChannel ? kChannel : isDefault ? kDefault : kOther;
-      channelSeen |= isChannel;
-      defaultSeen |= isDefault;
-      seen = 0;
-      continue;
-    }
-    if (section == kOther) continue;
-    unsigned relevant = usedKeys;
-    if (section == kDefault) {
-      unsigned inDefault = 0;
-      for (std::size_t k = 0; k < kChannelKeyCount; ++k) {
-        if ((kChannelKeys[k].flags & CHL_IN_DEFAULT) != 0) inDefault |= 1u << k;
-      }
-      relevant &= inDefault;
-    }
-    const int k = config_check::FindKeyLine(kChannelKeySet, text);
-    const unsigned bit = k >= 0 ? 1u << k : 0;
-    *line = l.number;
-    if (k >= 0 && (relevant & bit) != 0) {
-      const char* key = kChannelKeys[k].name;
-      if (l.rest) {
-        char shown[EscapedSize(config_check::kShownValue)];
-        EscapeText(shown, std::string_view(text, Shown(text)));
-        std::snprintf(why, sizeof why,
-                      "'%s' is the rest of a line longer than %d characters, which the exit "
-                      "would read as %s",
-                      shown, MYFILE_MAX_RECLEN, key);
-        return true;
-      }
-      if ((seen & bit) != 0) continue;  // a later line of the key is not read
-      seen |= bit;
-      if (std::strchr(text, '=') == nullptr) {
-        std::snprintf(why, sizeof why, "%s has no '=', so the exit would read no value from it",
-                      key);
-        return true;
-      }
-      if (l.cut) {
-        std::snprintf(why, sizeof why,
-                      "the line of %s is longer than %d characters, so its value would be read "
-                      "cut",
-                      key, MYFILE_MAX_RECLEN);
-        return true;
-      }
-      continue;
-    }
-    if (k >= 0 || text[0] == '[') continue;
-    const config_check::Resembled r = config_check::Resemble(kChannelKeySet, text, l.number == 1);
-    if (r.how == config_check::RESEMBLES_NONE || (relevant & (1u << r.key)) == 0) continue;
-    char shown[EscapedSize(config_check::kShownValue)];
-    EscapeText(shown, std::string_view(r.token.data(), static_cast<std::size_t>(Shown(r.token))));
-    std::snprintf(why, sizeof why, "'%s' is not read as the key %s it resembles", shown,
-                  kChannelKeys[r.key].name);
-    return true;
-  }
-  return false;
-}
-
-using config_check::ChannelChecker;
 using config_check::CheckLines;
 using config_check::ConfigChecker;
 using config_check::KeptLists;
@@ -1044,20 +629,4 @@ int CheckConfigFileSettings(const char* path, FindingSink sink, void* ctx,
   const char* name = path != nullptr ? path : "";
   LoadedFile file(name, parms);
   return CheckLoadedConfigSettings(&file.ini, &file.reading, name, sink, ctx, settings);
-}
-
-int CheckChannelFile(const char* path, const char* channel, FindingSink sink, void* ctx,
-                     const LogIniFileParms* parms) {
-  return CheckChannelFileSettings(path, channel, nullptr, sink, ctx, parms);
-}
-
-int CheckChannelFileSettings(const char* path, const char* channel,
-                             const ConfigCheckSettings* settings, FindingSink sink, void* ctx,
-                             const LogIniFileParms* parms) {
-  const char* name = path != nullptr ? path : "";
-  LoadedFile file(name, parms);
-  ChannelChecker check(name, channel, settings, sink, ctx);
-  bool unusable = false;
-  return CheckLines(&file.ini, file.reading, check, config_check::kChannelConsequence,
-                    config_check::kUnusableChannelFile, true, &unusable);
 }
