@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/zetio.hpp"
+#include "exit/paths.hpp"
 #include "mq/mqi.hpp"
 #include "tools/qmsim.hpp"
 
@@ -96,7 +97,7 @@ inline std::string BenchDir(const std::string& name) {
 // the benchmark skipped, when it cannot be loaded.
 inline bool LoadBenchModule(qmsim::Module& module, const std::string& home,
                             benchmark::State& state) {
-  setenv("TALVEK_HOME", home.c_str(), 1);
+  setenv(kHomeVariable, home.c_str(), 1);
   std::string error;
   if (module.Load(TALVEK_BENCH_MODULE, &error)) return true;
   state.SkipWithError(error.c_str());

@@ -348,8 +348,7 @@ AdmissionDecision ProcessAutoDefinition(PMQCXP parms, PMQCD definition, MG* bloc
   DecisionRecord record;
   MakeDecisionRecord(&record, kEventAllowed, parms, block, DecidingRule(decision));
   LOG_RECORD_IF(log, LOG_NORMAL, LABEL_INFO, record.members, record.count,
-                "Allowing automatic channel creation: QMgr='%s' ChlName='%s' ConName='%s' "
-                "RemoteUserID='%s'\n",
+                "Allowing automatic channel creation: " TALVEK_IDENTITY_FORMAT "\n",
                 shown.QMgrName, shown.ChannelName, shown.ConName, shown.RemoteUserId);
   if (overrides.taken) {
     LogChangeRecord(parms, block, overrides.proposed, definition, DecidingRule(decision));

@@ -69,11 +69,10 @@ constexpr char kHead[] = "Changed automatic channel definition:";
 
 // The longest line: the head, the identity and every field, each escaped whole.
 constexpr std::size_t LongestLine() {
-  std::size_t n = sizeof kHead - 1 +
-                  std::string_view(" QMgr='' ChlName='' ConName='' RemoteUserID=''").size() +
-                  std::string_view(" changes:").size() +
+  std::size_t n = sizeof kHead - 1 + std::string_view(" changes:").size() +
                   4 * (sizeof(MQCD::QMgrName) + sizeof(MQCD::ChannelName) +
                        sizeof(MQCD::ConnectionName) + sizeof(MQCD::RemoteUserIdentifier)) + 1;
+  for (const char* name : kIdentityNames) n += 1 + std::string_view(name).size() + 3;
   for (const RecordedField& f : kFields) n += 1 + std::string_view(f.name).size() + 3 + 4 * f.kept;
   return n;
 }
@@ -187,10 +186,10 @@ int FormatChangeRecordBytes(char* line, std::size_t capacity, const ChangeRecord
 
   Line out(line, capacity);
   out.Put(kHead);
-  out.PutValue("QMgr", identity.qmgrName);
-  out.PutValue("ChlName", identity.channelName);
-  out.PutValue("ConName", identity.connectionName);
-  out.PutValue("RemoteUserID", identity.remoteUserId);
+  const std::string_view values[] = {identity.qmgrName, identity.channelName,
+                                      identity.connectionName, identity.remoteUserId};
+  static_assert(sizeof values / sizeof values[0] == kIdentityNameCount);
+  for (std::size_t i = 0; i < kIdentityNameCount; ++i) out.PutValue(kIdentityNames[i], values[i]);
   out.Put(" changes:");
   for (int i = 0; i < changed; ++i) out.PutValue(fields[i].name, fields[i].value);
   return changed;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "exit/schema_identity.hpp"
 #include "exit/schema_exits.hpp"
 #include "mq/mqi.hpp"
 
@@ -40,8 +41,8 @@ struct DefinitionFields {
 // of version 4 and up are null or address entries of the stated widths.
 void TakeDefinitionFields(const MQCD& definition, DefinitionFields* fields);
 
-// The channel as the record names it: the names captured for the call, as they
-// are (the line escapes them).
+// The channel as the record names it (by kIdentityNames): the names captured for
+// the call, as they are (the line escapes them).
 struct ChangeRecordIdentity {
   std::string_view qmgrName;
   std::string_view channelName;

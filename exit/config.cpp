@@ -74,8 +74,7 @@ void ReadChadIniFilePath(MG* block, IniFile* ini, bool on) {
   if (!ChannelFileDirectory(on, std::string_view(value, length), block->ExitPath,
                             block->ChadIniFilePath)) {
     LOG_IF(block->pLogIniFileParms, LOG_ERROR, LABEL_ERROR,
-           "ChadIniFilePath is longer than %d characters with its final '/', which leaves no "
-           "room for the per-channel file names (at most %d characters); using %s\n",
+           TALVEK_CHAD_TOO_LONG "using %s\n", BindingOf("ChadIniFilePath").row->name,
            static_cast<int>(kMaxChadIniFilePath), INI_MAX_FILE_NAME, block->ExitPath);
   }
 }
@@ -107,14 +106,13 @@ void ReportConfigFindings(MG* block, const IniFile* ini, const IniReading* readi
 int CheckForTALVEKHome(MG* block) {
   static_assert(sizeof(block->ExitPath) == kExitPathSize &&
                 sizeof(block->IniFileName) == kIniFileNameSize);
-  const HomeDirectory home = ExitDirectoryFromHome(std::getenv("TALVEK_HOME"), block->ExitPath);
+  const HomeDirectory home = ExitDirectoryFromHome(std::getenv(kHomeVariable), block->ExitPath);
   if (home == HomeDirectory::kUnset) return EXIT_OK;
   if (home == HomeDirectory::kTooLong) {
     // Cutting the value would name another directory: read no configuration at
     // all, so that every automatic definition is refused until it is mended.
     LOG_IF(block->pLogIniFileParms, LOG_ERROR, LABEL_ERROR,
-           "TALVEK_HOME is longer than %d characters with its final '/'; no configuration is "
-           "read\n",
+           TALVEK_HOME_TOO_LONG "; no configuration is read\n",
            static_cast<int>(sizeof(block->ExitPath) - 1));
     block->ExitPath[0] = '\0';
     block->IniFileName[0] = '\0';

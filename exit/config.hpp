@@ -1,5 +1,6 @@
 // The exit's configuration: where talvek.ini is, reading the block's settings from
-// it once, and reporting what the reading found.
+// it once, and reporting what the reading found. Chad (channel auto-definition)
+// names the per-channel directory's keys (ChadIniFilePath).
 #pragma once
 
 #include "common/zetini.hpp"

@@ -546,8 +546,7 @@ class ConfigChecker : public Checker {
       // names after it is refused, not cut.
       if (!ChadDirectoryFits(v)) {
         Report(CONFIG_VALUE_CUT, lineNo, k.key,
-               "%s is longer than %d characters with its final '/', which leaves no room for "
-               "the per-channel file names (at most %d characters); the exit's directory is used",
+               TALVEK_CHAD_TOO_LONG "the exit's directory is used",
                k.key, static_cast<int>(k.capacity), INI_MAX_FILE_NAME);
       }
       return;

@@ -1,6 +1,7 @@
 // The overrides of an admitted channel: its per-channel file's values (found and
 // loaded by exit/channel_file.hpp) checked against the partner and applied to the
-// channel's definition.
+// channel's definition. Chad (channel auto-definition) names the overrides, Chl one
+// channel's file and its values.
 #pragma once
 
 #include "exit/change_record.hpp"

@@ -2,7 +2,8 @@
 // what the per-channel files are called. Pure functions over what the caller passes
 // in (no block, no logging, no file access), shared by the module, the
 // configuration check, talvek-check and the simulator, so that all of them name the
-// same files for the same environment and configuration.
+// same files for the same environment and configuration. Chad (channel
+// auto-definition) names the per-channel directory, Chl one channel's file.
 #pragma once
 
 #include <cstddef>
@@ -27,6 +28,20 @@ inline constexpr std::size_t kChlIniFileSize =
     (kChadPathSize - 1) + (kQMgrNameSize - 1) + kLongestChlSuffix + 1;
 
 static_assert(kMaxChadIniFilePath < kChadPathSize);
+
+// The environment variable that names the exit directory in place of the built-in
+// one.
+#define TALVEK_HOME_VARIABLE "TALVEK_HOME"
+inline constexpr char kHomeVariable[] = TALVEK_HOME_VARIABLE;
+// The start of what the exit logs and talvek-check says for a TALVEK_HOME too long
+// for the exit directory; %d: the longest the directory may be.
+#define TALVEK_HOME_TOO_LONG TALVEK_HOME_VARIABLE " is longer than %d characters with its final '/'"
+// What the exit logs and the configuration check reports for a per-channel
+// directory that does not fit (ChadDirectoryFits), up to what is used instead: %s
+// the key, %d the longest the directory may be, %d the longest file name.
+#define TALVEK_CHAD_TOO_LONG                                                          \
+  "%s is longer than %d characters with its final '/', which leaves no room for the " \
+  "per-channel file names (at most %d characters); "
 
 // What TALVEK_HOME makes of the exit directory.
 enum class HomeDirectory {

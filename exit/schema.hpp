@@ -9,12 +9,14 @@
 // The rows live in one header per table: exit/schema_reasons.hpp (the reasons),
 // exit/schema_keys.hpp (talvek.ini), exit/schema_channel_keys.hpp (a per-channel
 // file), exit/schema_exits.hpp (its exit pairs), exit/schema_rules.hpp (the
-// admission rules) and exit/schema_decision.hpp (the decision record).
+// admission rules), exit/schema_identity.hpp (the channel's identity as the lines
+// name it) and exit/schema_decision.hpp (the decision record).
 #pragma once
 
 #include "exit/schema_channel_keys.hpp"
 #include "exit/schema_decision.hpp"
 #include "exit/schema_exits.hpp"
+#include "exit/schema_identity.hpp"
 #include "exit/schema_keys.hpp"
 #include "exit/schema_reasons.hpp"
 #include "exit/schema_rules.hpp"

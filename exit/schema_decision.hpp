@@ -23,17 +23,21 @@ enum DecisionFlags : unsigned char {
   DECISION_MADE = 1u << 0,         // an automatic definition was decided by the rules
   DECISION_WOULD_REFUSE = 1u << 1, // AuditOnly = Y admitted a channel that rule refuses
 };
+// Where the record lies in the exit user area: after the block's address.
 inline constexpr std::size_t kDecisionOffset = sizeof(void*);
 static_assert(kDecisionOffset + sizeof(AdmissionDecision) <= MQ_EXIT_USER_AREA_LENGTH,
               "the decision record fits after the block's address in the exit user area");
 static_assert(std::size(kAdmissionRules) < 255);
 
+// The decision record in parms's exit user area, as the last call left it.
 inline AdmissionDecision DecisionOf(const MQCXP& parms) {
   AdmissionDecision d;
   std::memcpy(&d, parms.ExitUserArea + kDecisionOffset, sizeof d);
   return d;
 }
 
+// Writes d as the decision record into parms's exit user area; the block's address
+// before it is left as it is.
 inline void StoreDecision(MQCXP* parms, const AdmissionDecision& d) {
   std::memcpy(parms->ExitUserArea + kDecisionOffset, &d, sizeof d);
 }

@@ -25,6 +25,7 @@
 #include <string>
 
 #include "common/deliverable.hpp"
+#include "exit/paths.hpp"
 #include "exit/schema.hpp"
 #include "exit/talvek.hpp"
 #include "fuzz/scratch.hpp"
@@ -47,7 +48,7 @@ struct Home {
 
   Home() {
     dir = RamScratchDirectory("fuzz_exit");
-    setenv("TALVEK_HOME", dir.c_str(), 1);
+    setenv(kHomeVariable, dir.c_str(), 1);
     config = dir + "talvek.ini";
     channelFile = dir + "channel.ini";
     for (const char* name : kChannelFiles) {

@@ -56,18 +56,7 @@ const char* GetExitId(MQLONG value, char* buffer) {
 }
 
 const char* GetExitResponse(MQLONG value, char* buffer) {
-  switch (value) {
-    case MQXCC_FAILED: return "MQXCC_FAILED";
-    case MQXCC_REQUEST_ACK: return "MQXCC_REQUEST_ACK";
-    case MQXCC_CLOSE_CHANNEL: return "MQXCC_CLOSE_CHANNEL";
-    case MQXCC_SUPPRESS_EXIT: return "MQXCC_SUPPRESS_EXIT";
-    case MQXCC_SEND_SEC_MSG: return "MQXCC_SEND_SEC_MSG";
-    case MQXCC_SEND_AND_REQUEST_SEC_MSG: return "MQXCC_SEND_AND_REQUEST_SEC_MSG";
-    case MQXCC_SKIP_FUNCTION: return "MQXCC_SKIP_FUNCTION";
-    case MQXCC_SUPPRESS_FUNCTION: return "MQXCC_SUPPRESS_FUNCTION";
-    case MQXCC_OK: return "MQXCC_OK";
-    default: return Number(value, buffer);
-  }
+  return FromTable(EXIT_RESPONSES, value, buffer);
 }
 
 const char* GetExitResponse2(MQLONG value, char* buffer) {

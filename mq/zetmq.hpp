@@ -59,6 +59,19 @@ inline constexpr IntStringPair EXIT_IDENTIFIERS[] = {
     {MQXT_PRECONNECT_EXIT, "MQXT_PRECONNECT_EXIT"},
 };
 
+// Exit responses (MQXCC_*).
+inline constexpr IntStringPair EXIT_RESPONSES[] = {
+    {MQXCC_FAILED, "MQXCC_FAILED"},
+    {MQXCC_REQUEST_ACK, "MQXCC_REQUEST_ACK"},
+    {MQXCC_CLOSE_CHANNEL, "MQXCC_CLOSE_CHANNEL"},
+    {MQXCC_SUPPRESS_EXIT, "MQXCC_SUPPRESS_EXIT"},
+    {MQXCC_SEND_SEC_MSG, "MQXCC_SEND_SEC_MSG"},
+    {MQXCC_SEND_AND_REQUEST_SEC_MSG, "MQXCC_SEND_AND_REQUEST_SEC_MSG"},
+    {MQXCC_SKIP_FUNCTION, "MQXCC_SKIP_FUNCTION"},
+    {MQXCC_SUPPRESS_FUNCTION, "MQXCC_SUPPRESS_FUNCTION"},
+    {MQXCC_OK, "MQXCC_OK"},
+};
+
 // API-exit function identifiers (MQXF_*); 17 has no name.
 inline constexpr IntStringPair API_FUNCTION_ID[] = {
     {1, "MQXF_INIT"},
@@ -210,6 +223,7 @@ inline constexpr IntStringPair TSH_OPERATIONS[] = {
 
 inline constexpr int EXIT_REASONS_SIZE = static_cast<int>(std::size(EXIT_REASONS));
 inline constexpr int EXIT_IDENTIFIERS_SIZE = static_cast<int>(std::size(EXIT_IDENTIFIERS));
+inline constexpr int EXIT_RESPONSES_SIZE = static_cast<int>(std::size(EXIT_RESPONSES));
 inline constexpr int API_FUNCTION_ID_SIZE = static_cast<int>(std::size(API_FUNCTION_ID));
 inline constexpr int OBJECT_TYPES_SIZE = static_cast<int>(std::size(OBJECT_TYPES));
 inline constexpr int TSH_OPERATIONS_SIZE = static_cast<int>(std::size(TSH_OPERATIONS));
@@ -256,6 +270,7 @@ consteval bool TshRequestsHaveReplies(int first, int last) {
 
 static_assert(EXIT_REASONS_SIZE == 25 && IsSortedByValue(EXIT_REASONS));
 static_assert(EXIT_IDENTIFIERS_SIZE == 12 && IsSortedByValue(EXIT_IDENTIFIERS));
+static_assert(EXIT_RESPONSES_SIZE == 9 && IsSortedByValue(EXIT_RESPONSES));
 static_assert(API_FUNCTION_ID_SIZE == 34 && IsSortedByValue(API_FUNCTION_ID));
 static_assert(OBJECT_TYPES_SIZE == 34 && IsSortedByValue(OBJECT_TYPES));
 static_assert(TSH_OPERATIONS_SIZE == 67 && IsSortedByValue(TSH_OPERATIONS));
@@ -272,6 +287,13 @@ const char* GetChannelType(MQLONG value, char* buffer);
 const char* GetExitReason(MQLONG value, char* buffer);
 const char* GetExitId(MQLONG value, char* buffer);
 const char* GetExitResponse(MQLONG value, char* buffer);
+// The name of an exit response, or null for a value with none.
+constexpr const char* ExitResponseName(MQLONG value) {
+  for (const IntStringPair& p : EXIT_RESPONSES) {
+    if (p.value == value) return p.name;
+  }
+  return nullptr;
+}
 const char* GetExitResponse2(MQLONG value, char* buffer);  // single flags only
 const char* GetAPICallerType(MQLONG value, char* buffer);
 const char* GetEnvironment(MQLONG value, char* buffer);

@@ -15,6 +15,7 @@
 
 #include "common/zetcmn/network.hpp"
 #include "common/zetcmn/pattern.hpp"
+#include "exit/paths.hpp"
 #include "tests/support.hpp"
 #include "tools/chlauth_address.hpp"
 
@@ -440,8 +441,8 @@ struct Ran {
 
 Ran Chlauth(const std::string& args) {
   Ran r;
-  const std::string command =
-      std::string("env -u TALVEK_HOME '") + TALVEK_CHECK_PROGRAM + "' --chlauth " + args + " 2>/dev/null";
+  const std::string command = std::string("env -u ") + kHomeVariable + " '" +
+                              TALVEK_CHECK_PROGRAM + "' --chlauth " + args + " 2>/dev/null";
   FILE* p = popen(command.c_str(), "r");
   if (p == nullptr) return r;
   char buf[4096];

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "exit/version.hpp"
 #include "tests/support.hpp"
 
 namespace {
@@ -205,7 +206,7 @@ TEST_F(LsexitsFullDirectory, ListsModulesAndProgramsByFullPath) {
       "\tVersion:\tName:",
       "\t10.0.0.10\t" + d + "alder",
       "\t2.0\t\t" + d + "alder_r",
-      "\t1.0.6.0\t\t" + d + "talvek",
+      "\t" EYECATCHER_Version "\t\t" + d + "talvek",
       "\t1.2.3.45\t" + d + "rowan",
       "\t2.3.4.5\t\t" + d + "fennel",
       "\t2.3.4.5\t\t" + d + "hazel",
@@ -229,7 +230,7 @@ TEST_F(LsexitsFullDirectory, WithDebugGivesTheReasonForEverySkippedRow) {
       "\tVersion:\tName:",
       "\t10.0.0.10\t" + d + "alder",
       "\t2.0\t\t" + d + "alder_r",
-      "\t1.0.6.0\t\t" + d + "talvek",
+      "\t" EYECATCHER_Version "\t\t" + d + "talvek",
       "ERROR: dlsym could not find ZetGetVersion: " + DlsymError(d + "birch") + " in " + d +
           "birch",
       "ERROR: Could not dlopen " + d +
@@ -322,12 +323,13 @@ TEST(LsexitsTest, GateModuleWithoutProgramsChecksEveryProgramRow) {
   TempDir dir;
   Copy(TALVEK_SHIPPED_MODULE, dir.path() + "hazel");
   ExpectListing(RunTool(LSEXITS_TOOL, dir.path(), {}),
-                {kVersionLine, "\tVersion:\tName:", "\t1.0.6.0\t\t" + dir.path() + "hazel"});
+                {kVersionLine, "\tVersion:\tName:",
+                 "\t" EYECATCHER_Version "\t\t" + dir.path() + "hazel"});
 
   std::vector<std::string> expected = {kVersionLine, "Current directory: '" + dir.path() + "'",
                                        "\tVersion:\tName:"};
   for (const auto& m : kModuleRows) {
-    expected.push_back(m == "hazel" ? "\t1.0.6.0\t\t" + dir.path() + "hazel"
+    expected.push_back(m == "hazel" ? "\t" EYECATCHER_Version "\t\t" + dir.path() + "hazel"
                                     : dir.path() + m + " does not exist.");
   }
   expected.push_back("Now checking HAZEL executables.");

@@ -172,7 +172,7 @@ TEST_F(SimTest, VerboseLevelReportsSettingsAndIdentity) {
       "SetReceiveExit = N",
   };
   auto start = std::find_if(messages.begin(), messages.end(), [](const std::string& m) {
-    return m.rfind("TALVEK version 1.0.6.0 (Linux x86 64-bit) {", 0) == 0;
+    return m.rfind("TALVEK version " EYECATCHER_Version " (Linux x86 64-bit) {", 0) == 0;
   });
   ASSERT_NE(start, messages.end()) << ReadFile(HomeLog());
   std::vector<std::string> got(start + 1, messages.end());
@@ -233,7 +233,7 @@ TEST_F(SimTest, OlderStructuresAreReadOnlyAsFarAsTheirVersion) {
 TEST_F(SimTest, TalvekHomeIsTrimmedAndEndsWithSlash) {
   std::string dir = home_->path();
   dir.pop_back();  // no final '/'
-  setenv("TALVEK_HOME", (dir + "   ").c_str(), 1);
+  setenv(kHomeVariable, (dir + "   ").c_str(), 1);
   WriteConfig("LogMode = V\n");
   qmsim::ExitInstance exit(module());
   ASSERT_EQ(exit.Init(), MQXCC_OK);
@@ -246,7 +246,7 @@ TEST_F(SimTest, TalvekHomeTooLongReadsNoConfiguration) {
   // different directory, so no configuration is read and everything is refused.
   std::string dir = home_->path() + std::string(128, 'd');
   dir.resize(128);
-  setenv("TALVEK_HOME", dir.c_str(), 1);
+  setenv(kHomeVariable, dir.c_str(), 1);
   qmsim::ExitInstance exit(module());
   ASSERT_EQ(exit.Init(), MQXCC_OK);
   EXPECT_EQ(exit.Define(MakeChannel(MQCHT_RECEIVER, "TO.QM1")), MQXCC_SUPPRESS_FUNCTION);
@@ -261,7 +261,7 @@ TEST_F(SimTest, TalvekHomeTooLongReadsNoConfiguration) {
   std::string fits = home_->path() + std::string(128, 'f');
   fits.resize(127);
   fits += "/";
-  setenv("TALVEK_HOME", fits.c_str(), 1);
+  setenv(kHomeVariable, fits.c_str(), 1);
   testing_support::RemoveFile(DefaultLog());
   qmsim::ExitInstance second(module());
   ASSERT_EQ(second.Init(), MQXCC_OK);

@@ -20,7 +20,7 @@ struct FindingCase {
   // The whole talvek.ini; "{log}" stands for the LogFile line into the test's
   // directory.
   const char* config;
-  MQLONG response;  // for a receiver from 10.20.30.40(1414), as before the check
+  MQLONG response;  // the exit's answer for a receiver from 10.20.30.40(1414)
   // The error lines of the initialisation; "{ini}" stands for the file's path.
   std::vector<std::string> lines;
 };

@@ -38,7 +38,7 @@ std::string PointerText(const void* p) {
 }  // namespace
 
 TEST_F(SimTest, ModuleAnswersItsVersionThroughTheLoader) {
-  EXPECT_EQ(module().Version(), "1.0.6.0");
+  EXPECT_EQ(module().Version(), EYECATCHER_Version);
   void* handle = dlopen(TALVEK_TEST_MODULE, RTLD_NOW);
   ASSERT_NE(handle, nullptr);
   auto get = reinterpret_cast<char* (*)(char**, int)>(dlsym(handle, "ZetGetVersion"));
@@ -49,13 +49,14 @@ TEST_F(SimTest, ModuleAnswersItsVersionThroughTheLoader) {
   EXPECT_EQ(get(&p, 3), buffer);
   EXPECT_EQ(std::string(buffer, 4), "1.0x");  // strncpy: no terminator, nothing past 3
   EXPECT_EQ(get(&p, 8), buffer);
-  EXPECT_STREQ(buffer, "1.0.6.0");
+  EXPECT_STREQ(buffer, EYECATCHER_Version);
   dlclose(handle);
 }
 
 TEST_F(SimTest, ShippedModuleCarriesItsIdentifyingTexts) {
   std::string image = ReadFile(TALVEK_SHIPPED_MODULE);
-  for (const char* text : {"TALVEK  ", "1.0.6.0", __DATE__, "talvek", "Linux x86 64-bit"}) {
+  for (const char* text :
+       {"TALVEK  ", EYECATCHER_Version, __DATE__, "talvek", "Linux x86 64-bit"}) {
     EXPECT_NE(image.find(text), std::string::npos) << text;
   }
 }
@@ -239,7 +240,7 @@ TEST_F(SimTest, DebugLevelTracesInitialisationInOrder) {
   int marker = index("TALVEK_TEST_MARKER=visible");
   int banner = index("-*-* MQXR_INIT *-*-");
   int pointers = index("ExitId = MQXT_CHANNEL_AUTO_DEF_EXIT : ExitReason = MQXR_INIT : pMG = ");
-  int report = index("TALVEK version 1.0.6.0 (Linux x86 64-bit) {");
+  int report = index("TALVEK version " EYECATCHER_Version " (Linux x86 64-bit) {");
   int closing = index("--- Leaving Exit : ExitResponse=0 (MQXCC_OK)");
   ASSERT_GE(env, 0);
   EXPECT_GT(marker, env);
@@ -277,7 +278,7 @@ TEST_F(SimTest, InstancesInOneProcessKeepTheirOwnConfiguration) {
 
   testing_support::TempDir other;
   other.Write("talvek.ini", "LogFile = " + other.path() + "talvek.log\nAllowSvrConn = Y\n");
-  setenv("TALVEK_HOME", other.path().c_str(), 1);
+  setenv(kHomeVariable, other.path().c_str(), 1);
   qmsim::ExitInstance second(module());
   ASSERT_EQ(second.Init(), MQXCC_OK);
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "exit/paths.hpp"
 #include "exit/talvek.hpp"
 #include "tests/support.hpp"
 #include "tools/qmsim.hpp"
@@ -30,10 +31,10 @@ class SimTest : public ::testing::Test {
 
   void SetUp() override {
     home_ = std::make_unique<testing_support::TempDir>();
-    setenv("TALVEK_HOME", home_->path().c_str(), 1);
+    setenv(kHomeVariable, home_->path().c_str(), 1);
     testing_support::RemoveFile(DefaultLog());
   }
-  void TearDown() override { unsetenv("TALVEK_HOME"); }
+  void TearDown() override { unsetenv(kHomeVariable); }
 
   // The module's own default log file, where temporary blocks write.
   static std::string DefaultLog() { return std::string(TALVEK_TEST_HOME) + "talvek.log"; }

@@ -27,9 +27,9 @@ class Environment {
  public:
   Environment(const char* home, const std::string& dir) {
     if (home == nullptr) {
-      unsetenv("TALVEK_HOME");
+      unsetenv(kHomeVariable);
     } else {
-      setenv("TALVEK_HOME", home, 1);
+      setenv(kHomeVariable, home, 1);
     }
     saved_ = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     EXPECT_EQ(chdir(dir.c_str()), 0);
@@ -37,7 +37,7 @@ class Environment {
   ~Environment() {
     EXPECT_EQ(fchdir(saved_), 0);
     close(saved_);
-    unsetenv("TALVEK_HOME");
+    unsetenv(kHomeVariable);
   }
 
  private:

@@ -1,7 +1,8 @@
 // The policy keys through the simulated queue manager: per-type lists, networks in
 // the address lists, the block list, audit mode and partner refusal, each decision
 // read from the exit's own record of it; the level-N record of what an admission
-// changed; and a configuration without the keys deciding and logging as before.
+// changed; and a configuration without the policy keys deciding and logging as
+// their defaults say.
 #include <sys/stat.h>
 #include <unistd.h>
 

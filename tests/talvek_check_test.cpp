@@ -21,7 +21,9 @@
 #include <vector>
 
 #include "exit/config_check.hpp"
+#include "exit/paths.hpp"
 #include "exit/schema.hpp"
+#include "exit/version.hpp"
 #include "tests/support.hpp"
 
 namespace {
@@ -58,7 +60,7 @@ RunResult RunProgram(const char* program, const std::vector<std::string>& args,
     if (out < 0 || err < 0) _exit(127);
     dup2(out, 1);
     dup2(err, 2);
-    unsetenv("TALVEK_HOME");
+    unsetenv(kHomeVariable);
     if (!tmpdir.empty()) setenv("TMPDIR", tmpdir.c_str(), 1);
     for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
     std::vector<char*> argv;
@@ -222,6 +224,16 @@ TEST_F(TalvekCheckTest, TheReportNamesTheRuleFromTheExitsRecord) {
        "RefusePartnerMismatch", false, 65541},
       {"LogMode = Q\nAuditOnly = Y\n", with({"--conname", "10.66.1.1"}), 0, "BlockIP", true, 0},
   };
+  // What the text report says of each rule.
+  const std::map<std::string, std::string> meanings = {
+      {"AllowSvrConn", "automatic definition of this channel type is switched off"},
+      {"BlockIP", "the connection name matches the block list"},
+      {"AllowIP", "the connection name matches none of its patterns"},
+      {"NamingStandard", "the channel name matches none of its patterns"},
+      {"RefusePartnerMismatch",
+       "the partner matches none of the per-channel file's Partner patterns, or the file cannot "
+       "be read"},
+  };
   config_.Write("qm1.receiver.ini", "[TO.QM1]\nPartner = QM2\nMCAUser = app7\n");
   for (const Case& c : cases) {
     config_.Write("talvek.ini", std::string(c.config) + policy);
@@ -256,7 +268,9 @@ TEST_F(TalvekCheckTest, TheReportNamesTheRuleFromTheExitsRecord) {
     args.pop_back();
     RunResult text = RunCheck(args);
     if (c.rule[0] != '\0') {
-      EXPECT_THAT(text.out, HasSubstr(std::string("Rule:       ") + c.rule)) << label;
+      EXPECT_THAT(text.out, HasSubstr(std::string("Rule:       ") + c.rule + " (" +
+                                      meanings.at(c.rule) + ")\n"))
+          << label;
     }
     EXPECT_EQ(text.out.find("Feedback:   " + std::to_string(c.feedback) + " (") !=
                   std::string::npos,
@@ -361,25 +375,25 @@ TEST_F(TalvekCheckTest, HelpAndVersion) {
   RunResult help = RunCheck({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_THAT(help.out, HasSubstr("usage: talvek-check"));
-  // Every channel type and reason the exit has rows for, and nothing in their place
-  // but what the rows say.
-  std::string types, reasons;
-  for (const AutoReasonRow& k : kAutoReasons) {
-    types += std::string(types.empty() ? "" : ", ") + k.typeWord +
-             (k.typeAlias != nullptr ? std::string(" (or ") + k.typeAlias + ")" : "");
-    EXPECT_THAT(help.out, HasSubstr(k.reasonName));
-    EXPECT_THAT(help.out, HasSubstr(std::to_string(k.reason)));
-  }
-  EXPECT_THAT(help.out, HasSubstr("  --type TYPE          " + types + "; default RCVR\n"));
+  // The four channel types and automatic-definition reasons the exit decides, by
+  // their command-line words, MQ names and values, wrapped under the help column.
+  EXPECT_THAT(help.out,
+              HasSubstr("  --type TYPE          CLUSSDR, CLUSRCVR, RCVR (or RECEIVER), SVRCONN; "
+                        "default RCVR\n"
+                        "  --reason REASON      MQXR_AUTO_CLUSSDR, MQXR_AUTO_CLUSRCVR, "
+                        "MQXR_AUTO_RECEIVER,\n"
+                        "                       MQXR_AUTO_SVRCONN (or 18, 28, 19, 27); default: "
+                        "the type's\n"
+                        "  --channel NAME       the channel name (required)\n"));
   RunResult version = RunCheck({"--module", kModule, "--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_THAT(version.out, HasSubstr("1.0.6.0"));
+  EXPECT_THAT(version.out, HasSubstr(EYECATCHER_Version));
   Json j = ParseJson(RunCheck({"--version", "--json", "--module=" + kModule}).out);
-  EXPECT_EQ(j["version"].text, "1.0.6.0");
+  EXPECT_EQ(j["version"].text, EYECATCHER_Version);
   // Without --module, the module beside the program: the shipped build's.
   RunResult beside = RunCheck({"--version"});
   EXPECT_EQ(beside.status, 0) << beside.err;
-  EXPECT_THAT(beside.out, HasSubstr("1.0.6.0"));
+  EXPECT_THAT(beside.out, HasSubstr(EYECATCHER_Version));
 }
 
 // A remote user identifier belongs to server-connection channels only: given for
@@ -1283,7 +1297,7 @@ TEST(TalvekCheckScratch, ASignalRemovesTheScratchDirectory) {
       for (int s : kEndingSignals) signal(s, SIG_DFL);
       setenv("TMPDIR", tmp.path().c_str(), 1);
       setenv("OVERRIDE_EXIT_WAIT", "1", 1);
-      unsetenv("TALVEK_HOME");
+      unsetenv(kHomeVariable);
       execl(TALVEK_CHECK_PROGRAM, TALVEK_CHECK_PROGRAM, "--module", TALVEK_OVERRIDE_MODULE,
             "--config", config.path().c_str(), "--channel", "X", static_cast<char*>(nullptr));
       _exit(127);

@@ -7,13 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "exit/version.hpp"
 #include "tests/zetcmn_guarded.hpp"
 
 namespace {
 
 using zetcmn_test::Guarded;
 
-constexpr char kVersion[] = "1.0.6.0";  // the module's version, as the design gives it
+constexpr char kVersion[] = EYECATCHER_Version;  // the module's version
 
 TEST(ZetGetVersion, CopiesLikeStrncpy) {
   std::vector<char> zeroed(257, '\0');

@@ -1,14 +1,15 @@
-// The parts of talvek-check's answer that are worked out from what a call left
-// behind: the channel-definition fields that changed, the rule named by the exit's
-// decision record, and the text escaping of the JSON output.
+// The dry run's report: the parts of talvek-check's answer that are worked out from
+// what a call left behind (the channel-definition fields that changed, the rule
+// named by the exit's decision record, the response by its name) and the report
+// printed as text. Its JSON writer is tools/check_report_json.hpp.
 #pragma once
 
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "exit/schema.hpp"
 #include "mq/mqi.hpp"
+#include "tools/check_report_json.hpp"
 #include "tools/talvek_check_options.hpp"
 
 namespace check {
@@ -37,23 +38,13 @@ bool FieldText(const MQCD& cd, std::size_t length, const std::string& field, std
 // "RefusePartnerMismatch". "" when every rule admitted it.
 std::string DecidingRuleKey(const AdmissionDecision& decision, MQLONG reason);
 
-// text as the body of a JSON string, as JsonEscapePiece writes each character:
-// quotes, backslashes, control characters and line separators escaped, other valid
-// UTF-8 kept, every byte of an invalid sequence written as the code point of the
-// same value.
-std::string JsonEscape(const std::string& text);
-
 // A blank-padded field of n bytes as text: trailing blanks dropped, bytes outside
 // printable ASCII written as \xHH.
 std::string FieldValueText(const char* field, std::size_t n);
 
 // ---- the dry run's report ----------------------------------------------------------
 
-// s as a JSON string, quotes included.
-std::string Quoted(const std::string& s);
-// "MQXCC_OK", ... for a response; "" for any other value.
-const char* ResponseName(MQLONG response);
-// The response's name, else its number.
+// The response's name as the MQ layer gives it ("MQXCC_OK", ...), else its number.
 std::string ResponseText(MQLONG response);
 
 // Everything the dry run found, printed as text or as JSON.
@@ -80,8 +71,7 @@ struct Report {
   bool defined() const { return response == MQXCC_OK; }
 };
 
-void PrintJsonList(std::ostream& out, const std::vector<std::string>& items);
-void PrintJson(const Report& r);
+// The report as text, on standard output.
 void PrintText(const Report& r);
 
 }  // namespace check

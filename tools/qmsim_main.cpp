@@ -27,6 +27,8 @@
 
 #include "common/deliverable.hpp"
 #include "common/platform.hpp"
+#include "exit/paths.hpp"
+#include "mq/zetmq.hpp"
 #include "tools/dryrun.hpp"
 #include "tools/qmsim.hpp"
 
@@ -52,13 +54,10 @@ int Usage() {
   return 2;
 }
 
+// The response's name as the MQ layer gives it; "?" for a value with none.
 const char* ResponseName(MQLONG response) {
-  switch (response) {
-    case MQXCC_OK: return "MQXCC_OK";
-    case MQXCC_SUPPRESS_FUNCTION: return "MQXCC_SUPPRESS_FUNCTION";
-    case MQXCC_CLOSE_CHANNEL: return "MQXCC_CLOSE_CHANNEL";
-    default: return "?";
-  }
+  const char* name = ExitResponseName(response);
+  return name != nullptr ? name : "?";
 }
 
 // Prints what the exit appended to the work directory's log since the last call.
@@ -118,7 +117,7 @@ int main(int argc, char** argv) {
   }
   const std::string& work = scratch.path();
   if (!CopyConfiguration(opt.home, work)) return 1;
-  setenv("TALVEK_HOME", work.c_str(), 1);
+  setenv(kHomeVariable, work.c_str(), 1);
 
   qmsim::Module module;
   std::string error;

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 
@@ -111,7 +112,7 @@ constexpr char kUsageTemplate[] =
     "and logs there; nothing else is written.\n"
     "\n"
     "  --module PATH        the exit module (default: talvek beside this program)\n"
-    "  --config DIR         the configuration directory (default: $TALVEK_HOME, else\n"
+    "  --config DIR         the configuration directory (default: $" TALVEK_HOME_VARIABLE ", else\n"
     "                       " TALVEK_EXIT_DIR ")\n"
     "{types}{reasons}"
     "  --channel NAME       the channel name (required)\n"
@@ -418,14 +419,17 @@ bool ConfigDirectory(const std::string& given, std::string* dir, std::string* er
     return true;
   }
   char home[kExitPathSize] = {};
-  switch (ExitDirectoryFromHome(std::getenv("TALVEK_HOME"), home)) {
+  switch (ExitDirectoryFromHome(std::getenv(kHomeVariable), home)) {
     case HomeDirectory::kUnset: *dir = TALVEK_EXIT_DIR; return true;
     case HomeDirectory::kSet: *dir = home; return true;
     case HomeDirectory::kTooLong: break;
   }
-  *error = "TALVEK_HOME is longer than " + std::to_string(kExitPathSize - 1) +
-           " characters with its final '/': the exit reads no configuration and refuses "
-           "every automatic definition";
+  char text[160];
+  std::snprintf(text, sizeof text,
+                TALVEK_HOME_TOO_LONG ": the exit reads no configuration and refuses every "
+                                     "automatic definition",
+                static_cast<int>(kExitPathSize - 1));
+  *error = text;
   return false;
 }
 

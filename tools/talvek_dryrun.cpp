@@ -236,7 +236,7 @@ int RunDryRun(const Options& opt, const std::string& modulePath) {
   const FileState builtInBefore = StateOf(builtInLog);
   const FileState configuredBefore = StateOf(configuredLog);
 
-  setenv("TALVEK_HOME", scratch.path().c_str(), 1);
+  setenv(kHomeVariable, scratch.path().c_str(), 1);
   qmsim::Module module;
   std::string error;
   if (!module.Load(modulePath, &error)) {

@@ -1,4 +1,5 @@
-// talvek-check --lint (see talvek_lint.hpp).
+// talvek-check --lint (see talvek_lint.hpp). Chad (channel auto-definition) names
+// the per-channel directory, Chl one channel's file, as in the exit.
 #include "tools/talvek_lint.hpp"
 
 #include <sys/stat.h>

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "exit/paths.hpp"
 #include "exit/schema.hpp"
 #include "tools/check_report.hpp"
 #include "tools/dryrun.hpp"
@@ -282,7 +283,7 @@ int RunPolicyTests(const Options& opt, const std::string& modulePath) {
   DryRunConfig prepared;
   const std::string prepareError = PrepareDryRun(opt, &prepared);
   if (!prepareError.empty()) return Failure(opt.json, prepareError);
-  setenv("TALVEK_HOME", prepared.scratch.path().c_str(), 1);
+  setenv(kHomeVariable, prepared.scratch.path().c_str(), 1);
   qmsim::Module module;
   std::string error;
   if (!module.Load(modulePath, &error)) {

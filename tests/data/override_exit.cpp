@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "common/fixed.hpp"
+#include "exit/paths.hpp"
 #include "mq/mqi.hpp"
 
 namespace {
@@ -28,7 +29,7 @@ void AppendLine(const char* path, const char* line) {
 
 void LogLine(const char* line) {
   char path[600];
-  const char* home = std::getenv("TALVEK_HOME");
+  const char* home = std::getenv(kHomeVariable);
   std::snprintf(path, sizeof path, "%stalvek.log", home != nullptr ? home : "/nonexistent/");
   AppendLine(path, line);
 }

@@ -28,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "exit/paths.hpp"
 #include "tests/rotate_support.hpp"
 #include "tests/support.hpp"
 
@@ -343,7 +344,7 @@ class FaultTest : public ::testing::Test {
     const std::string out = home_->path() + "stdout.txt";
     testing_support::RemoveFile(report);
     std::vector<std::string> env = {"LD_PRELOAD=" FAULT_SEAM,
-                                    "TALVEK_HOME=" + home_->path()};
+                                    std::string(kHomeVariable) + "=" + home_->path()};
     env.insert(env.end(), moreEnv.begin(), moreEnv.end());
     if (!call.empty()) {
       env.push_back("TALVEK_FI_CALL=" + call);
