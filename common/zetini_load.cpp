@@ -1,6 +1,8 @@
 // Loading a configuration file into a handle in one pass, its release, and the two
 // line readers with their retry rules: IniRetryFile for the load, ReadLine for
 // direct lookups.
+#include "common/zetini.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,7 +14,6 @@
 
 #include "common/filestat.hpp"
 #include "common/zetcmn/sysinfo.hpp"
-#include "common/zetini.hpp"
 #include "common/zetini_internal.hpp"
 #include "common/zetio.hpp"
 
@@ -25,7 +26,6 @@ constexpr int kRetryAttempts = 5;     // open attempts of one IniRetryFile
 constexpr unsigned kRetryWaitMs = 50;  // wait before each attempt
 constexpr std::size_t kDumpBufferBytes = 640;  // of the text, or all of a shorter one
 constexpr std::size_t kDumpSlotBytes = 96;     // of each line and what follows it
-
 
 void CloseFile(MyFile* file) {
   if (file->fp != nullptr) {

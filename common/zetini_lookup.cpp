@@ -3,12 +3,13 @@
 // for headers, key lines and values, so that both modes give the same answer by
 // construction. The getters differ only in how they turn the value text into their
 // result.
+#include "common/zetini.hpp"
+
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 
 #include "common/zetcmn/text.hpp"
-#include "common/zetini.hpp"
 #include "common/zetini_internal.hpp"
 #include "common/zetio.hpp"
 

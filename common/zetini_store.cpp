@@ -1,12 +1,13 @@
 // The loaded copy of a configuration: its block of kept lines with their section
 // index, how it is built, and the walk over its lines that every memory-mode
 // operation makes.
+#include "common/zetini.hpp"
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "common/zetcmn/text.hpp"
-#include "common/zetini.hpp"
 #include "common/zetini_internal.hpp"
 #include "common/zetio.hpp"
 

@@ -1,5 +1,7 @@
 // The file access helpers: line records through a MyFile control block, and file and
 // directory queries. Reentrant; the error number is read right after the failing call.
+#include "common/zetio.hpp"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,7 +9,6 @@
 #include <cstring>
 
 #include "common/filestat.hpp"
-#include "common/zetio.hpp"
 
 namespace {
 

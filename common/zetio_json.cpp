@@ -2,6 +2,8 @@
 // buffer. Every string is escaped whole-piece (an escape or a character is never
 // split), and room for closing the object is held back from the start, so a value
 // that does not fit is cut and the line stays one valid object.
+#include "common/zetio.hpp"
+
 #include <unistd.h>
 
 #include <cstring>

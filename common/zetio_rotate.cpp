@@ -2,6 +2,8 @@
 // that share a log coordinate through an exclusive flock(2) on the marker: a lock
 // belongs to one open file description, so it also keeps apart instances in one
 // process, and closing some other descriptor of the file never drops it.
+#include "common/zetio.hpp"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -15,7 +17,6 @@
 #include "common/filestat.hpp"
 #include "common/fixed.hpp"
 #include "common/zetcmn/sysinfo.hpp"
-#include "common/zetio.hpp"
 
 namespace {
 

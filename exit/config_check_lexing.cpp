@@ -1,6 +1,8 @@
 // The configuration check's reading of near misses: lines that are not read as the
 // key they resemble (a byte-order mark, blanks, the letters' case, a tab, a ':'
 // or no '='), and comments written with leading blanks.
+#include "exit/config_check_internal.hpp"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -8,7 +10,6 @@
 #include <utility>
 
 #include "common/zetini.hpp"
-#include "exit/config_check_internal.hpp"
 
 namespace config_check {
 
