@@ -187,6 +187,30 @@ TEST_F(SimJsonLog, EveryLineIsAValidRecordAndEveryDecisionCarriesTheBytesOfItsCa
 
 // A rollout: audit mode on, the log rotated, then audit mode off with the naming
 // standard widened; the log is being written while the report reads it.
+// The record schema a log shipper validates against names every channel type of
+// the reason rows and every event the exit writes, and nothing else.
+TEST(JsonLogSchema, NamesTheTypesOfTheReasonRowsAndTheEvents) {
+  json::Value schema;
+  std::string error;
+  ASSERT_TRUE(json::Parse(ReadFile(Schema()), &schema, &error)) << error;
+  const json::Value* properties = schema.Find("properties");
+  ASSERT_NE(properties, nullptr);
+  const auto enumOf = [&](const char* member) {
+    std::vector<std::string> names;
+    const json::Value* m = properties->Find(member);
+    const json::Value* e = m != nullptr ? m->Find("enum") : nullptr;
+    if (e != nullptr) {
+      for (const json::Value& v : e->items) names.push_back(v.text);
+    }
+    return names;
+  };
+  std::vector<std::string> types;
+  for (const AutoReasonRow& r : kAutoReasons) types.push_back(r.typeWord);
+  EXPECT_EQ(enumOf(kMemberType), types);
+  EXPECT_EQ(enumOf(kMemberEvent), (std::vector<std::string>{kEventAllowed, kEventRefused,
+                                                            kEventWouldRefuse, kEventChanged}));
+}
+
 TEST_F(SimJsonLog, TheReportOfARolloutListsWhatTheAuditAdmittedAndThePolicyRefuses) {
   home_->Write("talvek.receiver.ini", "[default]\nScyExit = /x/scy(E)\n");
   auto run = [&](const std::string& config, const std::vector<qmsim::Channel>& channels) {
