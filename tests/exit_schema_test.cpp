@@ -110,6 +110,13 @@ TEST(Schema, ChannelTypesByRow) {
     EXPECT_EQ(KeysNotForType(*row), c.notForType) << c.typeWord;
     EXPECT_EQ(FileWord(*row), c.fileWord) << c.typeWord;
   }
+  // The MQ layer names each row's channel type (its reason's name the row takes at
+  // compile time), so the trace and the tools never show a bare number for one.
+  for (const AutoReasonRow& row : kAutoReasons) {
+    char buffer[MQ_NAME_BUFFER_MIN];
+    EXPECT_EQ(std::string_view(GetChannelType(row.channelType, buffer)).substr(0, 6), "MQCHT_")
+        << row.typeWord;
+  }
   EXPECT_STREQ(kInboundChannels.text, "receiver, server-connection and cluster-receiver");
   EXPECT_STREQ(kAsDefinedChannels.text, "cluster-sender");
 }
