@@ -3,6 +3,7 @@
 // channel and for all channels ("default").
 #include "exit/channel_file.hpp"
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -114,14 +115,24 @@ void ReadPartner(IniFile* ini, ChannelExitValues* values, MG* block) {
 // How the per-channel file that was found loaded.
 enum class ChlLoad { kLoaded, kEmpty, kFailed };
 
+// Each per-channel key's Set... switch as a position in kKeyBindings (-1: the key
+// is always read), found when the module is built rather than by name at every call.
+constexpr auto kChannelKeySwitches = [] {
+  std::array<int, kChannelKeyCount> all{};
+  for (std::size_t k = 0; k < kChannelKeyCount; ++k) {
+    all[k] = kChannelKeys[k].setSwitch != nullptr ? FindIniKey(kChannelKeys[k].setSwitch) : -1;
+  }
+  return all;
+}();
+
 // The per-channel keys the call reads and would act on: Partner always, the others
 // under their Set... switch.
 unsigned UsedChannelKeys(const MG* block) {
   unsigned used = 0;
-  for (const ChannelKeyRow& key : kChannelKeys) {
-    if (key.setSwitch == nullptr || SwitchNamed(block, key.setSwitch) == 'Y') {
-      used |= ChannelKeyBit(key.name);
-    }
+  for (std::size_t k = 0; k < kChannelKeyCount; ++k) {
+    // 1u << k: the key's ChannelKeyBit.
+    const int on = kChannelKeySwitches[k];
+    if (on < 0 || SwitchOf(block, kKeyBindings[on]) == 'Y') used |= 1u << k;
   }
   return used;
 }

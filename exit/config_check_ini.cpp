@@ -306,13 +306,8 @@ class ConfigChecker : public Checker {
 
   // The row of the type whose per-type key is kIniKeys[i], or null for another key.
   static const AutoReasonRow* TypeOfKey(std::size_t i) {
-    if ((kIniKeys[i].flags & KEY_PER_TYPE) == 0) return nullptr;
-    for (const AutoReasonRow& type : kAutoReasons) {
-      if (FindPerTypeKey(PerTypeBase(kIniKeys[i].name), type.reason) == static_cast<int>(i)) {
-        return &type;
-      }
-    }
-    return nullptr;
+    const PerTypeForm form = PerTypeFormOf(i);
+    return form.list < 0 ? nullptr : &kAutoReasons[form.reason];
   }
 
   // True when the list kIniKeys[i] decides for type: its own per-type key, or a
