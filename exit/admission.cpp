@@ -127,13 +127,6 @@ struct RuleBindings {
   int perType[kReasonCount];
 };
 
-// Each reason's Allow... switch, the type switch rule's key, in the same way.
-constexpr auto kTypeSwitches = [] {
-  std::array<int, kReasonCount> all{};
-  for (std::size_t r = 0; r < kReasonCount; ++r) all[r] = FindIniKey(kAutoReasons[r].switchKey);
-  return all;
-}();
-
 constexpr RuleBindings BindingsOf(const AdmissionRule& rule) {
   RuleBindings b{};
   b.onSwitch = rule.onSwitch != nullptr ? FindIniKey(rule.onSwitch) : -1;
@@ -160,8 +153,10 @@ constexpr bool RuleBindingsComplete() {
     if (hasList != (kRuleBindings[i].list >= 0)) return false;
     if ((kAdmissionRules[i].onSwitch != nullptr) != (kRuleBindings[i].onSwitch >= 0)) return false;
   }
-  for (int t : kTypeSwitches) {
-    if (t < 0) return false;
+  // The type switch rule reads each reason's switch where its key is bound.
+  for (std::size_t r = 0; r < kReasonCount; ++r) {
+    const int key = FindIniKey(kAutoReasons[r].switchKey);
+    if (key < 0 || kKeyBindings[key].offset != offsetof(MG, TypeSwitches) + r) return false;
   }
   return true;
 }
@@ -211,7 +206,8 @@ bool Admits(const AdmissionRule& rule, std::size_t reason, MG* block) {
   const RuleBindings& b = kRuleBindings[rule.id];
   switch (rule.id) {
     case RULE_TYPE_SWITCH:
-      return SwitchOf(block, kKeyBindings[kTypeSwitches[reason]]) == 'Y';
+      // Each reason row's Allow... switch is its letter of TypeSwitches.
+      return block->TypeSwitches[reason] == 'Y';
     case RULE_BLOCK_IP: {
       // The type's own block list adds to the global one: both are checked.
       const int perType = b.perType[reason];

@@ -159,11 +159,9 @@ class ChannelChecker : public Checker {
     if (section_ != kChannel && section_ != kDefault) return 0;
     unsigned used = 0;
     for (std::size_t k = 0; k < kChannelKeyCount; ++k) {
-      const ChannelKeyRow& key = kChannelKeys[k];
-      if (section_ == kDefault && (key.flags & CHL_IN_DEFAULT) == 0) continue;
-      if (OverrideSetting(key.setSwitch) == 'Y') used |= 1u << k;
+      if (OverrideSetting(kChannelKeys[k].setSwitch) == 'Y') used |= 1u << k;
     }
-    return used;
+    return section_ == kDefault ? used & kChannelKeysInDefault : used;
   }
 
   // The letter of the override switch sw as talvek.ini sets it; 'Y' when the key
@@ -297,11 +295,12 @@ bool FindUnusableChannelLine(const IniFile* ini, const char* channel, unsigned u
     if (text[0] == '[' && !l.rest) {
       // The lookups read the first section whose header is the name exactly.
       const std::string_view header(text);
-      const bool isChannel = !channelSeen && header.size() == name.size() + 2 &&
-                             header.back() == ']' && header.substr(1, name.size()) == name;
-      const bool isDefault = !defaultSeen && header.size() == sizeof kChlDefaultSection + 1 &&
-                             header.back() == ']' &&
-                             header.substr(1, sizeof kChlDefaultSection - 1) == kChlDefaultSection;
+      const auto names = [&header](std::string_view section) {
+        return header.size() == section.size() + 2 && header.back() == ']' &&
+               header.substr(1, section.size()) == section;
+      };
+      const bool isChannel = !channelSeen && names(name);
+      const bool isDefault = !defaultSeen && names(kChlDefaultSection);
       section = isChannel ? kChannel : isDefault ? kDefault : kOther;
       channelSeen |= isChannel;
       defaultSeen |= isDefault;
@@ -309,14 +308,7 @@ bool FindUnusableChannelLine(const IniFile* ini, const char* channel, unsigned u
       continue;
     }
     if (section == kOther) continue;
-    unsigned relevant = usedKeys;
-    if (section == kDefault) {
-      unsigned inDefault = 0;
-      for (std::size_t k = 0; k < kChannelKeyCount; ++k) {
-        if ((kChannelKeys[k].flags & CHL_IN_DEFAULT) != 0) inDefault |= 1u << k;
-      }
-      relevant &= inDefault;
-    }
+    const unsigned relevant = section == kDefault ? usedKeys & kChannelKeysInDefault : usedKeys;
     const int k = config_check::FindKeyLine(kChannelKeySet, text);
     const unsigned bit = k >= 0 ? 1u << k : 0;
     *line = l.number;

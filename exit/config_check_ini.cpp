@@ -586,9 +586,13 @@ using config_check::ConfigChecker;
 using config_check::KeptLists;
 using config_check::LoadedFile;
 
-int CheckLoadedConfig(const IniFile* ini, const IniReading* reading, const char* path,
-                      FindingSink sink, void* ctx, ConfigCheckSettings* settings) {
-  ConfigChecker check(path != nullptr ? path : "", sink, ctx, nullptr);
+namespace {
+
+// The check of a loaded talvek.ini; lists (null in the module, whose stack does not
+// hold them) keeps the lists' values for the tools.
+int CheckLoaded(const IniFile* ini, const IniReading* reading, const char* path, FindingSink sink,
+                void* ctx, KeptLists* lists, ConfigCheckSettings* settings) {
+  ConfigChecker check(path != nullptr ? path : "", sink, ctx, lists);
   bool unusable = false;
   const int count = CheckLines(ini, *reading, check, config_check::kConfigConsequence,
                                config_check::kConfigConsequence, false, &unusable);
@@ -599,6 +603,13 @@ int CheckLoadedConfig(const IniFile* ini, const IniReading* reading, const char*
   return count;
 }
 
+}  // namespace
+
+int CheckLoadedConfig(const IniFile* ini, const IniReading* reading, const char* path,
+                      FindingSink sink, void* ctx, ConfigCheckSettings* settings) {
+  return CheckLoaded(ini, reading, path, sink, ctx, nullptr, settings);
+}
+
 int CheckConfigFile(const char* path, FindingSink sink, void* ctx, const LogIniFileParms* parms) {
   const char* name = path != nullptr ? path : "";
   LoadedFile file(name, parms);
@@ -607,16 +618,9 @@ int CheckConfigFile(const char* path, FindingSink sink, void* ctx, const LogIniF
 
 int CheckLoadedConfigSettings(const IniFile* ini, const IniReading* reading, const char* path,
                               FindingSink sink, void* ctx, ConfigCheckSettings* settings) {
-  const char* name = path != nullptr ? path : "";
   static_assert(sizeof(KeptLists) < 64 * 1024, "the kept lists fit a tool's stack");
   KeptLists lists;
-  ConfigChecker check(name, sink, ctx, &lists);
-  bool unusable = false;
-  const int count = CheckLines(ini, *reading, check, config_check::kConfigConsequence,
-                               config_check::kConfigConsequence, false, &unusable);
-  check.Settings(settings);
-  settings->unusable = unusable;
-  return count;
+  return CheckLoaded(ini, reading, path, sink, ctx, &lists, settings);
 }
 
 int CheckConfigFileSettings(const char* path, FindingSink sink, void* ctx,

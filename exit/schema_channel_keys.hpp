@@ -56,6 +56,15 @@ constexpr unsigned ChannelKeyBit(std::string_view key) {
 }
 static_assert(kChannelKeyCount <= sizeof(unsigned) * 8);
 
+// The keys (ChannelKeyBit's) also read from kChlDefaultSection.
+inline constexpr unsigned kChannelKeysInDefault = [] {
+  unsigned keys = 0;
+  for (std::size_t k = 0; k < kChannelKeyCount; ++k) {
+    if ((kChannelKeys[k].flags & CHL_IN_DEFAULT) != 0) keys |= 1u << k;
+  }
+  return keys;
+}();
+
 // Every Set... switch of a per-channel key is an override switch of talvek.ini. The
 // exit pairs among the keys are rows of kExitPairs (exit/schema_exits.hpp).
 constexpr bool ChannelKeysConsistent() {

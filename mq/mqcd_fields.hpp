@@ -147,8 +147,6 @@ inline constexpr MqcdField MQCD_FIELDS[] = {
 
 #undef ZETMQ_MQCD_FIELD
 
-inline constexpr int MQCD_FIELDS_SIZE = static_cast<int>(std::size(MQCD_FIELDS));
-
 namespace zetmq_detail {
 
 constexpr std::size_t AlignUp(std::size_t n, std::size_t align) {

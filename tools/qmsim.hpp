@@ -163,7 +163,6 @@ class ExitInstance {
   MQLONG Call(MQLONG exitId, MQLONG reason, MQCD* definition);
   // MQXR_TERM; without initialisation no call is made: MQXCC_OK.
   MQLONG Term();
-  CallingPattern pattern() const { return pattern_; }
 
   MQCXP& parms() { return parms_; }
   // The exit's record of its decision in the last call (exit/schema.hpp): the rule

@@ -250,10 +250,9 @@ std::string UsageText() {
     values += sep + std::to_string(k.reason);
   }
   std::string text = kUsageTemplate;
-  const std::string lines =
-      HelpLines("--type TYPE", types + "; default " + DefaultKind()->typeWord) +
-      HelpLines("--reason REASON", reasons + " (or " + values + "); default: the type's");
-  text.replace(text.find("{types}{reasons}"), std::strlen("{types}{reasons}"), lines);
+  Fill(&text, "types", HelpLines("--type TYPE", types + "; default " + DefaultKind()->typeWord));
+  Fill(&text, "reasons",
+       HelpLines("--reason REASON", reasons + " (or " + values + "); default: the type's"));
   const auto inbound = [](const AutoReasonRow& t) { return t.inbound; };
   const auto asDefined = [](const AutoReasonRow& t) { return !t.inbound; };
   const auto remoteUser = [](const AutoReasonRow& t) { return t.remoteUser; };

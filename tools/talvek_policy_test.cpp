@@ -93,15 +93,7 @@ struct Case {
 };
 
 // A rule the decision record can name: a reason's type switch or a rule's key.
-bool IsRuleKey(const std::string& key) {
-  for (const AutoReasonRow& r : kAutoReasons) {
-    if (key == r.switchKey) return true;
-  }
-  for (const AdmissionRule& r : kAdmissionRules) {
-    if (r.name != nullptr && key == r.name) return true;
-  }
-  return false;
-}
+bool IsRuleKey(const std::string& key) { return FindRuleByKey(key) >= 0; }
 
 std::string RuleKeys() {
   std::string keys;
