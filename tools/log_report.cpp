@@ -98,6 +98,15 @@ long long Integer(const json::Value& r, const char* name) {
   return v != nullptr && v->kind == json::Value::kNumber && v->integral ? v->integer : 0;
 }
 
+// The review entries of the channel key: they sit together in the map, which orders
+// by channel first (and no rule sorts before "").
+auto ReviewRange(Tally* t, const ChannelKey& key) {
+  auto first = t->review.lower_bound({key, std::string()});
+  auto last = first;
+  while (last != t->review.end() && last->first.first == key) ++last;
+  return std::make_pair(first, last);
+}
+
 void Take(const json::Value& r, Tally* t) {
   ++t->records;
   const std::string event = r.Text(kMemberEvent);
@@ -112,9 +121,8 @@ void Take(const json::Value& r, Tally* t) {
     ++type.allowed;
     if (rule.empty()) {
       // Every rule admits the channel now: nothing left to review for it.
-      for (auto it = t->review.begin(); it != t->review.end();) {
-        it = it->first.first == key ? t->review.erase(it) : std::next(it);
-      }
+      const auto [first, last] = ReviewRange(t, key);
+      t->review.erase(first, last);
     }
   } else if (event == kEventRefused) {
     ++type.refused;
@@ -122,9 +130,7 @@ void Take(const json::Value& r, Tally* t) {
     ++rc.refused;
     rc.ruleCode = code;
     Count(&t->refused[{key, rule}], time, code);
-    for (auto& [k, rv] : t->review) {
-      if (k.first == key) rv.since = kEventRefused;
-    }
+    for (auto [it, last] = ReviewRange(t, key); it != last; ++it) it->second.since = kEventRefused;
   } else if (event == kEventWouldRefuse) {
     ++type.wouldRefuse;
     RuleCounts& rc = t->perRule[rule];

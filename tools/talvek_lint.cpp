@@ -147,12 +147,11 @@ void ClassifyChannelFiles(const std::string& dir, const std::vector<std::string>
   }
 }
 
-// A log file whose directory is missing or cannot be written: the exit cannot open
-// it and writes its lines to standard output instead.
-void CheckLogDirectory(IniFile* ini, const std::string& iniPath, const std::string& dir,
-                       const Options& opt, int line, std::vector<LintFinding>* findings) {
-  if (line == 0) return;  // no LogFile: the module's built-in default
-  const std::string log = dryrun::ExitLogFile(ini, dir, opt.qmgr);
+// The exit's log file log (as it names it from LogFile on line) whose directory is
+// missing or cannot be written: the exit cannot open it and writes its lines to
+// standard output instead.
+void CheckLogDirectory(const std::string& log, const std::string& iniPath, int line,
+                       std::vector<LintFinding>* findings) {
   const std::size_t slash = log.rfind('/');
   if (log.empty() || slash == std::string::npos) return;
   const std::string logDir = log.substr(0, slash + 1);
@@ -194,14 +193,13 @@ std::vector<std::string> LogFileTokensOf(const std::string& value) {
 // A token of LogFile that the exit leaves as written at initialisation, where it
 // reads LogFile once with the queue manager's name and no channel's: asked of the
 // exit's own reading of the log settings, token by token, and once more with a
-// channel name to tell a token it cannot fill then from one it never fills.
-void CheckLogTokens(IniFile* ini, const std::string& iniPath, const std::string& dir,
+// channel name to tell a token it cannot fill then from one it never fills. log is
+// the log file the exit names from LogFile (line).
+void CheckLogTokens(IniFile* ini, const std::string& log, const std::string& iniPath,
                     const Options& opt, int line, std::vector<LintFinding>* findings) {
-  if (line == 0) return;
   LogIniFileParms quiet = {};
   char value[sizeof(LogIniFileParms::LogFile)] = {};
   IniGetString(ini, LOG_KEY_LOG_FILE.key, "", value, sizeof value, "", &quiet);
-  const std::string log = dryrun::ExitLogFile(ini, dir, opt.qmgr);
   for (const std::string& token : LogFileTokensOf(value)) {
     const std::string atInit = dryrun::ExpandedLogFile("/" + token, "/", opt.qmgr, "");
     if (atInit.empty() || atInit.find(token) == std::string::npos) continue;
@@ -257,8 +255,11 @@ bool LintIni(const std::string& iniPath, const std::string& dir, const Options& 
                                    return f.kind == CONFIG_FILE_UNREADABLE && f.line == 0;
                                  });
   if (!read) return false;
-  CheckLogDirectory(ini, iniPath, dir, opt, settings->logFileLine, findings);
-  CheckLogTokens(ini, iniPath, dir, opt, settings->logFileLine, findings);
+  const int line = settings->logFileLine;
+  if (line == 0) return true;  // no LogFile: the module's built-in default
+  const std::string log = dryrun::ExitLogFile(ini, dir, opt.qmgr);
+  CheckLogDirectory(log, iniPath, line, findings);
+  CheckLogTokens(ini, log, iniPath, opt, line, findings);
   return true;
 }
 
