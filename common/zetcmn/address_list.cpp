@@ -71,34 +71,47 @@ bool LooksNumeric(std::string_view text) {
   return true;
 }
 
+// Whether list holds a network, worked out the first time an entry needs it.
+struct NetworkMemo {
+  const char* list;
+  int known = -1;  // -1: not yet, else 0 or 1
+  bool Get() {
+    if (known < 0) known = ListHasNetwork(list) ? 1 : 0;
+    return known == 1;
+  }
+};
+
 // One entry of a connection name against the list: true when the list accepts it
 // (an allow list) or matches it (a block list).
-bool EntryMatches(const char* entry, bool asDefined, bool block, bool hasNetwork,
+bool EntryMatches(const char* entry, bool asDefined, bool block, NetworkMemo* hasNetwork,
                   const char* list, const char* label, const LogIniFileParms* parms) {
-  // A block list of patterns alone is no safer from such numbers than one with a
-  // network: '10.1.99.*' never sees '10.1.0x63.7', which connects to 10.1.99.7.
-  if (hasNetwork || block) {
-    const std::string_view address = ConnectionAddress(entry, asDefined);
-    NetAddress parsed{};
-    if (!ParseAddress(address, &parsed)) {
-      const bool numeric = LooksNumeric(address);
-      if (numeric || (block && hasNetwork)) {
-        char shown[kShownAddressSize];
-        EscapeText(shown, address);
-        if (numeric) {
-          LOG_IF(parms, LOG_ERROR, LABEL_ERROR,
-                 "%s: the connection name entry '%s' is written as a number but is no address "
-                 "in the strict form, which another reader may take for some other address: "
-                 "it is refused\n",
-                 label, shown);
-        } else {
-          LOG_IF(parms, LOG_ERROR, LABEL_ERROR,
-                 "%s: the connection name entry '%s' is a host name, which cannot be checked "
-                 "against a network: it is refused\n",
-                 label, shown);
-        }
-        return block;
+  // An entry that is no address in the strict form: one written as a number is
+  // refused by a block list and by an allow list with a network, a host name by a
+  // block list with a network. A block list of patterns alone is no safer from such
+  // numbers than one with a network: '10.1.99.*' never sees '10.1.0x63.7', which
+  // connects to 10.1.99.7. (Whether the list has a network is asked only when the
+  // answer decides, so an address, the common case, never walks the list twice.)
+  const std::string_view address = ConnectionAddress(entry, asDefined);
+  NetAddress parsed{};
+  if (!ParseAddress(address, &parsed)) {
+    const bool numeric = LooksNumeric(address);
+    const bool refused = numeric ? block || hasNetwork->Get() : block && hasNetwork->Get();
+    if (refused) {
+      char shown[kShownAddressSize];
+      EscapeText(shown, address);
+      if (numeric) {
+        LOG_IF(parms, LOG_ERROR, LABEL_ERROR,
+               "%s: the connection name entry '%s' is written as a number but is no address "
+               "in the strict form, which another reader may take for some other address: "
+               "it is refused\n",
+               label, shown);
+      } else {
+        LOG_IF(parms, LOG_ERROR, LABEL_ERROR,
+               "%s: the connection name entry '%s' is a host name, which cannot be checked "
+               "against a network: it is refused\n",
+               label, shown);
       }
+      return block;
     }
   }
   const ConnectionContext context{asDefined};
@@ -161,9 +174,9 @@ int FilterConnectionAgainstList(const char* connectionName, bool asDefined,
                                 ConnectionEntries entries, const char* list, const char* label,
                                 const LogIniFileParms* parms) {
   const bool block = entries == ConnectionEntries::kAny;
-  const bool hasNetwork = ListHasNetwork(list);
+  NetworkMemo hasNetwork{list};
   if (!asDefined || std::strchr(connectionName, ',') == nullptr) {
-    return EntryMatches(connectionName, asDefined, block, hasNetwork, list, label, parms)
+    return EntryMatches(connectionName, asDefined, block, &hasNetwork, list, label, parms)
                ? 0
                : 8;
   }
@@ -182,12 +195,12 @@ int FilterConnectionAgainstList(const char* connectionName, bool asDefined,
     const std::size_t n = e.size() < sizeof entry - 1 ? e.size() : sizeof entry - 1;
     std::memcpy(entry, e.data(), n);
     entry[n] = '\0';
-    const bool matches = EntryMatches(entry, asDefined, block, hasNetwork, list, label, parms);
+    const bool matches = EntryMatches(entry, asDefined, block, &hasNetwork, list, label, parms);
     if (block && matches) return 0;
     if (!block && !matches) return 8;
   }
   if (!any) {
-    return EntryMatches(connectionName, asDefined, block, hasNetwork, list, label, parms)
+    return EntryMatches(connectionName, asDefined, block, &hasNetwork, list, label, parms)
                ? 0
                : 8;
   }
