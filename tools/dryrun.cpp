@@ -35,8 +35,8 @@ void IgnoreFinding(void*, const ConfigFinding&) {}
 constexpr std::size_t kMaxScratchDir = kExitPathSize - 1;
 
 // ---- removal of the scratch directory on a signal that ends the program ------------
-
-// SIGPIPE among them: the report written to a pipe whose reader has gone ("| head").
+// (any of tools/signals.hpp's, SIGPIPE among them: the report written to a pipe whose
+// reader has gone, "| head")
 
 // The scratch directory for the handler: set, with the signals blocked, once it exists.
 char gScratchPath[kMaxScratchDir + 32];

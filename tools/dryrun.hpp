@@ -84,7 +84,7 @@ bool CopyConfiguration(const std::string& dir, const std::string& scratch,
                        const std::string& qmgr, ConfigCopy* found, std::string* error);
 
 // The scratch directory, removed with everything in it when the object goes or
-// when SIGINT, SIGTERM, SIGHUP or SIGPIPE ends the program.
+// when a signal that ends the program comes (tools/signals.hpp).
 class Scratch {
  public:
   Scratch() = default;

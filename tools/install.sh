@@ -28,8 +28,8 @@
 #   - refuses an exit directory that is itself a symbolic link, unless
 #     TALVEK_EXITDIR_LINK=yes names that on purpose (make ... EXITDIR_LINK=yes);
 #   - works inside the directory it has entered, never through its name again;
-#   - makes missing directories each inside the one before, and gives them to the
-#     exit's user only once all are made;
+#   - makes missing directories each inside the one before, and gives the exit
+#     directory (only it) to the exit's user once all are made;
 #   - builds every file in a fresh private directory (mktemp -d, mode 0700) made
 #     inside the exit directory, where no one else can plant anything, and renames
 #     it into place, so that nothing is ever written, chmodded or chowned through

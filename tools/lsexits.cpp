@@ -183,7 +183,6 @@ constexpr int kLaunchSeconds = 5;
 
 // The signals that end the tool (signals.hpp) also end the program it waits for:
 // that runs in a process group of its own, which a terminal's signals do not reach.
-
 // The process group of the program being waited for, 0 when there is none.
 volatile sig_atomic_t gProgramGroup = 0;
 
