@@ -40,16 +40,22 @@ void PrintJsonList(std::ostream& out, const std::vector<std::string>& items) {
   out << "]";
 }
 
+void PrintChannelMembers(std::ostream& out, const Report& r) {
+  const Options& o = *r.opt;
+  out << "\"type\":" << Quoted(r.kind->typeWord) << ",\"reason\":" << Quoted(ReasonName(r.reason))
+      << ",\"name\":" << Quoted(o.channel) << ",\"conname\":" << Quoted(o.conname)
+      << ",\"partner\":" << Quoted(o.partner) << ",\"qmgr\":" << Quoted(o.qmgr)
+      << ",\"remote_user\":" << Quoted(o.remoteUser);
+}
+
 void PrintJson(const Report& r) {
   const Options& o = *r.opt;
   std::ostringstream out;
   out << "{\"status\":" << (r.defined() ? kDefined : kRefused)
       << ",\"module\":" << Quoted(r.module) << ",\"version\":" << Quoted(r.version)
-      << ",\"config\":" << Quoted(r.config) << ",\"channel\":{\"type\":" << Quoted(r.kind->typeWord)
-      << ",\"reason\":" << Quoted(ReasonName(r.reason))
-      << ",\"name\":" << Quoted(o.channel) << ",\"conname\":" << Quoted(o.conname)
-      << ",\"partner\":" << Quoted(o.partner) << ",\"qmgr\":" << Quoted(o.qmgr)
-      << ",\"remote_user\":" << Quoted(o.remoteUser) << ",\"mca_user\":" << Quoted(o.mcaUser)
+      << ",\"config\":" << Quoted(r.config) << ",\"channel\":{";
+  PrintChannelMembers(out, r);
+  out << ",\"mca_user\":" << Quoted(o.mcaUser)
       << ",\"cd_version\":" << r.cdVersion << ",\"cxp_version\":" << r.cxpVersion << "}"
       << ",\"answer\":" << Quoted(r.defined() ? "defined" : "refused")
       << ",\"response\":" << Quoted(ResponseText(r.response)) << ",\"rule\":" << Quoted(r.rule)

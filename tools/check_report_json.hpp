@@ -22,6 +22,10 @@ std::string Quoted(const std::string& s);
 // items as a JSON array of strings, onto out.
 void PrintJsonList(std::ostream& out, const std::vector<std::string>& items);
 
+// The members of the report's channel object that name the channel offered
+// ("type" to "remote_user"), onto out, without braces.
+void PrintChannelMembers(std::ostream& out, const Report& r);
+
 // The report as one JSON object on a line of its own, on standard output.
 void PrintJson(const Report& r);
 

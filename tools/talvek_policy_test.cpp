@@ -315,13 +315,9 @@ int RunPolicyTests(const Options& opt, const std::string& modulePath) {
         std::cout << "\n";
       }
     }
-    const Options& o = c.opt;
-    json << (n ? "," : "") << "{\"line\":" << c.line << ",\"channel\":{\"type\":"
-         << Quoted(r.kind->typeWord) << ",\"reason\":" << Quoted(ReasonName(r.reason))
-         << ",\"name\":" << Quoted(o.channel) << ",\"conname\":" << Quoted(o.conname)
-         << ",\"partner\":" << Quoted(o.partner) << ",\"qmgr\":" << Quoted(o.qmgr)
-         << ",\"remote_user\":" << Quoted(o.remoteUser) << "},\"expected\":{\"answer\":"
-         << Quoted(c.defined ? kAnswerDefined : kAnswerRefused);
+    json << (n ? "," : "") << "{\"line\":" << c.line << ",\"channel\":{";
+    PrintChannelMembers(json, r);
+    json << "},\"expected\":{\"answer\":" << Quoted(c.defined ? kAnswerDefined : kAnswerRefused);
     if (c.ruleGiven) json << ",\"rule\":" << Quoted(c.rule);
     json << ",\"fields\":";
     PrintFieldsJson(json, c, nullptr);
