@@ -202,8 +202,7 @@ std::string_view IniKeyLineValue(const char* line, char (&value)[INI_SLOT_SIZE])
 // Exactly one character, upper-cased in the C locale; anything else: the default.
 char IniCharValue(std::string_view v, char defaultValue) {
   if (v.size() != 1) return defaultValue;
-  char c = v[0];
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  return AsciiUpper(v[0]);
 }
 
 int IniGetInt(IniFile* ini, const char* key, int defaultValue, const char* fileName,

@@ -117,27 +117,12 @@ char LogLevelLetter(int level) {
   }
 }
 
-namespace {
-
-// True when value is word (given in upper case), ASCII letters in any case.
-bool IsWordNoCase(std::string_view value, std::string_view word) {
-  if (value.size() != word.size()) return false;
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    const char c = value[i] >= 'a' && value[i] <= 'z' ? static_cast<char>(value[i] - 'a' + 'A')
-                                                      : value[i];
-    if (c != word[i]) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 char LogFormatOf(std::string_view value) {
-  return IsWordNoCase(value, LOG_FORMAT_JSON_VALUE) ? LOG_FORMAT_JSON : LOG_FORMAT_TEXT;
+  return EqualsNoCase(value, LOG_FORMAT_JSON_VALUE) ? LOG_FORMAT_JSON : LOG_FORMAT_TEXT;
 }
 
 bool IsLogFormatValue(std::string_view value) {
-  return IsWordNoCase(value, LOG_FORMAT_JSON_VALUE) || IsWordNoCase(value, LOG_FORMAT_TEXT_VALUE);
+  return EqualsNoCase(value, LOG_FORMAT_JSON_VALUE) || EqualsNoCase(value, LOG_FORMAT_TEXT_VALUE);
 }
 
 void GetLogIniFileParms(int defaultLevel, LogIniFileParms* parms, const LogFileTokens* tokens,

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "common/zetcmn/text.hpp"
 #include "common/zetini.hpp"
 
 namespace config_check {
@@ -17,9 +18,6 @@ namespace {
 
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 constexpr std::size_t kByteOrderMarkLength = 3;
-
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-constexpr char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
 

@@ -35,14 +35,6 @@ constexpr std::size_t kQualifiedNameSize = 256;
 // Stack room for the password database entry of the effective user.
 constexpr std::size_t kPasswdBufferSize = 4096;
 
-// C-locale case changes of ASCII letters; every other byte stays as it is.
-constexpr char AsciiUpper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-constexpr char AsciiLower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // Copies at most kEnvPathMax characters of value into out and terminates it.
 void CopyEnvPath(char* out, const char* value) {
   std::size_t n = value != nullptr ? strnlen(value, kEnvPathMax) : 0;
@@ -77,10 +69,6 @@ std::size_t FindNoCase(std::string_view text, std::string_view word, std::size_t
 
 bool ContainsNoCase(std::string_view text, std::string_view word) {
   return FindNoCase(text, word) != std::string_view::npos;
-}
-
-bool EqualsNoCase(std::string_view text, std::string_view word) {
-  return text.size() == word.size() && ContainsNoCase(text, word);
 }
 
 bool EndsWithNoCase(std::string_view text, std::string_view word) {

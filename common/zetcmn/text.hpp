@@ -45,6 +45,23 @@ constexpr int FormatHexLineSize(int w) { return 10 + (w / 4) * 9 + w; }
 // Hex text of at most 8 characters to int, non-hex characters skipped; longer: 0.
 int ConvertHexToInt(const char* s);
 
+// ---- ASCII case -------------------------------------------------------------------------
+// C-locale case changes of ASCII letters; every other byte stays as it is.
+constexpr char AsciiUpper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+constexpr char AsciiLower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+// True when text is word (given in upper case), text's ASCII letters in any case.
+constexpr bool EqualsNoCase(std::string_view text, std::string_view word) {
+  if (text.size() != word.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (AsciiUpper(text[i]) != word[i]) return false;
+  }
+  return true;
+}
+
 // ---- Text from outside in log lines --------------------------------------------------
 // A byte that must not reach a log line as it is: below 0x20, or 0x7F.
 constexpr bool IsControlByte(unsigned char c) { return c < 0x20 || c == 0x7F; }
