@@ -14,6 +14,7 @@
 #include "tools/chlauth.hpp"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <cerrno>
 #include <cstring>
@@ -127,21 +128,22 @@ class Generator {
     if (own >= 0 && policy_.Present(kIniKeys[own].name)) return policy_.Value(kIniKeys[own].name);
     return policy_.Value(base);
   }
-  // The first list that the exit reads for type and cannot read as written; null
-  // when every one can be read.
-  const PolicyValue* UnreadableList(const AutoReasonRow& type) {
-    const int ownBlock = FindPerTypeKey("BlockIP", type.reason);
-    std::vector<PolicyValue> lists = {policy_.Value("BlockIP"),
-                                      policy_.Value(kIniKeys[ownBlock].name)};
+  // The block lists the exit checks a channel of type against: BlockIP and the
+  // type's own, which adds to it.
+  static std::array<const char*, 2> BlockListKeys(const AutoReasonRow& type) {
+    return {"BlockIP", kIniKeys[FindPerTypeKey("BlockIP", type.reason)].name};
+  }
+  // The first list that the exit reads for type and cannot read as written; its key
+  // is null when every one can be read.
+  PolicyValue UnreadableList(const AutoReasonRow& type) const {
+    std::vector<PolicyValue> lists;
+    for (const char* key : BlockListKeys(type)) lists.push_back(policy_.Value(key));
     if (Switch("UseAllowIP").text == "Y") lists.push_back(ListFor("AllowIP", type));
     if (Switch("UseNamingStandard").text == "Y") lists.push_back(ListFor("NamingStandard", type));
     for (const PolicyValue& list : lists) {
-      if (list.key != nullptr && policy_.Unreadable(list.key)) {
-        unreadable_ = list;
-        return &unreadable_;
-      }
+      if (list.key != nullptr && policy_.Unreadable(list.key)) return list;
     }
-    return nullptr;
+    return {};
   }
   void Untranslated(const AutoReasonRow* t, const Source& s, const std::string& text) {
     untranslated_.push_back({t, s, text});
@@ -164,8 +166,15 @@ class Generator {
   std::vector<Finding> untranslated_;
   std::vector<Finding> notes_;
   std::vector<RunCheck> runchecks_;
-  PolicyValue unreadable_;
 };
+
+// Every type has its own block list.
+static_assert([] {
+  for (const AutoReasonRow& t : kAutoReasons) {
+    if (FindPerTypeKey("BlockIP", t.reason) < 0) return false;
+  }
+  return true;
+}());
 
 std::vector<Source> Generator::Entries(const PolicyValue& list, const AutoReasonRow& t) {
   std::vector<Source> out;
@@ -261,8 +270,7 @@ void Generator::BuildAddresses(const AutoReasonRow& t, TypeResult* r) {
     // The rule is off: the exit admits every address.
     add({useAllow.key, useAllow.line, PATTERN_MATCH_EVERYTHING}, false);
   }
-  const int own = FindPerTypeKey("BlockIP", t.reason);
-  for (const char* key : {static_cast<const char*>("BlockIP"), kIniKeys[own].name}) {
+  for (const char* key : BlockListKeys(t)) {
     const PolicyValue list = policy_.Value(key);
     if (list.text.empty()) continue;  // absent or empty: blocks nothing
     for (const Source& e : Entries(list, t)) add(e, true);
@@ -389,12 +397,12 @@ void Generator::Build() {
     }
     TypeResult r;
     r.type = &t;
-    if (const PolicyValue* list = UnreadableList(t)) {
+    if (const PolicyValue list = UnreadableList(t); list.key != nullptr) {
       // The exit refuses every channel of the type: so does the backstop of '*'.
-      Note(&t, {list->key, list->line, ""},
+      Note(&t, {list.key, list.line, ""},
            "cannot be read as written, so the exit refuses every " + std::string(t.channels) +
                " channel: only the backstop record");
-      r.profiles.push_back({"*", {list->key, list->line, ""}});
+      r.profiles.push_back({"*", {list.key, list.line, ""}});
       AddressRule backstop;
       backstop.text = "*";
       backstop.noAccess = true;
